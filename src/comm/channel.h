@@ -1,0 +1,111 @@
+// Unbounded multi-producer single-consumer channel. Senders are copyable; the
+// receiver is unique. A receive never blocks and tells "empty" from "closed"
+// (every sender gone); a send fails once the receiver is gone.
+#pragma once
+
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <utility>
+
+namespace kestrane {
+
+enum class RecvStatus { Value, Empty, Closed };
+
+template <class T> struct RecvResult {
+    RecvStatus status = RecvStatus::Empty;
+    std::optional<T> value;
+};
+
+namespace detail {
+template <class T> struct ChannelCore {
+    std::mutex mutex;
+    std::deque<T> queue;
+    int senders = 0;
+    bool receiver_alive = true;
+};
+} // namespace detail
+
+template <class T> class Sender {
+  public:
+    explicit Sender(std::shared_ptr<detail::ChannelCore<T>> core) : core_(std::move(core)) { retain(); }
+    Sender(const Sender& other) : core_(other.core_) { retain(); }
+    Sender(Sender&& other) noexcept : core_(std::move(other.core_)) {}
+    Sender& operator=(Sender other) noexcept {
+        std::swap(core_, other.core_);
+        return *this;
+    }
+    ~Sender() { release(); }
+
+    // Returns false when the receiver is gone; the value is then dropped.
+    bool send(T value) const {
+        if (!core_) return false;
+        std::lock_guard lock(core_->mutex);
+        if (!core_->receiver_alive) return false;
+        core_->queue.push_back(std::move(value));
+        return true;
+    }
+
+  private:
+    void retain() {
+        if (!core_) return;
+        std::lock_guard lock(core_->mutex);
+        ++core_->senders;
+    }
+    void release() {
+        if (!core_) return;
+        std::lock_guard lock(core_->mutex);
+        --core_->senders;
+    }
+    std::shared_ptr<detail::ChannelCore<T>> core_;
+};
+
+template <class T> class Receiver {
+  public:
+    explicit Receiver(std::shared_ptr<detail::ChannelCore<T>> core) : core_(std::move(core)) {}
+    Receiver(const Receiver&) = delete;
+    Receiver& operator=(const Receiver&) = delete;
+    Receiver(Receiver&& other) noexcept : core_(std::move(other.core_)) {}
+    Receiver& operator=(Receiver&& other) noexcept {
+        if (this != &other) {
+            close();
+            core_ = std::move(other.core_);
+        }
+        return *this;
+    }
+    ~Receiver() { close(); }
+
+    RecvResult<T> try_recv() {
+        RecvResult<T> result;
+        if (!core_) {
+            result.status = RecvStatus::Closed;
+            return result;
+        }
+        std::lock_guard lock(core_->mutex);
+        if (!core_->queue.empty()) {
+            result.status = RecvStatus::Value;
+            result.value = std::move(core_->queue.front());
+            core_->queue.pop_front();
+        } else {
+            result.status = core_->senders == 0 ? RecvStatus::Closed : RecvStatus::Empty;
+        }
+        return result;
+    }
+
+  private:
+    void close() {
+        if (!core_) return;
+        std::lock_guard lock(core_->mutex);
+        core_->receiver_alive = false;
+        core_->queue.clear();
+    }
+    std::shared_ptr<detail::ChannelCore<T>> core_;
+};
+
+template <class T> std::pair<Sender<T>, Receiver<T>> make_channel() {
+    auto core = std::make_shared<detail::ChannelCore<T>>();
+    return {Sender<T>(core), Receiver<T>(core)};
+}
+
+} // namespace kestrane

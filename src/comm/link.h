@@ -1,0 +1,48 @@
+// The link record and the connection operations. The worker thread started by
+// link_connect owns the serial port alone; the window meets it only through the
+// two channels and the stop flag kept here.
+#pragma once
+
+#include "channel.h"
+#include "radio_command.h"
+#include "radio_event.h"
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace kestrane {
+
+// Implemented by the window: asks for a redraw from any thread.
+class RedrawRequester {
+  public:
+    virtual ~RedrawRequester() = default;
+    virtual void request_redraw() = 0;
+};
+
+struct Link {
+    std::optional<Sender<RadioCommand>> command_sender;
+    std::optional<Receiver<RadioEvent>> event_receiver;
+    // One flag object for the whole run, shared with each worker.
+    std::shared_ptr<std::atomic<bool>> stop_flag = std::make_shared<std::atomic<bool>>(false);
+    bool connected = false;
+    std::string port_name;
+    std::uint32_t baud_rate = 115200;
+    std::vector<std::string> available_ports;
+};
+
+// Opens port_name at baud_rate, starts the worker and queues `initial` in order.
+// Returns the error text ("Erreur d'ouverture: ...") when the port cannot be opened.
+std::optional<std::string> link_connect(Link& link, const std::vector<RadioCommand>& initial,
+                                        std::shared_ptr<RedrawRequester> redraw);
+
+// Queues PTT off when `transmitting`, then Disconnect; sets the stop flag and drops both channel ends.
+void link_disconnect(Link& link, bool transmitting);
+
+// Queues a command only while connected; a send to an ended worker is ignored.
+void link_send(Link& link, RadioCommand command);
+
+} // namespace kestrane

@@ -1,0 +1,30 @@
+// What the window's controls do to the application record. Every control:
+// change AppState, mark_user_action, and only while connected queue a command.
+#pragma once
+
+#include "app_state.h"
+
+#include <cstdint>
+
+namespace kestrane {
+
+inline constexpr std::uint64_t kMinFrequency = 30000;
+inline constexpr std::uint64_t kMaxFrequency = 74800000;
+inline constexpr auto kGuardWindow = std::chrono::milliseconds(500);
+
+void mark_user_action(AppState& app);
+// Queues the command only while connected; a send to an ended worker is ignored.
+void send_if_connected(AppState& app, RadioCommand command);
+void request_redraw(AppState& app);
+
+void set_frequency(AppState& app, std::int64_t hz);
+void go_to(AppState& app, std::uint64_t hz, Mode mode);
+void select_vfo(AppState& app, std::uint8_t vfo);
+
+// Frequency, mode, filter and data flag of the active VFO into the current fields.
+void load_active_vfo(AppState& app);
+
+// Refreshes the EiBi lists for the current frequency (filled in by the EiBi feature).
+void refresh_eibi_lists(AppState& app);
+
+} // namespace kestrane

@@ -1,0 +1,96 @@
+// The one application record, owned by the window thread for the whole run.
+#pragma once
+
+#include "comm/channel.h"
+#include "comm/link.h"
+#include "database/memory.h"
+#include "database/mode.h"
+#include "gui/scope/scope_state.h"
+
+#include <chrono>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace kestrane {
+
+inline constexpr const char* kVersionText = "15.02.0";
+inline constexpr const char* kWindowTitle = "Kestrane --Orlavie-- - V15.02.0";
+
+using Clock = std::chrono::steady_clock;
+
+struct AppState {
+    // Link: channels, stop flag, connected, port_name, baud_rate, available_ports.
+    Link link;
+    // Asks the window for a redraw from any thread; absent in headless use.
+    std::shared_ptr<RedrawRequester> redraw;
+
+    // Active VFO, mirrored from the _a or _b fields.
+    std::uint64_t frequency = 14074000;
+    Mode mode = Mode::Usb;
+    std::uint8_t filter = 1;
+    bool is_data_mode = false;
+
+    std::uint64_t frequency_a = 14074000;
+    std::uint64_t frequency_b = 14074000;
+    Mode mode_a = Mode::Usb;
+    Mode mode_b = Mode::Usb;
+    std::uint8_t filter_a = 1;
+    std::uint8_t filter_b = 1;
+    bool is_data_mode_a = false;
+    bool is_data_mode_b = false;
+    std::uint8_t active_vfo = 0; // 0 = VFO A, anything else = VFO B
+    bool split_active = false;
+    std::uint64_t vfo_step = 10;
+    bool transmitting = false;
+    bool tx_lock = false;
+
+    std::uint8_t af_gain = 60;
+    std::uint8_t rf_gain = 255;
+    std::uint8_t squelch = 0;
+    std::uint8_t mic_gain = 128;
+    std::uint8_t rf_power = 255;
+    std::uint8_t comp_level = 128;
+    std::uint8_t monitor_level = 128;
+    std::uint8_t noise_blanker_level = 128;
+    std::uint8_t noise_reduction_level = 128;
+    std::uint8_t usb_rx_level = 128;
+    std::uint8_t usb_tx_level = 128;
+    std::uint8_t preamp = 0;
+    std::uint8_t agc = 2;
+    bool attenuator = false;
+    bool tuner = false;
+    bool noise_blanker = false;
+    bool noise_reduction = false;
+
+    std::uint8_t meter_s = 0;
+    std::uint8_t meter_po = 0;
+    std::uint8_t meter_swr = 0;
+    std::uint8_t meter_alc = 0;
+    std::uint8_t meter_comp = 0;
+
+    // Window and interaction state.
+    Clock::time_point last_user_action = Clock::now();
+    bool show_comm_window = false;
+    bool show_gains_window = false;
+    bool show_memories_window = false;
+    bool show_csv_window = false;
+    bool show_wiki_window = false;
+    std::uint8_t list_tab = 0; // 0 BANDES, 1 MEM., 2 EIBI
+    bool vfo_hovered = false;
+    float knob_angle = 0.0f;
+    float knob_drag = 0.0f;
+
+    ScopeState scope;
+
+    std::vector<Memory> memories;
+
+    std::string eibi_status = "Prêt (memories.db actif)";
+    std::optional<Receiver<std::string>> eibi_status_receiver;
+
+    std::string help_text;
+};
+
+} // namespace kestrane

@@ -1,0 +1,35 @@
+// Fonts of the window: DejaVu Sans with Symbola merged for the symbols, baked at
+// the sizes the window uses, and colour emoji above U+FFFF drawn through
+// private-use code points (the 16-bit ImWchar cannot carry them).
+#pragma once
+
+#include <imgui.h>
+
+#include <string>
+#include <string_view>
+
+namespace kestrane {
+
+// Builds the font atlas into io.Fonts; falls back to ImGui's default font when
+// the font files are missing. Call before the atlas is built.
+void load_fonts(ImGuiIO& io);
+
+// The baked font nearest to `size` points (regular or bold). Never null once load_fonts ran.
+ImFont* font_at(float size, bool bold = false);
+
+// RAII push/pop of font_at(size, bold).
+struct FontScope {
+    explicit FontScope(float size, bool bold = false);
+    ~FontScope();
+    FontScope(const FontScope&) = delete;
+    FontScope& operator=(const FontScope&) = delete;
+};
+
+// The text as drawn: every emoji above U+FFFF replaced by its private-use glyph.
+// Stored texts keep their real code points; call this only when drawing.
+std::string display_text(std::string_view utf8);
+
+// After the atlas texture data exists: copies the rasterised emoji into it.
+void finish_font_atlas(ImGuiIO& io);
+
+} // namespace kestrane

@@ -1,0 +1,40 @@
+// Every card and tool window of the main window. Each takes the application
+// record; what a click does is a free function of src/gui/app.
+#pragma once
+
+#include "gui/app/app_state.h"
+
+namespace kestrane {
+
+// Frame loop and layout.
+void draw_frame(AppState& app);
+void apply_style();
+void draw_top_bar(AppState& app);
+void draw_main_panel(AppState& app);
+
+// Connection.
+void draw_comm_window(AppState& app); // "Paramètres de Communication", while show_comm_window
+void draw_connection_buttons(AppState& app);
+
+// Left column.
+void draw_vfo_card(AppState& app);   // VFO panels, digits, knob, A/B row, then draw_mode_rows
+void draw_mode_rows(AppState& app);  // "MODE & DATA"
+void draw_tx_controls(AppState& app);
+
+// Middle column.
+void draw_receive_card(AppState& app); // "FILTRES & RÉCEPTION"
+void draw_meters_panel(bool transmitting, std::uint8_t s, std::uint8_t po, std::uint8_t swr, std::uint8_t alc,
+                       std::uint8_t comp);
+
+// Right column.
+void draw_list_card(AppState& app); // tab row, band list / memories / EiBi
+void draw_band_list(AppState& app);
+
+// Tool windows: each draws its own window while its flag is set.
+void draw_gains_window(AppState& app);
+void draw_wiki_window(AppState& app);
+
+// Keyboard and wheel: PTT by Space, then wheel and arrow keys over the VFO card.
+void handle_shortcuts(AppState& app);
+
+} // namespace kestrane

@@ -1,0 +1,5 @@
+#include <cstdio>
+int main() {
+    std::puts("Kestrane: la fenêtre arrive bientôt.");
+    return 0;
+}
