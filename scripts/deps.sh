@@ -1,7 +1,7 @@
 # Installs the Debian packages the build, the tests and the window need.
 # Sourced by scripts/run and scripts/test; quick when everything is there.
 KESTRANE_PACKAGES=(
-  cmake ninja-build g++ pkg-config
+  cmake ninja-build g++ pkg-config ccache
   libimgui-dev libstb-dev libglfw3-dev libgl-dev libfreetype-dev
   libsqlite3-dev libcurl4-openssl-dev
   libgtest-dev libbenchmark-dev
