@@ -1,0 +1,80 @@
+// Start-up and exit costs of memories.db: creating and seeding a fresh file,
+// opening an existing one, and the 43-key settings save. Runs in a temporary folder.
+#include "database/database.h"
+#include "gui/app/settings.h"
+
+#include <benchmark/benchmark.h>
+
+#include <filesystem>
+#include <string>
+#include <unistd.h>
+
+namespace kestrane {
+namespace {
+
+void remove_database() {
+    for (const char* name : {"memories.db", "memories.db-wal", "memories.db-shm"})
+        std::filesystem::remove(name);
+}
+
+void BM_InitAndLoadMemories_FreshFile(benchmark::State& state) {
+    for (auto _ : state) {
+        state.PauseTiming();
+        remove_database();
+        state.ResumeTiming();
+        benchmark::DoNotOptimize(init_and_load_memories());
+    }
+}
+BENCHMARK(BM_InitAndLoadMemories_FreshFile)->Unit(benchmark::kMillisecond);
+
+void BM_InitAndLoadMemories_ExistingFile(benchmark::State& state) {
+    remove_database();
+    init_and_load_memories();
+    for (auto _ : state) benchmark::DoNotOptimize(init_and_load_memories());
+}
+BENCHMARK(BM_InitAndLoadMemories_ExistingFile)->Unit(benchmark::kMillisecond);
+
+void BM_SaveAllSettings(benchmark::State& state) {
+    remove_database();
+    init_and_load_memories();
+    AppState app;
+    parse_settings(app, {});
+    for (auto _ : state) {
+        ++app.frequency; // a different value each time, as at a real exit
+        save_all_settings(app);
+    }
+}
+BENCHMARK(BM_SaveAllSettings)->Unit(benchmark::kMillisecond);
+
+void BM_LoadAndParseSettings(benchmark::State& state) {
+    remove_database();
+    init_and_load_memories();
+    AppState saved;
+    parse_settings(saved, {});
+    save_all_settings(saved);
+    for (auto _ : state) {
+        AppState app;
+        parse_settings(app, load_settings());
+        benchmark::DoNotOptimize(app.frequency);
+    }
+}
+BENCHMARK(BM_LoadAndParseSettings)->Unit(benchmark::kMillisecond);
+
+} // namespace
+} // namespace kestrane
+
+int main(int argc, char** argv) {
+    // A folder of its own, on the temporary directory's disk.
+    std::string folder = (std::filesystem::temp_directory_path() / "kestrane-bench-XXXXXX").string();
+    if (::mkdtemp(folder.data()) == nullptr) return 1;
+    const auto previous = std::filesystem::current_path();
+    std::filesystem::current_path(folder);
+
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+
+    std::filesystem::current_path(previous);
+    std::filesystem::remove_all(folder);
+    return 0;
+}

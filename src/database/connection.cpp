@@ -1,0 +1,123 @@
+#include "connection.h"
+
+#include "utf8.h"
+
+#include <sqlite3.h>
+
+#include <utility>
+
+namespace kestrane {
+
+Statement& Statement::operator=(Statement&& other) noexcept {
+    if (this != &other) {
+        sqlite3_finalize(handle_);
+        handle_ = std::exchange(other.handle_, nullptr);
+    }
+    return *this;
+}
+
+Statement::~Statement() {
+    sqlite3_finalize(handle_);
+}
+
+bool Statement::bind_text(int index, std::string_view text) {
+    return sqlite3_bind_text64(handle_, index, text.data(), text.size(), SQLITE_TRANSIENT, SQLITE_UTF8) ==
+           SQLITE_OK;
+}
+
+bool Statement::bind_int64(int index, std::int64_t value) {
+    return sqlite3_bind_int64(handle_, index, value) == SQLITE_OK;
+}
+
+int Statement::step() {
+    return sqlite3_step(handle_);
+}
+
+void Statement::reset() {
+    sqlite3_reset(handle_);
+    sqlite3_clear_bindings(handle_);
+}
+
+std::optional<std::int64_t> Statement::column_int64(int column) const {
+    if (column < 0 || column >= sqlite3_column_count(handle_)) return std::nullopt;
+    if (sqlite3_column_type(handle_, column) != SQLITE_INTEGER) return std::nullopt;
+    return sqlite3_column_int64(handle_, column);
+}
+
+std::optional<std::string> Statement::column_text(int column) const {
+    if (column < 0 || column >= sqlite3_column_count(handle_)) return std::nullopt;
+    if (sqlite3_column_type(handle_, column) != SQLITE_TEXT) return std::nullopt;
+    const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(handle_, column));
+    if (text == nullptr) return std::nullopt; // out of memory
+    std::string value(text, static_cast<std::size_t>(sqlite3_column_bytes(handle_, column)));
+    if (!is_valid_utf8(value)) return std::nullopt;
+    return value;
+}
+
+Connection::Connection(Connection&& other) noexcept
+    : handle_(std::exchange(other.handle_, nullptr)), open_error_(std::move(other.open_error_)) {}
+
+Connection& Connection::operator=(Connection&& other) noexcept {
+    if (this != &other) {
+        sqlite3_close_v2(handle_);
+        handle_ = std::exchange(other.handle_, nullptr);
+        open_error_ = std::move(other.open_error_);
+    }
+    return *this;
+}
+
+Connection::~Connection() {
+    sqlite3_close_v2(handle_);
+}
+
+Connection Connection::failed(std::string error) {
+    Connection connection;
+    connection.open_error_ = error.empty() ? "unable to open database file" : std::move(error);
+    return connection;
+}
+
+Statement Connection::prepare(std::string_view sql) const {
+    sqlite3_stmt* statement = nullptr;
+    if (sqlite3_prepare_v2(handle_, sql.data(), static_cast<int>(sql.size()), &statement, nullptr) !=
+        SQLITE_OK) {
+        sqlite3_finalize(statement);
+        return Statement{};
+    }
+    return Statement{statement};
+}
+
+std::optional<std::string> Connection::execute(const char* sql) const {
+    if (handle_ == nullptr) return std::string("no database connection");
+    char* message = nullptr;
+    if (sqlite3_exec(handle_, sql, nullptr, nullptr, &message) == SQLITE_OK) return std::nullopt;
+    std::string error = message != nullptr ? message : error_message();
+    sqlite3_free(message);
+    return error;
+}
+
+bool Connection::in_transaction() const {
+    return handle_ != nullptr && sqlite3_get_autocommit(handle_) == 0;
+}
+
+std::string Connection::error_message() const {
+    if (handle_ == nullptr) return open_error_;
+    return sqlite3_errmsg(handle_);
+}
+
+Connection open_database() {
+    sqlite3* handle = nullptr;
+    const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE;
+    if (sqlite3_open_v2(kDatabaseFile, &handle, flags, nullptr) != SQLITE_OK) {
+        std::string error = handle != nullptr ? sqlite3_errmsg(handle) : "";
+        sqlite3_close_v2(handle);
+        return Connection::failed(std::move(error));
+    }
+    Connection connection{handle};
+    // Neither result matters: a file that is not a database fails later, in the
+    // statements that need it.
+    sqlite3_busy_timeout(handle, kBusyTimeoutMs);
+    (void)connection.execute("PRAGMA journal_mode = WAL;");
+    return connection;
+}
+
+} // namespace kestrane

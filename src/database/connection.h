@@ -1,0 +1,103 @@
+// Owning handles for one SQLite connection and its prepared statements. Every
+// database operation opens its own connection, works, and drops it on return.
+#pragma once
+
+#include <cstdint>
+#include <limits>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <type_traits>
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+namespace kestrane {
+
+// The database file, relative to the working directory.
+inline constexpr const char* kDatabaseFile = "memories.db";
+inline constexpr int kBusyTimeoutMs = 5000;
+
+class Statement {
+  public:
+    Statement() = default;
+    explicit Statement(sqlite3_stmt* handle) : handle_(handle) {}
+    Statement(Statement&& other) noexcept : handle_(other.handle_) { other.handle_ = nullptr; }
+    Statement& operator=(Statement&& other) noexcept;
+    Statement(const Statement&) = delete;
+    Statement& operator=(const Statement&) = delete;
+    ~Statement();
+
+    explicit operator bool() const { return handle_ != nullptr; }
+
+    // Parameters are numbered from 1. False when the value cannot be bound.
+    bool bind_text(int index, std::string_view text);
+    bool bind_int64(int index, std::int64_t value);
+
+    // One step: SQLITE_ROW, SQLITE_DONE or an error code.
+    int step();
+    // Makes the statement ready to run again with new parameters.
+    void reset();
+
+    // Columns are numbered from 0. Each reader accepts only a value stored with
+    // its own type: NULL, another type or a value out of range give nullopt.
+    std::optional<std::int64_t> column_int64(int column) const;
+    // Text that is valid UTF-8.
+    std::optional<std::string> column_text(int column) const;
+    template <class T> std::optional<T> column_integer(int column) const {
+        static_assert(std::is_integral_v<T>);
+        const auto value = column_int64(column);
+        if (!value) return std::nullopt;
+        if constexpr (std::is_signed_v<T>) {
+            if (*value < std::numeric_limits<T>::min() || *value > std::numeric_limits<T>::max())
+                return std::nullopt;
+        } else {
+            if (*value < 0 || static_cast<std::uint64_t>(*value) > std::numeric_limits<T>::max())
+                return std::nullopt;
+        }
+        return static_cast<T>(*value);
+    }
+
+  private:
+    sqlite3_stmt* handle_ = nullptr;
+};
+
+class Connection {
+  public:
+    Connection() = default;
+    Connection(Connection&& other) noexcept;
+    Connection& operator=(Connection&& other) noexcept;
+    Connection(const Connection&) = delete;
+    Connection& operator=(const Connection&) = delete;
+    ~Connection();
+
+    explicit operator bool() const { return handle_ != nullptr; }
+    sqlite3* get() const { return handle_; }
+
+    // Why the open failed; empty for an open connection.
+    const std::string& open_error() const { return open_error_; }
+
+    // An empty statement when the text cannot be prepared (see error_message).
+    Statement prepare(std::string_view sql) const;
+    // Runs one statement that returns no rows of interest; the error text or nullopt.
+    std::optional<std::string> execute(const char* sql) const;
+    // Inside an explicit transaction (BEGIN not yet ended by COMMIT or ROLLBACK).
+    bool in_transaction() const;
+    // The text of the last error on this connection.
+    std::string error_message() const;
+
+  private:
+    friend Connection open_database();
+    explicit Connection(sqlite3* handle) : handle_(handle) {}
+    static Connection failed(std::string error);
+
+    sqlite3* handle_ = nullptr;
+    std::string open_error_;
+};
+
+// Opens (creating if needed) memories.db for reading and writing, with a 5 s busy
+// timeout and the write-ahead log requested. Only a failure to open the file is an
+// error: the returned connection is then empty and carries open_error().
+Connection open_database();
+
+} // namespace kestrane

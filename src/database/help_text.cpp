@@ -1,0 +1,108 @@
+#include "help_text.h"
+
+#include "utf8.h"
+
+#include <cerrno>
+#include <fcntl.h>
+#include <optional>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace kestrane {
+
+namespace {
+
+class FileDescriptor {
+  public:
+    explicit FileDescriptor(int fd) : fd_(fd) {}
+    FileDescriptor(const FileDescriptor&) = delete;
+    FileDescriptor& operator=(const FileDescriptor&) = delete;
+    ~FileDescriptor() {
+        if (fd_ >= 0) ::close(fd_);
+    }
+    int get() const { return fd_; }
+    explicit operator bool() const { return fd_ >= 0; }
+    // Closes now and reports whether the close succeeded (a late write error shows here).
+    bool close() {
+        const int fd = fd_;
+        fd_ = -1;
+        return ::close(fd) == 0;
+    }
+
+  private:
+    int fd_;
+};
+
+enum class ReadOutcome { Text, Missing, Unusable };
+
+struct HelpFile {
+    ReadOutcome outcome;
+    std::string text;
+};
+
+constexpr std::string_view kUtf8Bom = "\xEF\xBB\xBF";
+
+HelpFile read_help_file() {
+    FileDescriptor file{::open(kHelpFile, O_RDONLY | O_CLOEXEC)};
+    if (!file) {
+        // A dangling link is a name in use too: only a free name counts as missing.
+        struct stat info {};
+        const bool name_free = errno == ENOENT && ::lstat(kHelpFile, &info) != 0 && errno == ENOENT;
+        return {name_free ? ReadOutcome::Missing : ReadOutcome::Unusable, {}};
+    }
+    std::string text;
+    char buffer[16384];
+    for (;;) {
+        const ssize_t got = ::read(file.get(), buffer, sizeof buffer);
+        if (got == 0) break;
+        if (got < 0) {
+            if (errno == EINTR) continue;
+            return {ReadOutcome::Unusable, {}}; // a directory, an I/O error
+        }
+        text.append(buffer, static_cast<std::size_t>(got));
+    }
+    if (!is_valid_utf8(text)) return {ReadOutcome::Unusable, {}};
+    // Editors on some systems start UTF-8 files with a byte-order mark; it is not text.
+    if (text.starts_with(kUtf8Bom)) text.erase(0, kUtf8Bom.size());
+    return {ReadOutcome::Text, std::move(text)};
+}
+
+// Creates info.txt with the built-in text. O_EXCL: a file that appeared meanwhile is
+// the operator's and is never replaced; a half-written file is removed.
+void write_built_in_file() {
+    FileDescriptor file{::open(kHelpFile, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644)};
+    if (!file) return;
+    std::string_view rest = kBuiltInHelpText;
+    while (!rest.empty()) {
+        const ssize_t put = ::write(file.get(), rest.data(), rest.size());
+        if (put < 0 && errno == EINTR) continue;
+        if (put <= 0) break;
+        rest.remove_prefix(static_cast<std::size_t>(put));
+    }
+    if (!file.close() || !rest.empty()) ::unlink(kHelpFile);
+}
+
+} // namespace
+
+std::string load_help_text() {
+    HelpFile file = read_help_file();
+    switch (file.outcome) {
+    case ReadOutcome::Text:
+        return std::move(file.text);
+    case ReadOutcome::Missing:
+        write_built_in_file();
+        break;
+    case ReadOutcome::Unusable:
+        break;
+    }
+    return std::string(kBuiltInHelpText);
+}
+
+bool reload_help_text(std::string& text) {
+    HelpFile file = read_help_file();
+    if (file.outcome != ReadOutcome::Text) return false;
+    text = std::move(file.text);
+    return true;
+}
+
+} // namespace kestrane

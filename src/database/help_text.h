@@ -1,0 +1,34 @@
+// The operator's help text, kept in info.txt in the working directory.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace kestrane {
+
+inline constexpr const char* kHelpFile = "info.txt";
+
+// Shown, and written to a new info.txt, when there is no info.txt.
+inline constexpr std::string_view kBuiltInHelpText =
+    "============================================================\n"
+    "              KESTRANE - MINI WIKI\n"
+    "============================================================\n"
+    "Fichier info.txt éditable.\n"
+    "\n"
+    "1. CONFIGURATION INITIALE : Ouvrez \"⚙ Paramètres de Communication\", choisissez le port COM de "
+    "l'IC-7300 (115200 bauds) et connectez.\n"
+    "2. CONTRÔLE VFO : Molette ou Saisie en MHz, flèches clavier pour fréquence/pas (STEP).\n"
+    "3. PTT : Barre d'espace active l'émission si la souris est sur l'app. TX LOCK active le Toggle PTT.\n"
+    "4. BASES DE DONNÉES : SQL local + EiBi Space, synchro stations probables automatique à l'heure UTC.\n"
+    "5. BACKUPS : Sauvegardes de vos configurations et de vos mémoires complètes au format CSV.\n";
+
+// The content of info.txt. When the file does not exist the built-in text is
+// returned and written to a new info.txt (a failed write is ignored). A file that
+// exists but cannot be read or is not UTF-8 gives the built-in text and is left alone.
+std::string load_help_text();
+
+// Reads info.txt again: true with `text` replaced on success; false, `text`
+// untouched and nothing written on any failure.
+bool reload_help_text(std::string& text);
+
+} // namespace kestrane

@@ -1,0 +1,288 @@
+#include "settings.h"
+
+#include "actions.h"
+
+#include <algorithm>
+#include <array>
+#include <charconv>
+#include <cmath>
+#include <limits>
+#include <type_traits>
+#include <variant>
+
+namespace kestrane {
+
+namespace {
+
+enum class SettingType { Text, U8, U32, U64, Bool, ModeText, F32 };
+
+// Text defaults are compile-time views; every other default is the field's own type.
+template <class T>
+using DefaultValue = std::conditional_t<std::is_same_v<T, std::string>, std::string_view, T>;
+
+// Defaults that are not a constant.
+struct SameAs {
+    std::string_view key; // the value just read for this earlier key
+};
+struct FirstPortOr {
+    std::string_view text; // the first serial port listed, else this
+};
+
+template <class T> struct Fallback {
+    DefaultValue<T> value{};
+    std::string_view same_as{};
+    bool first_port = false;
+
+    constexpr Fallback(DefaultValue<T> v) : value(v) {}
+    constexpr Fallback(SameAs s) : same_as(s.key) {}
+    constexpr Fallback(FirstPortOr f) : value(f.text), first_port(true) {} // text keys only
+};
+
+// A field of AppState, reached through a chain of members (app.scope.span), with its fallback.
+template <class T> struct Field {
+    using Value = T;
+    T& (*ref)(AppState&);
+    const T& (*get)(const AppState&);
+    Fallback<T> fallback;
+};
+
+using AnyField = std::variant<Field<std::string>, Field<std::uint8_t>, Field<std::uint32_t>,
+                              Field<std::uint64_t>, Field<bool>, Field<Mode>, Field<float>>;
+
+template <class T> constexpr SettingType type_of() {
+    if constexpr (std::is_same_v<T, std::string>)
+        return SettingType::Text;
+    else if constexpr (std::is_same_v<T, std::uint8_t>)
+        return SettingType::U8;
+    else if constexpr (std::is_same_v<T, std::uint32_t>)
+        return SettingType::U32;
+    else if constexpr (std::is_same_v<T, std::uint64_t>)
+        return SettingType::U64;
+    else if constexpr (std::is_same_v<T, bool>)
+        return SettingType::Bool;
+    else if constexpr (std::is_same_v<T, Mode>)
+        return SettingType::ModeText;
+    else
+        return SettingType::F32;
+}
+
+struct SettingKey {
+    std::string_view key;
+    SettingType type;
+    AnyField field;
+};
+
+// The field at the end of a chain of members: member<&AppState::scope, &ScopeState::span>(app).
+template <auto First, auto... Rest> constexpr auto& member(auto& object) {
+    if constexpr (sizeof...(Rest) == 0)
+        return object.*First;
+    else
+        return member<Rest...>(object.*First);
+}
+
+template <auto... Members>
+using MemberType = std::remove_cvref_t<decltype(member<Members...>(std::declval<AppState&>()))>;
+
+template <auto... Members>
+constexpr SettingKey setting(std::string_view key, SettingType type,
+                             Fallback<MemberType<Members...>> fallback) {
+    using T = MemberType<Members...>;
+    return {key, type,
+            Field<T>{[](AppState& app) -> T& { return member<Members...>(app); },
+                     [](const AppState& app) -> const T& { return member<Members...>(app); }, fallback}};
+}
+
+using enum SettingType;
+
+// Write order. The parse runs in the same order, so the keys that others default to
+// (frequency, mode, filter, is_data_mode) are read before the per-VFO keys.
+constexpr std::array<SettingKey, kSettingCount> kSettings = {
+    setting<&AppState::link, &Link::port_name>("port_name", Text, FirstPortOr{"COM3"}),
+    setting<&AppState::link, &Link::baud_rate>("baud_rate", U32, 115200),
+    setting<&AppState::frequency>("frequency", U64, 14074000),
+    setting<&AppState::mode>("mode", ModeText, Mode::Usb),
+    setting<&AppState::filter>("filter", U8, 1),
+    setting<&AppState::is_data_mode>("is_data_mode", Bool, false),
+    setting<&AppState::vfo_step>("vfo_step", U64, 10),
+    setting<&AppState::af_gain>("af_gain", U8, 60),
+    setting<&AppState::rf_gain>("rf_gain", U8, 255),
+    setting<&AppState::squelch>("squelch", U8, 0),
+    setting<&AppState::mic_gain>("mic_gain", U8, 128),
+    setting<&AppState::rf_power>("rf_power", U8, 255),
+    setting<&AppState::comp_level>("comp_level", U8, 128),
+    setting<&AppState::monitor_level>("monitor_level", U8, 128),
+    setting<&AppState::preamp>("preamp", U8, 0),
+    setting<&AppState::attenuator>("attenuator", Bool, false),
+    setting<&AppState::agc>("agc", U8, 2),
+    setting<&AppState::tuner>("tuner", Bool, false),
+    setting<&AppState::noise_blanker>("noise_blanker", Bool, false),
+    setting<&AppState::noise_reduction>("noise_reduction", Bool, false),
+    setting<&AppState::noise_blanker_level>("noise_blanker_level", U8, 128),
+    setting<&AppState::noise_reduction_level>("noise_reduction_level", U8, 128),
+    setting<&AppState::scope, &ScopeState::show_window>("scope_show_window", Bool, false),
+    setting<&AppState::scope, &ScopeState::enabled>("scope_enabled", Bool, false),
+    setting<&AppState::scope, &ScopeState::span>("scope_span", U32, 50000),
+    setting<&AppState::scope, &ScopeState::waterfall_offset>("scope_waterfall_offset", F32, 25.0f),
+    setting<&AppState::scope, &ScopeState::waterfall_gain>("scope_waterfall_gain", F32, 1.0f),
+    setting<&AppState::scope, &ScopeState::waterfall_palette>("scope_waterfall_palette", U8, 0),
+    setting<&AppState::scope, &ScopeState::waterfall_width>("scope_waterfall_width", U64, 475),
+    setting<&AppState::scope, &ScopeState::waterfall_height>("scope_waterfall_height", U64, 100),
+    setting<&AppState::tx_lock>("tx_lock", Bool, false),
+    setting<&AppState::usb_rx_level>("usb_rx_level", U8, 128),
+    setting<&AppState::usb_tx_level>("usb_tx_level", U8, 128),
+    setting<&AppState::active_vfo>("active_vfo", U8, 0),
+    setting<&AppState::split_active>("split_active", Bool, false),
+    setting<&AppState::frequency_a>("frequency_a", U64, SameAs{"frequency"}),
+    setting<&AppState::frequency_b>("frequency_b", U64, SameAs{"frequency"}),
+    setting<&AppState::mode_a>("mode_a", ModeText, SameAs{"mode"}),
+    setting<&AppState::mode_b>("mode_b", ModeText, SameAs{"mode"}),
+    setting<&AppState::filter_a>("filter_a", U8, SameAs{"filter"}),
+    setting<&AppState::filter_b>("filter_b", U8, SameAs{"filter"}),
+    setting<&AppState::is_data_mode_a>("is_data_mode_a", Bool, SameAs{"is_data_mode"}),
+    setting<&AppState::is_data_mode_b>("is_data_mode_b", Bool, SameAs{"is_data_mode"}),
+};
+
+constexpr std::size_t index_of(std::string_view key) {
+    for (std::size_t i = 0; i < kSettings.size(); ++i)
+        if (kSettings[i].key == key) return i;
+    return kSettings.size();
+}
+
+// Keys are unique, each type column matches its field, and a default taken from
+// another key names an earlier key of the same type.
+constexpr bool table_is_consistent() {
+    for (std::size_t i = 0; i < kSettings.size(); ++i) {
+        if (index_of(kSettings[i].key) != i) return false;
+        const bool ok = std::visit(
+            [&](const auto& field) {
+                using T = typename std::remove_cvref_t<decltype(field)>::Value;
+                if (type_of<T>() != kSettings[i].type) return false;
+                if (field.fallback.same_as.empty()) return true;
+                const std::size_t source = index_of(field.fallback.same_as);
+                return source < i && std::holds_alternative<Field<T>>(kSettings[source].field);
+            },
+            kSettings[i].field);
+        if (!ok) return false;
+    }
+    return true;
+}
+static_assert(table_is_consistent());
+
+template <class T> T parse_value(std::string_view text, const T& fallback) {
+    if constexpr (std::is_same_v<T, std::string>)
+        return std::string(text);
+    else if constexpr (std::is_same_v<T, bool>)
+        return parse_bool_text(text);
+    else if constexpr (std::is_same_v<T, Mode>)
+        return parse_mode_text(text);
+    else if constexpr (std::is_same_v<T, float>)
+        return parse_float_text(text).value_or(fallback);
+    else {
+        const auto value = parse_unsigned_text(text, std::numeric_limits<T>::max());
+        return value ? static_cast<T>(*value) : fallback;
+    }
+}
+
+template <class T> std::string format_value(const T& value) {
+    if constexpr (std::is_same_v<T, std::string>)
+        return value;
+    else if constexpr (std::is_same_v<T, bool>)
+        return value ? "1" : "0";
+    else if constexpr (std::is_same_v<T, Mode>)
+        return std::string(mode_text(value));
+    else if constexpr (std::is_same_v<T, float>)
+        return format_float_text(value);
+    else
+        return std::to_string(value);
+}
+
+template <class T> T fallback_value(const AppState& app, const Fallback<T>& fallback) {
+    if (!fallback.same_as.empty())
+        return std::get<Field<T>>(kSettings[index_of(fallback.same_as)].field).get(app);
+    if constexpr (std::is_same_v<T, std::string>) {
+        if (fallback.first_port && !app.link.available_ports.empty()) return app.link.available_ports.front();
+        return std::string(fallback.value);
+    } else {
+        return fallback.value;
+    }
+}
+
+} // namespace
+
+std::optional<std::uint64_t> parse_unsigned_text(std::string_view text, std::uint64_t max) {
+    if (text.starts_with('+')) text.remove_prefix(1);
+    if (text.empty() || !std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; }))
+        return std::nullopt;
+    std::uint64_t value = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (error != std::errc{} || end != text.data() + text.size() || value > max) return std::nullopt;
+    return value;
+}
+
+std::optional<float> parse_float_text(std::string_view text) {
+    if (text.starts_with('+')) {
+        text.remove_prefix(1);
+        if (text.starts_with('-')) return std::nullopt;
+    }
+    if (text.empty()) return std::nullopt;
+    float value = 0;
+    const auto [end, error] =
+        std::from_chars(text.data(), text.data() + text.size(), value, std::chars_format::general);
+    // "inf" and "nan" read as numbers here, but would poison every pixel of the waterfall.
+    if (error != std::errc{} || end != text.data() + text.size() || !std::isfinite(value))
+        return std::nullopt;
+    return value;
+}
+
+bool parse_bool_text(std::string_view text) {
+    return text == "1";
+}
+
+Mode parse_mode_text(std::string_view text) {
+    return mode_from_text(text).value_or(Mode::Usb);
+}
+
+std::string format_float_text(float value) {
+    char buffer[64];
+    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
+    return std::string(buffer, result.ptr);
+}
+
+void correct_waterfall_size(ScopeState& scope) {
+    if (scope.waterfall_width == 0) scope.waterfall_width = 475;
+    if (scope.waterfall_height == 0) scope.waterfall_height = 100;
+    scope.waterfall_width = std::min(scope.waterfall_width, kMaxWaterfallWidth);
+    scope.waterfall_height = std::min(scope.waterfall_height, kMaxWaterfallHeight);
+    scope.waterfall_height = std::min(scope.waterfall_height, kMaxWaterfallPixels / scope.waterfall_width);
+}
+
+void parse_settings(AppState& app, const SettingsMap& stored) {
+    for (const SettingKey& setting : kSettings) {
+        std::visit(
+            [&](const auto& field) {
+                auto fallback = fallback_value(app, field.fallback);
+                const auto found = stored.find(std::string(setting.key));
+                field.ref(app) =
+                    found == stored.end() ? std::move(fallback) : parse_value(found->second, fallback);
+            },
+            setting.field);
+    }
+    correct_waterfall_size(app.scope);
+    load_active_vfo(app);
+}
+
+std::vector<std::pair<std::string, std::string>> settings_pairs(const AppState& app) {
+    std::vector<std::pair<std::string, std::string>> pairs;
+    pairs.reserve(kSettings.size());
+    for (const SettingKey& setting : kSettings)
+        std::visit([&](const auto& field) { pairs.emplace_back(setting.key, format_value(field.get(app))); },
+                   setting.field);
+    return pairs;
+}
+
+void save_all_settings(const AppState& app) {
+    // Nothing to tell the operator at exit: a failed save leaves the previous table whole.
+    (void)save_settings(settings_pairs(app));
+}
+
+} // namespace kestrane

@@ -1,0 +1,100 @@
+// The database file damaged, locked or impossible to create: every operation gives
+// its empty result or an error value, and the file is left as it was.
+#include "database/database.h"
+#include "database/help_text.h"
+#include "temp_folder.h"
+
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include <chrono>
+#include <filesystem>
+#include <random>
+#include <unistd.h>
+
+namespace kestrane {
+namespace {
+
+using test::InTempFolder;
+using test::read_file;
+using test::write_file;
+
+TEST_F(InTempFolder, FileOfRandomBytesGivesEmptyResultsAndIsLeftUntouched) {
+    std::mt19937 generator(7300);
+    std::string bytes(16384, '\0');
+    for (char& byte : bytes) byte = static_cast<char>(generator() & 0xFF);
+    bytes[0] = 'X'; // not the database header by chance
+    write_file("memories.db", bytes);
+
+    EXPECT_TRUE(init_and_load_memories().empty());
+    EXPECT_TRUE(list_memories().empty());
+    EXPECT_TRUE(load_settings().empty());
+    const auto error = save_settings({{"af_gain", "60"}});
+    ASSERT_TRUE(error);
+    EXPECT_FALSE(error->empty());
+
+    EXPECT_EQ(read_file("memories.db"), bytes);
+}
+
+TEST_F(InTempFolder, WriteWaitsForTheBusyTimeoutThenFails) {
+    ASSERT_EQ(init_and_load_memories().size(), 23u);
+    ASSERT_EQ(save_settings({{"af_gain", "60"}}), std::nullopt);
+
+    // Another connection (the schedule import, say) holds the write lock.
+    const Connection holder = open_database();
+    ASSERT_TRUE(holder);
+    ASSERT_EQ(holder.execute("BEGIN IMMEDIATE; INSERT INTO settings VALUES ('held', '1');"), std::nullopt);
+
+    // The write-ahead log lets readers through meanwhile.
+    EXPECT_EQ(list_memories().size(), 23u);
+    EXPECT_EQ(load_settings(), (SettingsMap{{"af_gain", "60"}}));
+
+    const auto start = std::chrono::steady_clock::now();
+    const auto error = save_settings({{"af_gain", "45"}});
+    const auto waited = std::chrono::steady_clock::now() - start;
+    ASSERT_TRUE(error);
+    EXPECT_GE(waited, std::chrono::milliseconds(4500));
+    EXPECT_LT(waited, std::chrono::seconds(60));
+
+    ASSERT_EQ(holder.execute("COMMIT;"), std::nullopt);
+    EXPECT_EQ(load_settings(), (SettingsMap{{"af_gain", "60"}, {"held", "1"}}));
+    EXPECT_EQ(save_settings({{"af_gain", "45"}}), std::nullopt);
+    EXPECT_EQ(load_settings().at("af_gain"), "45");
+}
+
+TEST_F(InTempFolder, DatabaseUsesTheWriteAheadLog) {
+    init_and_load_memories();
+    const Connection db = open_database();
+    Statement mode = db.prepare("PRAGMA journal_mode");
+    ASSERT_EQ(mode.step(), SQLITE_ROW);
+    EXPECT_EQ(mode.column_text(0), "wal");
+}
+
+// A working folder where nothing can be created. Permission bits do not stop root,
+// but a folder that has been removed while it is the working directory stops anyone.
+TEST_F(InTempFolder, RemovedWorkingFolderGivesEmptyResultsAndTheBuiltInHelp) {
+    std::filesystem::create_directory("gone");
+    std::filesystem::current_path("gone");
+    std::filesystem::remove(folder_.path() / "gone");
+
+    EXPECT_TRUE(init_and_load_memories().empty());
+    EXPECT_TRUE(load_settings().empty());
+    EXPECT_TRUE(save_settings({{"af_gain", "60"}}));
+    EXPECT_EQ(load_help_text(), kBuiltInHelpText);
+    std::string text = "kept";
+    EXPECT_FALSE(reload_help_text(text));
+    EXPECT_EQ(text, "kept");
+}
+
+TEST_F(InTempFolder, ReadOnlyWorkingFolderGivesTheBuiltInHelp) {
+    std::filesystem::permissions(".",
+                                 std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
+    if (::access(".", W_OK) == 0) GTEST_SKIP() << "permission bits do not stop this user (root)";
+
+    EXPECT_TRUE(init_and_load_memories().empty());
+    EXPECT_EQ(load_help_text(), kBuiltInHelpText);
+    EXPECT_FALSE(std::filesystem::exists("info.txt"));
+}
+
+} // namespace
+} // namespace kestrane
