@@ -82,6 +82,8 @@ struct AppState {
     bool vfo_hovered = false;
     float knob_angle = 0.0f;
     float knob_drag = 0.0f;
+    // The transmitter was keyed by holding Space: its release or a focus loss unkeys it.
+    bool ptt_held_by_space = false;
 
     ScopeState scope;
 
@@ -89,6 +91,8 @@ struct AppState {
 
     std::string eibi_status = "Prêt (memories.db actif)";
     std::optional<Receiver<std::string>> eibi_status_receiver;
+    // Counts refresh_eibi_lists calls, so a caller can tell that the lists were re-queried.
+    std::uint64_t eibi_refresh_count = 0;
 
     std::string help_text;
 };

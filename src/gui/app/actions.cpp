@@ -1,0 +1,60 @@
+#include "actions.h"
+
+#include <algorithm>
+
+namespace kestrane {
+
+void mark_user_action(AppState& app) {
+    app.last_user_action = Clock::now();
+}
+
+void send_if_connected(AppState& app, RadioCommand command) {
+    if (app.link.connected) link_send(app.link, std::move(command));
+}
+
+void request_redraw(AppState& app) {
+    if (app.redraw) app.redraw->request_redraw();
+}
+
+void set_frequency(AppState& app, std::int64_t hz) {
+    const auto clamped = static_cast<std::uint64_t>(std::clamp<std::int64_t>(
+        hz, static_cast<std::int64_t>(kMinFrequency), static_cast<std::int64_t>(kMaxFrequency)));
+    if (clamped == app.frequency) return;
+    app.frequency = clamped;
+    (app.active_vfo == 0 ? app.frequency_a : app.frequency_b) = clamped;
+    mark_user_action(app);
+    send_if_connected(app, cmd::SetFrequency{clamped});
+    refresh_eibi_lists(app);
+}
+
+void go_to(AppState& app, std::uint64_t hz, Mode mode) {
+    // Saturate rather than wrap: a huge unsigned value still means "too high".
+    set_frequency(app, static_cast<std::int64_t>(std::min<std::uint64_t>(hz, kMaxFrequency + 1)));
+    app.mode = mode;
+    (app.active_vfo == 0 ? app.mode_a : app.mode_b) = mode;
+    mark_user_action(app);
+    send_if_connected(app, cmd::SetMode{static_cast<std::uint8_t>(mode), app.filter});
+    send_if_connected(app, cmd::SetDataMode{app.is_data_mode});
+    refresh_eibi_lists(app);
+}
+
+void select_vfo(AppState& app, std::uint8_t vfo) {
+    mark_user_action(app);
+    app.active_vfo = vfo;
+    load_active_vfo(app);
+    send_if_connected(app, cmd::SelectVfo{vfo});
+}
+
+void load_active_vfo(AppState& app) {
+    const bool a = app.active_vfo == 0;
+    app.frequency = a ? app.frequency_a : app.frequency_b;
+    app.mode = a ? app.mode_a : app.mode_b;
+    app.filter = a ? app.filter_a : app.filter_b;
+    app.is_data_mode = a ? app.is_data_mode_a : app.is_data_mode_b;
+}
+
+void refresh_eibi_lists(AppState& app) {
+    ++app.eibi_refresh_count;
+}
+
+} // namespace kestrane

@@ -1,0 +1,152 @@
+#include "intake.h"
+
+#include "actions.h"
+#include "connection.h"
+
+#include <utility>
+
+namespace kestrane {
+namespace {
+
+template <class... F> struct Overloaded : F... { using F::operator()...; };
+template <class... F> Overloaded(F...) -> Overloaded<F...>;
+
+// Stores a value and tells whether it differed.
+template <class T> bool store(T& field, T value) {
+    if (field == value) return false;
+    field = std::move(value);
+    return true;
+}
+
+bool apply_frequency(AppState& app, std::uint64_t hz) {
+    bool changed = store(app.active_vfo == 0 ? app.frequency_a : app.frequency_b, hz);
+    changed |= store(app.frequency, hz);
+    return changed;
+}
+
+bool apply_mode(AppState& app, const ev::ModeInfo& info) {
+    const auto mode = mode_from_code(info.mode);
+    if (!mode) return false; // not one of the five modes the window knows
+    const bool a = app.active_vfo == 0;
+    bool changed = store(a ? app.mode_a : app.mode_b, *mode);
+    changed |= store(a ? app.filter_a : app.filter_b, info.filter);
+    changed |= store(a ? app.is_data_mode_a : app.is_data_mode_b, info.data);
+    changed |= store(app.mode, *mode);
+    changed |= store(app.filter, info.filter);
+    changed |= store(app.is_data_mode, info.data);
+    return changed;
+}
+
+bool apply_active_vfo(AppState& app, std::uint8_t vfo) {
+    bool changed = store(app.active_vfo, vfo);
+    const auto frequency = app.frequency;
+    const auto mode = app.mode;
+    const auto filter = app.filter;
+    const auto data = app.is_data_mode;
+    load_active_vfo(app);
+    return changed || frequency != app.frequency || mode != app.mode || filter != app.filter ||
+           data != app.is_data_mode;
+}
+
+bool apply_meter(AppState& app, const ev::Meter& meter) {
+    switch (meter.id) {
+    case 0x02:
+        return store(app.meter_s, meter.value);
+    case 0x11:
+        return store(app.meter_po, meter.value);
+    case 0x12:
+        return store(app.meter_swr, meter.value);
+    case 0x13:
+        return store(app.meter_alc, meter.value);
+    case 0x14:
+        return store(app.meter_comp, meter.value);
+    default:
+        return false;
+    }
+}
+
+bool apply_spectrum_line(AppState& app, const ev::SpectrumLine& line) {
+    if (line.points.empty()) return false;
+    app.scope.spectrum = line.points;
+    app.scope.dirty = true;
+    return true;
+}
+
+// Reports of settings the operator may just have changed; dropped inside the guard window.
+bool is_guarded(const RadioEvent& event) {
+    return !std::holds_alternative<ev::Meter>(event) && !std::holds_alternative<ev::Transmitting>(event) &&
+           !std::holds_alternative<ev::SpectrumLine>(event) && !std::holds_alternative<ev::LinkLost>(event);
+}
+
+} // namespace
+
+bool apply_event(AppState& app, const RadioEvent& event, Clock::time_point now) {
+    if (is_guarded(event) && now - app.last_user_action < kGuardWindow) return false;
+
+    return std::visit(Overloaded{
+                          [&](const ev::Frequency& e) { return apply_frequency(app, e.hz); },
+                          [&](const ev::ModeInfo& e) { return apply_mode(app, e); },
+                          [&](const ev::ActiveVfo& e) { return apply_active_vfo(app, e.vfo); },
+                          [&](const ev::Split& e) { return store(app.split_active, e.on); },
+                          [&](const ev::Meter& e) { return apply_meter(app, e); },
+                          [&](const ev::Transmitting& e) { return store(app.transmitting, e.on); },
+                          [&](const ev::AfGain& e) { return store(app.af_gain, e.level); },
+                          [&](const ev::RfGain& e) { return store(app.rf_gain, e.level); },
+                          [&](const ev::Squelch& e) { return store(app.squelch, e.level); },
+                          [&](const ev::RfPower& e) { return store(app.rf_power, e.level); },
+                          [&](const ev::MicGain& e) { return store(app.mic_gain, e.level); },
+                          [&](const ev::CompLevel& e) { return store(app.comp_level, e.level); },
+                          [&](const ev::MonitorLevel& e) { return store(app.monitor_level, e.level); },
+                          [&](const ev::NbLevel& e) { return store(app.noise_blanker_level, e.level); },
+                          [&](const ev::NrLevel& e) { return store(app.noise_reduction_level, e.level); },
+                          [&](const ev::Preamp& e) { return store(app.preamp, e.value); },
+                          [&](const ev::Agc& e) { return store(app.agc, e.value); },
+                          [&](const ev::Attenuator& e) { return store(app.attenuator, e.on); },
+                          [&](const ev::Tuner& e) { return store(app.tuner, e.on); },
+                          [&](const ev::NoiseBlanker& e) { return store(app.noise_blanker, e.on); },
+                          [&](const ev::NoiseReduction& e) { return store(app.noise_reduction, e.on); },
+                          [&](const ev::SpectrumLine& e) { return apply_spectrum_line(app, e); },
+                          [&](const ev::UsbAfLevel& e) { return store(app.usb_rx_level, e.level); },
+                          [&](const ev::UsbModLevel& e) { return store(app.usb_tx_level, e.level); },
+                          // Handled by take_in once the channel is drained.
+                          [&](const ev::LinkLost&) { return false; },
+                      },
+                      event);
+}
+
+Intake take_in(AppState& app) {
+    Intake intake;
+
+    if (app.eibi_status_receiver) {
+        auto status = app.eibi_status_receiver->try_recv();
+        if (status.status == RecvStatus::Value)
+            intake.changed |= store(app.eibi_status, std::move(*status.value));
+    }
+
+    if (app.link.event_receiver) {
+        const auto now = Clock::now();
+        for (;;) {
+            auto received = app.link.event_receiver->try_recv();
+            if (received.status != RecvStatus::Value) break;
+            const RadioEvent& event = *received.value;
+            intake.any_event = true;
+            if (const auto* lost = std::get_if<ev::LinkLost>(&event)) {
+                intake.link_lost = lost->text;
+                continue;
+            }
+            const bool applies = !is_guarded(event) || now - app.last_user_action >= kGuardWindow;
+            intake.changed |= apply_event(app, event, now);
+            if (applies && std::holds_alternative<ev::Frequency>(event)) intake.frequency_applied = true;
+        }
+    }
+
+    if (intake.link_lost) {
+        disconnect(app);
+        app.eibi_status = *intake.link_lost;
+        intake.changed = true;
+    }
+    if (intake.frequency_applied) refresh_eibi_lists(app);
+    return intake;
+}
+
+} // namespace kestrane
