@@ -1,1 +1,228 @@
-int main() { return 0; }
+// kestrane-sim: a simulated IC-7300 on a pseudo-terminal. Prints the device
+// path on its first line, then serves as the radio at CI-V address 0x94 until
+// stdin closes or `quit`.
+#include "sim_console.h"
+#include "sim_frame_reader.h"
+#include "sim_pty.h"
+#include "sim_radio.h"
+#include "sim_scope.h"
+#include "sim_scope_capture.h"
+
+#include <poll.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <string_view>
+
+namespace {
+
+using namespace kestrane::sim;
+using Clock = std::chrono::steady_clock;
+
+constexpr auto kSweepPeriod = std::chrono::microseconds(1'000'000 / 15);
+// Bytes the radio holds for a controller that does not read; beyond, it drops
+// frames as a serial line would. Sweeps wait until the line has drained.
+constexpr std::size_t kMaxPending = 64 * 1024;
+constexpr std::size_t kSweepBacklog = 4 * 1024;
+
+struct Options {
+    std::string log_path;
+    bool echo = false;
+    bool transceive = true;
+};
+
+const char kUsage[] =
+    "usage: kestrane-sim [--log PATH] [--echo] [--no-transceive]\n"
+    "stdin: freq <hz> | mode <LSB|USB|AM|CW|FM> [filter] | echo on|off | transceive on|off |\n"
+    "       silent on|off | close | state | quit\n";
+
+std::optional<Options> parse_options(int argc, char** argv) {
+    Options options;
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view arg = argv[i];
+        if (arg == "--help" || arg == "-h") {
+            std::fputs(kUsage, stdout);
+            std::exit(0);
+        } else if (arg == "--log" && i + 1 < argc) {
+            options.log_path = argv[++i];
+        } else if (arg == "--echo") {
+            options.echo = true;
+        } else if (arg == "--no-transceive") {
+            options.transceive = false;
+        } else {
+            return std::nullopt;
+        }
+    }
+    return options;
+}
+
+struct FileCloser {
+    void operator()(std::FILE* f) const { std::fclose(f); }
+};
+using File = std::unique_ptr<std::FILE, FileCloser>;
+
+void log_frame(std::FILE* log, Clock::time_point start, const ReceivedFrame& frame) {
+    static const char kHex[] = "0123456789ABCDEF";
+    const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
+    std::string line = std::to_string(ms);
+    for (std::uint8_t b : raw_bytes(frame)) {
+        line += ' ';
+        line += kHex[b >> 4];
+        line += kHex[b & 0x0F];
+    }
+    line += '\n';
+    std::fputs(line.c_str(), log);
+    std::fflush(log);
+}
+
+// What the radio has still to write to the port.
+class Outbox {
+  public:
+    void add(const Bytes& bytes) {
+        if (pending_.size() + bytes.size() <= kMaxPending)
+            pending_.insert(pending_.end(), bytes.begin(), bytes.end());
+    }
+    std::size_t size() const { return pending_.size(); }
+    void clear() { pending_.clear(); }
+    void flush(int fd) {
+        while (!pending_.empty()) {
+            const ssize_t n = ::write(fd, pending_.data(), pending_.size());
+            if (n <= 0) {
+                if (n < 0 && errno == EINTR) continue;
+                return; // full (EAGAIN) or failing: try again when the port is writable
+            }
+            pending_.erase(pending_.begin(), pending_.begin() + n);
+        }
+    }
+
+  private:
+    Bytes pending_;
+};
+
+int run(const Options& options) {
+    File log;
+    if (!options.log_path.empty()) {
+        log.reset(std::fopen(options.log_path.c_str(), "a"));
+        if (!log) {
+            std::perror(options.log_path.c_str());
+            return 2;
+        }
+    }
+    std::string error;
+    std::optional<Pty> pty = Pty::open(error);
+    if (!pty) {
+        std::fprintf(stderr, "kestrane-sim: %s\n", error.c_str());
+        return 1;
+    }
+    std::printf("%s\n", pty->path().c_str());
+    std::fflush(stdout);
+
+    const Clock::time_point start = Clock::now();
+    Sim sim;
+    sim.echo = options.echo;
+    sim.transceive = options.transceive;
+    Console console;
+    ScopeSource scope(replay_sweeps(scope_capture()));
+    FrameReader reader;
+    LineBuffer lines;
+    Outbox outbox;
+    bool stdin_open = true;
+    Clock::time_point next_sweep = start;
+
+    auto send = [&](const Bytes& bytes) {
+        if (!console.silent && pty->is_open() && !bytes.empty()) outbox.add(bytes);
+    };
+
+    for (;;) {
+        const bool streaming = pty->is_open() && scope_streaming(sim.state) && !console.silent;
+        int timeout_ms = -1;
+        const Clock::time_point now = Clock::now();
+        if (streaming) {
+            if (next_sweep + kSweepPeriod < now) next_sweep = now; // resume, don't catch up
+            timeout_ms = static_cast<int>(std::chrono::ceil<std::chrono::milliseconds>(
+                                              std::max(next_sweep - now, Clock::duration::zero()))
+                                              .count());
+        }
+        if (!stdin_open && !pty->is_open()) return 0; // nothing left to serve or to listen to
+
+        pollfd fds[2] = {{stdin_open ? STDIN_FILENO : -1, POLLIN, 0},
+                         {pty->is_open() ? pty->master() : -1,
+                          static_cast<short>(POLLIN | (outbox.size() ? POLLOUT : 0)), 0}};
+        if (::poll(fds, 2, timeout_ms) < 0 && errno != EINTR) {
+            std::perror("kestrane-sim: poll");
+            return 1;
+        }
+
+        if (fds[0].revents & (POLLIN | POLLHUP | POLLERR)) {
+            char buffer[4096];
+            const ssize_t n = ::read(STDIN_FILENO, buffer, sizeof buffer);
+            if (n == 0) return 0; // stdin closed
+            if (n < 0 && errno != EINTR && errno != EAGAIN) {
+                // Unreadable (a background job): keep serving, without commands.
+                std::perror("kestrane-sim: stdin");
+                stdin_open = false;
+            }
+            std::vector<std::string> commands;
+            if (n > 0) lines.feed(std::string_view(buffer, static_cast<std::size_t>(n)), commands);
+            for (const std::string& command : commands) {
+                const ConsoleOutcome outcome = run_command(sim, console, command);
+                if (!outcome.error.empty()) std::fprintf(stderr, "kestrane-sim: %s\n", outcome.error.c_str());
+                if (!outcome.output.empty()) {
+                    std::printf("%s\n", outcome.output.c_str());
+                    std::fflush(stdout);
+                }
+                send(outcome.to_port);
+                if (outcome.action == ConsoleOutcome::Action::Quit) return 0;
+                if (outcome.action == ConsoleOutcome::Action::ClosePort) {
+                    pty->close();
+                    outbox.clear();
+                }
+            }
+        }
+
+        // The slave end is held open here, so a hang-up means the device is gone.
+        if (pty->is_open() && (fds[1].revents & (POLLERR | POLLHUP | POLLNVAL))) {
+            std::fprintf(stderr, "kestrane-sim: the pseudo-terminal failed\n");
+            pty->close();
+            outbox.clear();
+        }
+        if (pty->is_open() && (fds[1].revents & POLLIN)) {
+            std::uint8_t buffer[4096];
+            const ssize_t n = ::read(pty->master(), buffer, sizeof buffer);
+            if (n > 0) {
+                std::vector<ReceivedFrame> frames;
+                reader.feed(std::span<const std::uint8_t>(buffer, static_cast<std::size_t>(n)), frames);
+                for (const ReceivedFrame& frame : frames) {
+                    if (log) log_frame(log.get(), start, frame);
+                    send(on_frame(sim, frame, pty->baud()));
+                }
+            }
+        }
+
+        if (pty->is_open() && scope_streaming(sim.state) && !console.silent && Clock::now() >= next_sweep) {
+            if (outbox.size() < kSweepBacklog)
+                send(scope.next_frames(sim.state.vfo[sim.state.active].hz, sim.rng));
+            next_sweep += kSweepPeriod;
+        }
+        if (pty->is_open()) outbox.flush(pty->master());
+    }
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    std::signal(SIGPIPE, SIG_IGN);
+    std::signal(SIGTTIN, SIG_IGN);
+    const std::optional<Options> options = parse_options(argc, argv);
+    if (!options) {
+        std::fputs(kUsage, stderr);
+        return 2;
+    }
+    return run(*options);
+}

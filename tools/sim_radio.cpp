@@ -1,0 +1,471 @@
+#include "sim_radio.h"
+
+#include "comm/civ_codec.h"
+
+#include <algorithm>
+#include <cmath>
+#include <utility>
+
+namespace kestrane::sim {
+
+namespace {
+
+constexpr std::uint8_t kRadio = civ::kRadioAddress;
+constexpr std::uint8_t kOk = 0xFB;
+constexpr std::uint8_t kNg = 0xFA;
+constexpr std::uint8_t kAttOn = 0x20;
+
+// Where each level lives on CI-V: 14 <item>, or the menu item 1A 05 00 <item>.
+struct LevelInfo {
+    const char* key;
+    std::uint8_t command;
+    std::uint8_t item;
+};
+constexpr std::array<LevelInfo, kLevelCount> kLevels{{
+    {"af", 0x14, 0x01},
+    {"rf", 0x14, 0x02},
+    {"sql", 0x14, 0x03},
+    {"nb_level", 0x14, 0x12},
+    {"nr_level", 0x14, 0x06},
+    {"mic", 0x14, 0x0B},
+    {"power", 0x14, 0x0A},
+    {"comp", 0x14, 0x0E},
+    {"monitor", 0x14, 0x15},
+    {"usb_af", 0x1A, 0x60},
+    {"usb_mod", 0x1A, 0x65},
+}};
+
+// The one-byte receive functions of command 16, with the values the radio takes.
+struct SwitchInfo {
+    std::uint8_t sub;
+    std::uint8_t RadioState::*field;
+    std::uint8_t min;
+    std::uint8_t max;
+};
+constexpr std::array<SwitchInfo, 4> kSwitches{{
+    {0x02, &RadioState::preamp, 0, 2},
+    {0x12, &RadioState::agc, 1, 3},
+    {0x22, &RadioState::nb, 0, 1},
+    {0x40, &RadioState::nr, 0, 1},
+}};
+
+struct ModeName {
+    std::uint8_t code;
+    std::string_view name;
+};
+constexpr std::array<ModeName, 8> kModes{{
+    {0x00, "LSB"},
+    {0x01, "USB"},
+    {0x02, "AM"},
+    {0x03, "CW"},
+    {0x04, "RTTY"},
+    {0x05, "FM"},
+    {0x07, "CW-R"},
+    {0x08, "RTTY-R"},
+}};
+
+bool valid_bcd(std::span<const std::uint8_t> bytes) {
+    return std::all_of(bytes.begin(), bytes.end(),
+                       [](std::uint8_t b) { return (b >> 4) <= 9 && (b & 0x0F) <= 9; });
+}
+
+// Two BCD level bytes 0000..0255; anything else is refused, not capped.
+std::optional<std::uint8_t> parse_level(std::span<const std::uint8_t> bytes) {
+    if (bytes.size() != 2 || !valid_bcd(bytes) || bytes[0] > 0x02 || (bytes[0] == 0x02 && bytes[1] > 0x55))
+        return std::nullopt;
+    return civ::decode_bcd(bytes);
+}
+
+std::optional<std::uint64_t> parse_frequency(std::span<const std::uint8_t> bytes) {
+    if (bytes.size() != 5 || !valid_bcd(bytes)) return std::nullopt;
+    const std::uint64_t hz = civ::decode_frequency(bytes.first<5>());
+    if (hz < kMinHz || hz > kMaxHz) return std::nullopt;
+    return hz;
+}
+
+bool known_mode(std::uint8_t code) {
+    return std::any_of(kModes.begin(), kModes.end(), [code](const ModeName& m) { return m.code == code; });
+}
+
+Bytes frame_to(std::uint8_t destination, const Bytes& payload) {
+    Bytes frame{civ::kPreamble, civ::kPreamble, destination, kRadio};
+    frame.insert(frame.end(), payload.begin(), payload.end());
+    frame.push_back(civ::kEndOfMessage);
+    return frame;
+}
+
+Bytes with_level(Bytes head, std::uint8_t value) {
+    const auto lvl = civ::encode_level(value);
+    head.insert(head.end(), lvl.begin(), lvl.end());
+    return head;
+}
+
+Vfo& active_vfo(RadioState& s) {
+    return s.vfo[s.active];
+}
+
+Bytes mode_payload(std::uint8_t command, const Vfo& v) {
+    // Mode, data flag, filter: the long form, so that the data flag reaches the controller.
+    return {command, v.mode, static_cast<std::uint8_t>(v.data ? 0x01 : 0x00), v.filter};
+}
+
+Bytes frequency_payload(std::uint8_t command, std::uint64_t hz) {
+    const auto f = civ::encode_frequency(hz);
+    Bytes payload{command};
+    payload.insert(payload.end(), f.begin(), f.end());
+    return payload;
+}
+
+double uniform(Sim& sim, double lo, double hi) {
+    return std::uniform_real_distribution<double>(lo, hi)(sim.rng);
+}
+
+std::uint8_t clamp_meter(double v) {
+    return static_cast<std::uint8_t>(std::clamp(v, 0.0, 241.0));
+}
+
+bool voice_mode(std::uint8_t mode) {
+    return mode == 0x00 || mode == 0x01 || mode == 0x02;
+}
+
+// Meter scales follow the radio's: S9 = 120, S9+60 = 241; PO 100 % = 213;
+// SWR 1.5 = 48, 2.0 = 80; ALC zone top = 120; COMP 15 dB = 130.
+std::optional<std::uint8_t> meter(Sim& sim, std::uint8_t id) {
+    RadioState& s = sim.state;
+    const Vfo& v = active_vfo(s);
+    const bool voice = voice_mode(v.mode) && !v.data;
+    const double power = s.levels[static_cast<std::size_t>(Level::Power)] / 255.0;
+    switch (id) {
+    case 0x02: {
+        sim.s_meter += std::normal_distribution<double>(0.0, 4.0)(sim.rng) + (70.0 - sim.s_meter) * 0.05;
+        sim.s_meter = std::clamp(sim.s_meter, 0.0, 180.0);
+        if (s.ptt) return 0;
+        const double preamp = s.preamp == 0 ? -12.0 : (s.preamp == 2 ? 8.0 : 0.0);
+        const double att = s.att ? -40.0 : 0.0;
+        const double rf = -(255 - s.levels[static_cast<std::size_t>(Level::Rf)]) / 3.0;
+        return clamp_meter(sim.s_meter + preamp + att + rf);
+    }
+    case 0x11:
+        if (!s.ptt) return 0;
+        return clamp_meter(213.0 * power * (voice ? uniform(sim, 0.3, 1.0) : uniform(sim, 0.97, 1.0)));
+    case 0x12:
+        if (!s.ptt) return 0;
+        return clamp_meter(s.tuner ? uniform(sim, 8.0, 20.0) : uniform(sim, 40.0, 55.0));
+    case 0x13: {
+        if (!s.ptt) return 0;
+        const double mic = s.levels[static_cast<std::size_t>(Level::Mic)] / 255.0;
+        return clamp_meter(voice ? 130.0 * mic * uniform(sim, 0.4, 1.1) : uniform(sim, 0.0, 10.0));
+    }
+    case 0x14: {
+        if (!s.ptt || !voice) return 0;
+        const double comp = s.levels[static_cast<std::size_t>(Level::Comp)] / 255.0;
+        return clamp_meter(200.0 * comp * uniform(sim, 0.5, 1.0));
+    }
+    case 0x15: // Vd, 13.8 V
+        return clamp_meter(s.ptt ? uniform(sim, 150.0, 154.0) : uniform(sim, 156.0, 158.0));
+    case 0x16: // Id
+        return clamp_meter(s.ptt ? 20.0 + 160.0 * power * uniform(sim, 0.8, 1.0) : uniform(sim, 9.0, 11.0));
+    default:
+        return std::nullopt;
+    }
+}
+
+// Replies to one command addressed to the radio: the payload after the addresses.
+Bytes answer(Sim& sim, std::uint8_t command, std::span<const std::uint8_t> d) {
+    RadioState& s = sim.state;
+    Vfo& v = active_vfo(s);
+    const Bytes ok{kOk};
+    const Bytes ng{kNg};
+    switch (command) {
+    case 0x00: // a controller's transceive frequency: taken, never answered
+    case 0x05:
+        if (auto hz = parse_frequency(d)) {
+            v.hz = *hz;
+            return command == 0x05 ? ok : Bytes{};
+        }
+        return command == 0x05 ? ng : Bytes{};
+    case 0x01:
+    case 0x06:
+        if ((d.size() == 1 || d.size() == 2) && known_mode(d[0]) &&
+            (d.size() == 1 || (d[1] >= 1 && d[1] <= 3))) {
+            v.mode = d[0];
+            if (d.size() == 2) v.filter = d[1];
+            return command == 0x06 ? ok : Bytes{};
+        }
+        return command == 0x06 ? ng : Bytes{};
+    case 0x03:
+        return d.empty() ? frequency_payload(0x03, v.hz) : ng;
+    case 0x04:
+        return d.empty() ? mode_payload(0x04, v) : ng;
+    case 0x07:
+        if (d.empty()) return {0x07, s.active};
+        if (d.size() != 1) return ng;
+        switch (d[0]) {
+        case 0x00:
+        case 0x01:
+            s.active = d[0];
+            return ok;
+        case 0xB0:
+            std::swap(s.vfo[0], s.vfo[1]);
+            return ok;
+        case 0xA0:
+            s.vfo[1 - s.active] = s.vfo[s.active];
+            return ok;
+        default:
+            return ng;
+        }
+    case 0x0F:
+        if (d.empty()) return {0x0F, static_cast<std::uint8_t>(s.split ? 0x01 : 0x00)};
+        if (d.size() == 1 && d[0] <= 0x01) {
+            s.split = d[0] == 0x01;
+            return ok;
+        }
+        return ng;
+    case 0x11:
+        if (d.empty()) return {0x11, static_cast<std::uint8_t>(s.att ? kAttOn : 0x00)};
+        if (d.size() == 1 && (d[0] == 0x00 || d[0] == kAttOn)) {
+            s.att = d[0] == kAttOn;
+            return ok;
+        }
+        return ng;
+    case 0x14:
+    case 0x1A: {
+        // 14 <item> [lvl], 1A 05 00 <item> [lvl], 1A 06 [data filter]
+        if (command == 0x1A && !d.empty() && d[0] == 0x06) {
+            if (d.size() == 1)
+                return {0x1A, 0x06, static_cast<std::uint8_t>(v.data ? 0x01 : 0x00),
+                        static_cast<std::uint8_t>(v.data ? v.filter : 0x00)};
+            if (d.size() == 3 && d[1] <= 0x01 && d[2] <= 0x03) {
+                v.data = d[1] == 0x01;
+                if (v.data && d[2] != 0x00) v.filter = d[2];
+                return ok;
+            }
+            return ng;
+        }
+        const std::size_t head = command == 0x14 ? 1 : 3;
+        if (d.size() < head || (command == 0x1A && (d[0] != 0x05 || d[1] != 0x00))) return ng;
+        const std::uint8_t item = d[head - 1];
+        const auto it = std::find_if(kLevels.begin(), kLevels.end(), [&](const LevelInfo& l) {
+            return l.command == command && l.item == item;
+        });
+        if (it == kLevels.end()) return ng;
+        std::uint8_t& value = s.levels[static_cast<std::size_t>(it - kLevels.begin())];
+        if (d.size() == head) {
+            Bytes reply{command};
+            reply.insert(reply.end(), d.begin(), d.begin() + static_cast<std::ptrdiff_t>(head));
+            return with_level(std::move(reply), value);
+        }
+        if (auto lvl = parse_level(d.subspan(head))) {
+            value = *lvl;
+            return ok;
+        }
+        return ng;
+    }
+    case 0x15:
+        if (d.size() == 1) {
+            if (auto m = meter(sim, d[0])) return with_level({0x15, d[0]}, *m);
+        }
+        return ng;
+    case 0x16: {
+        if (d.empty() || d.size() > 2) return ng;
+        const auto it = std::find_if(kSwitches.begin(), kSwitches.end(),
+                                     [&](const SwitchInfo& sw) { return sw.sub == d[0]; });
+        if (it == kSwitches.end()) return ng;
+        std::uint8_t& field = s.*(it->field);
+        if (d.size() == 1) return {0x16, d[0], field};
+        if (d[1] < it->min || d[1] > it->max) return ng;
+        field = d[1];
+        return ok;
+    }
+    case 0x19:
+        if (d.size() == 1 && d[0] == 0x00) return {0x19, 0x00, kRadio};
+        return ng;
+    case 0x1C:
+        if (d.empty() || d.size() > 2) return ng;
+        if (d[0] == 0x00) {
+            if (d.size() == 1) return {0x1C, 0x00, static_cast<std::uint8_t>(s.ptt ? 0x01 : 0x00)};
+            if (d[1] > 0x01) return ng;
+            s.ptt = d[1] == 0x01;
+            return ok;
+        }
+        if (d[0] == 0x01) {
+            if (d.size() == 1) return {0x1C, 0x01, s.tuner};
+            if (d[1] > 0x02) return ng;
+            s.tuner = d[1] == 0x00 ? 0x00 : 0x01; // 02 (tune now) leaves the tuner on
+            return ok;
+        }
+        return ng;
+    case 0x27: {
+        if (d.empty() || d.size() > 2 || (d[0] != 0x10 && d[0] != 0x11)) return ng;
+        bool& flag = d[0] == 0x10 ? s.scope_on : s.scope_out;
+        if (d.size() == 1) return {0x27, d[0], static_cast<std::uint8_t>(flag ? 0x01 : 0x00)};
+        if (d[1] > 0x01) return ng;
+        flag = d[1] == 0x01;
+        return ok;
+    }
+    default:
+        return ng;
+    }
+}
+
+} // namespace
+
+std::uint8_t level(const RadioState& state, Level which) {
+    return state.levels[static_cast<std::size_t>(which)];
+}
+
+std::size_t wake_up_preamble(unsigned baud) {
+    // The radio needs about 150 FE at 115200 baud, proportionally fewer when slower.
+    const std::size_t scaled = (150u * static_cast<std::size_t>(baud) + 115199u) / 115200u;
+    return std::max<std::size_t>(7, scaled);
+}
+
+Bytes on_frame(Sim& sim, const ReceivedFrame& frame, unsigned baud) {
+    RadioState& s = sim.state;
+    const Bytes& b = frame.body;
+    const bool addressed = frame.preamble >= 2 && b.size() >= 3 && b[0] == kRadio && b[1] != kRadio &&
+                           b[1] != civ::kBroadcastAddress;
+    const bool power_command = addressed && b[2] == 0x18 && b.size() == 4 && b[3] <= 0x01;
+
+    if (!s.powered) {
+        // Off, the radio wakes only for 18 01 behind a long enough FE run.
+        if (power_command && b[3] == 0x01 && frame.preamble >= wake_up_preamble(baud)) {
+            s.powered = true;
+            return frame_to(b[1], {kOk});
+        }
+        return {};
+    }
+
+    Bytes out;
+    if (sim.echo) out = raw_bytes(frame);
+    if (!addressed) return out;
+
+    Bytes payload;
+    if (power_command) {
+        if (b[3] == 0x00) {
+            s.powered = false;
+            s.ptt = false;
+        }
+        payload = {kOk};
+    } else if (b[2] == 0x18) {
+        payload = {kNg};
+    } else {
+        payload = answer(sim, b[2], std::span<const std::uint8_t>(b).subspan(3));
+    }
+    if (!payload.empty()) {
+        const Bytes reply = frame_to(b[1], payload);
+        out.insert(out.end(), reply.begin(), reply.end());
+    }
+    return out;
+}
+
+Bytes tune(Sim& sim, std::uint64_t hz) {
+    RadioState& s = sim.state;
+    if (!s.powered) return {};
+    active_vfo(s).hz = std::clamp(hz, kMinHz, kMaxHz);
+    if (!sim.transceive) return {};
+    return frame_to(civ::kBroadcastAddress, frequency_payload(0x00, active_vfo(s).hz));
+}
+
+Bytes set_front_mode(Sim& sim, std::uint8_t mode, std::optional<std::uint8_t> filter) {
+    RadioState& s = sim.state;
+    if (!s.powered) return {};
+    Vfo& v = active_vfo(s);
+    v.mode = mode;
+    if (filter) v.filter = *filter;
+    if (!sim.transceive) return {};
+    return frame_to(civ::kBroadcastAddress, mode_payload(0x01, v));
+}
+
+namespace {
+
+std::string num(unsigned v) {
+    return std::to_string(v);
+}
+
+using Field = std::string (*)(const RadioState&);
+struct StateKey {
+    const char* key;
+    Field value;
+};
+
+template <std::size_t I> std::string level_text(const RadioState& s) {
+    return num(s.levels[I]);
+}
+
+template <std::size_t... I>
+constexpr std::array<StateKey, sizeof...(I)> level_keys(std::index_sequence<I...>) {
+    return {StateKey{kLevels[I].key, &level_text<I>}...};
+}
+
+constexpr std::array<StateKey, 11> kHeadKeys{{
+    {"freq_a", [](const RadioState& s) { return std::to_string(s.vfo[0].hz); }},
+    {"freq_b", [](const RadioState& s) { return std::to_string(s.vfo[1].hz); }},
+    {"mode_a", [](const RadioState& s) { return std::string(mode_name(s.vfo[0].mode)); }},
+    {"mode_b", [](const RadioState& s) { return std::string(mode_name(s.vfo[1].mode)); }},
+    {"filter_a", [](const RadioState& s) { return num(s.vfo[0].filter); }},
+    {"filter_b", [](const RadioState& s) { return num(s.vfo[1].filter); }},
+    {"data_a", [](const RadioState& s) { return num(s.vfo[0].data); }},
+    {"data_b", [](const RadioState& s) { return num(s.vfo[1].data); }},
+    {"vfo", [](const RadioState& s) { return num(s.active); }},
+    {"split", [](const RadioState& s) { return num(s.split); }},
+    {"ptt", [](const RadioState& s) { return num(s.ptt); }},
+}};
+
+constexpr auto kLevelKeys = level_keys(std::make_index_sequence<kLevelCount>{});
+
+// "power" is printed twice, as agreed: the RF power level among the levels,
+// then the power switch; rf_power and powered name them without ambiguity.
+constexpr std::array<StateKey, 11> kTailKeys{{
+    {"preamp", [](const RadioState& s) { return num(s.preamp); }},
+    {"agc", [](const RadioState& s) { return num(s.agc); }},
+    {"att", [](const RadioState& s) { return num(s.att); }},
+    {"nb", [](const RadioState& s) { return num(s.nb); }},
+    {"nr", [](const RadioState& s) { return num(s.nr); }},
+    {"tuner", [](const RadioState& s) { return num(s.tuner); }},
+    {"scope_on", [](const RadioState& s) { return num(s.scope_on); }},
+    {"scope_out", [](const RadioState& s) { return num(s.scope_out); }},
+    {"power", [](const RadioState& s) { return num(s.powered); }},
+    {"rf_power", [](const RadioState& s) { return num(level(s, Level::Power)); }},
+    {"powered", [](const RadioState& s) { return num(s.powered); }},
+}};
+
+} // namespace
+
+std::string state_line(const RadioState& state) {
+    std::string line = "state";
+    auto add = [&](const auto& keys) {
+        for (const StateKey& k : keys) {
+            line += ' ';
+            line += k.key;
+            line += '=';
+            line += k.value(state);
+        }
+    };
+    add(kHeadKeys);
+    add(kLevelKeys);
+    add(kTailKeys);
+    return line;
+}
+
+bool scope_streaming(const RadioState& state) {
+    return state.powered && state.scope_on && state.scope_out;
+}
+
+std::optional<std::uint8_t> mode_code(std::string_view name) {
+    auto upper = [](char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; };
+    for (const ModeName& m : kModes) {
+        if (m.name.size() == name.size() && std::equal(name.begin(), name.end(), m.name.begin(),
+                                                       [&](char a, char b) { return upper(a) == b; }))
+            return m.code;
+    }
+    return std::nullopt;
+}
+
+std::string_view mode_name(std::uint8_t code) {
+    for (const ModeName& m : kModes)
+        if (m.code == code) return m.name;
+    return "?";
+}
+
+} // namespace kestrane::sim

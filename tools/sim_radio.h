@@ -1,0 +1,97 @@
+// The simulated IC-7300 at CI-V address 0x94: its state, its answers to the
+// controller's frames and its front-panel changes. No I/O: the caller writes
+// what these functions return to the port.
+#pragma once
+
+#include "sim_frame_reader.h"
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <random>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace kestrane::sim {
+
+using Bytes = std::vector<std::uint8_t>;
+
+struct Vfo {
+    std::uint64_t hz = 0;
+    std::uint8_t mode = 0x01; // CI-V mode code
+    std::uint8_t filter = 1;  // FIL1..FIL3
+    bool data = false;
+};
+
+// The eleven levels, in the order `state` prints them.
+enum class Level : std::size_t {
+    Af,
+    Rf,
+    Sql,
+    NbLevel,
+    NrLevel,
+    Mic,
+    Power,
+    Comp,
+    Monitor,
+    UsbAf,
+    UsbMod,
+    Count
+};
+inline constexpr std::size_t kLevelCount = static_cast<std::size_t>(Level::Count);
+
+struct RadioState {
+    std::array<Vfo, 2> vfo{Vfo{14074000, 0x01, 1, false}, Vfo{7100000, 0x00, 1, false}};
+    std::uint8_t active = 0; // 0 = VFO A, 1 = VFO B
+    bool split = false;
+    bool ptt = false;
+    std::array<std::uint8_t, kLevelCount> levels{128, 255, 0, 128, 128, 128, 128, 128, 128, 128, 128};
+    std::uint8_t preamp = 1; // 0 off, 1 P.AMP1, 2 P.AMP2
+    std::uint8_t agc = 2;    // 1 FAST, 2 MID, 3 SLOW
+    std::uint8_t nb = 0;
+    std::uint8_t nr = 0;
+    bool att = false;
+    std::uint8_t tuner = 0; // 0 off, 1 on (a "tune" request also leaves it on)
+    bool scope_on = false;  // 27 10
+    bool scope_out = false; // 27 11: waveform output over CI-V
+    bool powered = true;
+};
+
+struct Sim {
+    RadioState state;
+    bool echo = false;
+    bool transceive = true;
+    std::mt19937 rng{7300};
+    double s_meter = 70.0; // slow random walk behind the S-meter
+};
+
+inline constexpr std::uint64_t kMinHz = 30000;
+inline constexpr std::uint64_t kMaxHz = 74800000;
+
+std::uint8_t level(const RadioState& state, Level which);
+
+// FE bytes a wake-up run needs before 18 01 at this baud rate (150 at 115200).
+std::size_t wake_up_preamble(unsigned baud);
+
+// Handles one frame from the controller; returns the bytes the radio writes
+// back: its echo when echo is on, then its reply (FB, FA or the data asked
+// for). Powered off it answers nothing until a wake-up run and 18 01.
+Bytes on_frame(Sim& sim, const ReceivedFrame& frame, unsigned baud);
+
+// Front-panel changes of the active VFO; each returns its transceive
+// broadcast (FE FE 00 94 00 ... / 01 ...) when transceive is on and the radio is powered.
+Bytes tune(Sim& sim, std::uint64_t hz);
+Bytes set_front_mode(Sim& sim, std::uint8_t mode, std::optional<std::uint8_t> filter);
+
+// "state key=value ..." on one line, without the newline.
+std::string state_line(const RadioState& state);
+
+// Scope waveform frames flow while both scope switches are on.
+bool scope_streaming(const RadioState& state);
+
+std::optional<std::uint8_t> mode_code(std::string_view name);
+std::string_view mode_name(std::uint8_t code);
+
+} // namespace kestrane::sim
