@@ -18,8 +18,22 @@ inline ImVec4 to_vec4(Rgb c) { return ImGui::ColorConvertU32ToFloat4(to_u32(c));
 // outline, centred 11-point white text. Returns true on click.
 bool coloured_button(const char* text, bool selected, Rgb accent, float width, float height);
 
+// One level row: 11-point label and "N %" value, then a 14-point track the full
+// available width that sets the level from the pointer while clicked or dragged.
+// Returns true when the level changed in this frame.
+bool level_slider(const char* label, std::uint8_t& level, Rgb colour);
+
 // A card of the main panel: inner margin 12, corner radius 8, fill (28, 28, 33), 1.5-point border (50, 50, 55).
+// As wide as the current item width (the column), as tall as its content.
 void begin_card(const char* id);
 void end_card();
+
+// The same area without frame, fill or margin: a row of a column outside any card.
+void begin_bare_block(const char* id);
+void end_bare_block();
+
+// True once after a frame in which a card's content no longer matched its height:
+// the next frame draws it at its new height.
+bool take_card_resized();
 
 } // namespace kestrane

@@ -1,0 +1,40 @@
+// Small layout helpers shared by the control cards.
+#pragma once
+
+#include "gui/app/colour.h"
+#include "widgets.h"
+
+#include <imgui.h>
+
+namespace kestrane {
+
+constexpr Rgb to_rgb(Colour c) {
+    return {c.r, c.g, c.b};
+}
+
+// Leaves exactly `points` between the item above and the next one.
+inline void add_space(float points) {
+    ImGui::SetCursorPosY(ImGui::GetCursorPosY() - ImGui::GetStyle().ItemSpacing.y + points);
+}
+
+// The next item on the same row, `points` to the right of the last one.
+inline void next_in_row(float points) {
+    ImGui::SameLine(0.0f, points);
+}
+
+inline void coloured_text(Rgb colour, const char* text) {
+    ImGui::PushStyleColor(ImGuiCol_Text, to_vec4(colour));
+    ImGui::TextUnformatted(text);
+    ImGui::PopStyleColor();
+}
+
+// What a premultiplied colour (r, g, b, a) painted over an opaque `below` gives.
+constexpr Rgb premultiplied_over(Rgb below, int r, int g, int b, int a) {
+    auto mix = [a](int top, int under) {
+        const int v = top + under * (255 - a) / 255;
+        return static_cast<std::uint8_t>(v > 255 ? 255 : v);
+    };
+    return {mix(r, below.r), mix(g, below.g), mix(b, below.b)};
+}
+
+} // namespace kestrane

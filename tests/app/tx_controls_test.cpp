@@ -1,0 +1,44 @@
+#include "gui/app/tx_controls.h"
+#include "panels_probe.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace kestrane {
+namespace {
+
+TEST(TxControls, TransmitToggleKeysAndUnkeys) {
+    AppState app = test::quiet_app();
+    test::CommandProbe probe(app);
+    toggle_transmit(app);
+    EXPECT_TRUE(app.transmitting);
+    EXPECT_TRUE(test::stamped(app));
+    toggle_transmit(app);
+    EXPECT_FALSE(app.transmitting);
+    const std::vector<RadioCommand> expected = {cmd::SetPtt{true}, cmd::SetPtt{false}};
+    EXPECT_EQ(probe.drain(), expected);
+}
+
+TEST(TxControls, DisconnectedTransmitToggleFlipsStateOnly) {
+    AppState app = test::quiet_app();
+    auto [sender, receiver] = make_channel<RadioCommand>();
+    app.link.command_sender = sender;
+    toggle_transmit(app);
+    EXPECT_TRUE(app.transmitting);
+    EXPECT_EQ(receiver.try_recv().status, RecvStatus::Empty);
+}
+
+TEST(TxControls, LockTogglesAndSendsNothing) {
+    AppState app = test::quiet_app();
+    test::CommandProbe probe(app);
+    toggle_tx_lock(app);
+    EXPECT_TRUE(app.tx_lock);
+    EXPECT_TRUE(test::stamped(app));
+    toggle_tx_lock(app);
+    EXPECT_FALSE(app.tx_lock);
+    EXPECT_TRUE(probe.drain().empty());
+}
+
+} // namespace
+} // namespace kestrane

@@ -1,0 +1,131 @@
+// The panels' controls against the simulated IC-7300 through the real link.
+#include "gui/app/actions.h"
+#include "gui/app/connection.h"
+#include "gui/app/intake.h"
+#include "gui/app/levels.h"
+#include "gui/app/tx_controls.h"
+#include "sim_radio.h"
+#include "work_dir.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <set>
+#include <string>
+#include <thread>
+
+namespace kestrane {
+namespace {
+
+using namespace std::chrono_literals;
+using testing::SimRadio;
+using testing::WorkDir;
+
+const LevelControl& level_control(const std::string& label) {
+    for (const LevelControl& c : kLevelControls)
+        if (label == c.label) return c;
+    throw std::invalid_argument(label);
+}
+
+// Runs the window's intake, as each frame does, until `done` holds or time runs out.
+bool pump_until(AppState& app, const std::function<bool()>& done, std::chrono::milliseconds limit) {
+    const auto deadline = Clock::now() + limit;
+    while (Clock::now() < deadline) {
+        take_in(app);
+        if (done()) return true;
+        std::this_thread::sleep_for(10ms);
+    }
+    return false;
+}
+
+bool sim_reads(SimRadio& sim, const std::string& key, const std::string& value,
+               std::chrono::milliseconds limit) {
+    const auto deadline = Clock::now() + limit;
+    while (Clock::now() < deadline) {
+        if (sim.state()[key] == value) return true;
+        std::this_thread::sleep_for(50ms);
+    }
+    return false;
+}
+
+class PanelsSim : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        ASSERT_TRUE(sim_.started());
+        app_.link.port_name = sim_.pty();
+        app_.link.baud_rate = 115200;
+        const auto error = connect(app_);
+        ASSERT_FALSE(error.has_value()) << *error;
+        ASSERT_TRUE(app_.link.connected);
+        // The connection sequence has been written once the radio holds our AF gain.
+        ASSERT_TRUE(sim_reads(sim_, "af", std::to_string(app_.af_gain), 15000ms));
+    }
+    void TearDown() override {
+        if (app_.link.connected) disconnect(app_);
+    }
+
+    WorkDir dir_;
+    SimRadio sim_{dir_.path().string()};
+    AppState app_;
+};
+
+TEST_F(PanelsSim, LevelMovedWhileConnectedReachesTheRadio) {
+    set_level(app_, level_control("Puissance Émission RF"), 77);
+    EXPECT_TRUE(sim_reads(sim_, "rf_power", "77", 10000ms));
+    set_level(app_, level_control("Modulation Carte Son USB (TX)"), 201);
+    EXPECT_TRUE(sim_reads(sim_, "usb_mod", "201", 10000ms));
+}
+
+TEST_F(PanelsSim, RadioValueShowsInTheSliderOnlyAfterTheGuardWindow) {
+    // The slider holds a value the radio does not (the front panel moved it).
+    const std::uint8_t radio_value = app_.af_gain;
+    const std::uint8_t local_value = static_cast<std::uint8_t>(radio_value + 40);
+    app_.af_gain = local_value;
+
+    // While the operator keeps working (a user action every 100 ms, longer than one
+    // polling round of the level), every report of the radio's value is dropped.
+    const auto busy_until = Clock::now() + 4500ms;
+    while (Clock::now() < busy_until) {
+        mark_user_action(app_);
+        take_in(app_);
+        ASSERT_EQ(app_.af_gain, local_value);
+        std::this_thread::sleep_for(100ms);
+    }
+
+    // Left alone, the slider takes the radio's reading, never sooner than 500 ms later.
+    const auto stamp = app_.last_user_action;
+    ASSERT_TRUE(pump_until(
+        app_, [&] { return app_.af_gain == radio_value; }, 15000ms));
+    EXPECT_GE(Clock::now() - stamp, kGuardWindow);
+}
+
+TEST_F(PanelsSim, TransmitMetersMoveWhileTransmitting) {
+    app_.meter_po = app_.meter_swr = app_.meter_alc = app_.meter_comp = 0;
+    toggle_transmit(app_);
+    ASSERT_TRUE(app_.transmitting);
+    ASSERT_TRUE(sim_reads(sim_, "ptt", "1", 10000ms));
+
+    // Each meter must read above zero at some point and change while the carrier is up.
+    std::set<int> po, swr, alc, comp;
+    pump_until(
+        app_,
+        [&] {
+            po.insert(app_.meter_po);
+            swr.insert(app_.meter_swr);
+            alc.insert(app_.meter_alc);
+            comp.insert(app_.meter_comp);
+            return po.size() > 2 && swr.size() > 2 && alc.size() > 2 && comp.size() > 2;
+        },
+        20000ms);
+    EXPECT_GT(po.size(), 2u);
+    EXPECT_GT(swr.size(), 2u);
+    EXPECT_GT(alc.size(), 2u);
+    EXPECT_GT(comp.size(), 2u);
+    EXPECT_TRUE(app_.transmitting);
+
+    toggle_transmit(app_);
+    EXPECT_TRUE(sim_reads(sim_, "ptt", "0", 10000ms));
+}
+
+} // namespace
+} // namespace kestrane
