@@ -3,6 +3,7 @@
 #pragma once
 
 #include "gui/app/app_state.h"
+#include "widgets.h"
 
 namespace kestrane {
 
@@ -11,9 +12,15 @@ void draw_frame(AppState& app);
 void apply_style();
 void draw_top_bar(AppState& app);
 void draw_main_panel(AppState& app);
+float top_bar_height(); // the main panel starts below it
+// The main panel's ground. The window is cleared to it before each frame and the
+// panel paints no fill of its own.
+inline constexpr Rgb kMainPanelBackground{15, 15, 20};
 
 // Connection.
 void draw_comm_window(AppState& app); // "Paramètres de Communication", while show_comm_window
+// On the current line (call after SameLine), ending at the window's right content edge;
+// the link button is the rightmost, the power button left of it.
 void draw_connection_buttons(AppState& app);
 
 // Left column.

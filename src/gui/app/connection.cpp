@@ -1,0 +1,124 @@
+#include "connection.h"
+
+#include "comm/serial_port.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <thread>
+
+namespace kestrane {
+
+namespace {
+
+// How long power_off leaves the worker to write the power-off frame.
+constexpr auto kPowerOffWait = std::chrono::milliseconds(100);
+
+std::uint8_t mode_code(Mode mode) {
+    return static_cast<std::uint8_t>(mode);
+}
+
+} // namespace
+
+std::vector<RadioCommand> connection_sequence(const AppState& app) {
+    return {
+        cmd::SelectVfo{0},
+        cmd::SetFrequency{app.frequency_a},
+        cmd::SetMode{mode_code(app.mode_a), app.filter_a},
+        cmd::SetDataMode{app.is_data_mode_a},
+        cmd::SelectVfo{1},
+        cmd::SetFrequency{app.frequency_b},
+        cmd::SetMode{mode_code(app.mode_b), app.filter_b},
+        cmd::SetDataMode{app.is_data_mode_b},
+        cmd::SelectVfo{static_cast<std::uint8_t>(app.active_vfo == 0 ? 0 : 1)},
+        cmd::SetSplit{app.split_active},
+        cmd::SetAfGain{app.af_gain},
+        cmd::SetRfGain{app.rf_gain},
+        cmd::SetSquelch{app.squelch},
+        cmd::SetMicGain{app.mic_gain},
+        cmd::SetRfPower{app.rf_power},
+        cmd::SetCompLevel{app.comp_level},
+        cmd::SetMonitorLevel{app.monitor_level},
+        cmd::SetPreamp{app.preamp},
+        cmd::SetAttenuator{app.attenuator},
+        cmd::SetAgc{app.agc},
+        cmd::SetTuner{app.tuner},
+        cmd::SetNoiseBlanker{app.noise_blanker},
+        cmd::SetNoiseReduction{app.noise_reduction},
+        cmd::SetNbLevel{app.noise_blanker_level},
+        cmd::SetNrLevel{app.noise_reduction_level},
+        cmd::SetScope{app.scope.enabled},
+        cmd::SetUsbAfLevel{app.usb_rx_level},
+        cmd::SetUsbModLevel{app.usb_tx_level},
+        cmd::SetPtt{app.transmitting},
+    };
+}
+
+std::optional<std::string> connect(AppState& app) {
+    // A second worker on the same record would be orphaned with the port held open.
+    if (app.link.connected) {
+        app.show_comm_window = false;
+        return std::nullopt;
+    }
+    if (auto error = link_connect(app.link, connection_sequence(app), app.redraw)) return error;
+    app.link.connected = true;
+    app.show_comm_window = false;
+    return std::nullopt;
+}
+
+void disconnect(AppState& app) {
+    link_disconnect(app.link, app.transmitting);
+    // PTT off has been queued: the record must not claim the transmitter is
+    // keyed, or the next connection sequence would key it again.
+    app.transmitting = false;
+}
+
+bool disconnect_and_wait(AppState& app, Clock::duration limit) {
+    // The worker holds the only sender of the event channel: once it has ended,
+    // the receiver reads "closed", and everything it had queued has been written.
+    std::optional<Receiver<RadioEvent>> events = std::move(app.link.event_receiver);
+    app.link.event_receiver.reset();
+    disconnect(app);
+    if (!events) return true;
+    const auto deadline = Clock::now() + limit;
+    for (;;) {
+        const auto status = events->try_recv().status;
+        if (status == RecvStatus::Closed) return true;
+        if (status == RecvStatus::Value) continue;
+        if (Clock::now() >= deadline) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+}
+
+std::optional<std::string> power_on(AppState& app) {
+    if (auto error = connect(app)) return error;
+    link_send(app.link, cmd::SetPower{true});
+    return std::nullopt;
+}
+
+void power_off(AppState& app) {
+    if (!app.link.connected) return;
+    link_send(app.link, cmd::SetPower{false});
+    std::this_thread::sleep_for(kPowerOffWait);
+    disconnect(app);
+}
+
+void refresh_ports(AppState& app) {
+    if (auto ports = list_serial_ports()) app.link.available_ports = std::move(*ports);
+}
+
+std::string one_line(std::string text) {
+    std::replace_if(
+        text.begin(), text.end(), [](char c) { return c == '\n' || c == '\r'; }, ' ');
+    return text;
+}
+
+void connect_from_button(AppState& app) {
+    if (auto error = connect(app)) std::fprintf(stderr, "%s\n", one_line(*error).c_str());
+}
+
+void power_on_from_button(AppState& app) {
+    if (auto error = power_on(app)) std::fprintf(stderr, "%s\n", one_line(*error).c_str());
+}
+
+} // namespace kestrane

@@ -1,0 +1,60 @@
+#include "startup.h"
+
+#include "actions.h"
+#include "comm/serial_port.h"
+#include "connection.h"
+#include "database/database.h"
+#include "database/help_text.h"
+#include "settings.h"
+
+#include <chrono>
+
+namespace kestrane {
+
+namespace {
+
+// Long enough for the worker to write a whole connection sequence still queued
+// (29 commands at 20 ms) and the PTT off behind it.
+constexpr auto kExitWriteLimit = std::chrono::seconds(2);
+
+// The waterfall as opaque black pixels and a flat spectrum, both as wide as the
+// stored width (already brought within bounds by parse_settings).
+void build_scope_picture(ScopeState& scope) {
+    const auto pixels = static_cast<std::size_t>(scope.waterfall_width * scope.waterfall_height);
+    scope.image.assign(pixels * 4, 0);
+    for (std::size_t alpha = 3; alpha < scope.image.size(); alpha += 4) scope.image[alpha] = 255;
+    scope.spectrum.assign(static_cast<std::size_t>(scope.waterfall_width), 0);
+    scope.dirty = true;
+}
+
+} // namespace
+
+void start_up(AppState& app) {
+    app.link.available_ports = list_serial_ports().value_or(std::vector<std::string>{});
+    app.memories = init_and_load_memories();
+    const SettingsMap settings_map = load_settings();
+    // Every key with its fallback, then the active VFO into the current fields.
+    parse_settings(app, settings_map);
+    // The station lists for the starting frequency.
+    refresh_eibi_lists(app);
+    build_scope_picture(app.scope);
+    app.help_text = load_help_text();
+
+    app.transmitting = false;
+    app.show_comm_window = false;
+    app.show_gains_window = false;
+    app.show_memories_window = false;
+    app.show_csv_window = false;
+    app.show_wiki_window = false;
+    app.list_tab = 0;
+    app.meter_s = app.meter_po = app.meter_swr = app.meter_alc = app.meter_comp = 0;
+    app.last_user_action = Clock::now();
+}
+
+void shut_down(AppState& app) {
+    // The worker must have written PTT off before the process may end.
+    disconnect_and_wait(app, kExitWriteLimit);
+    save_all_settings(app);
+}
+
+} // namespace kestrane

@@ -1,0 +1,14 @@
+// Building the application record at start and saving it at exit.
+#pragma once
+
+#include "app_state.h"
+
+namespace kestrane {
+
+// The start-up sequence: ports, memories, settings, station lists, scope, help text.
+void start_up(AppState& app);
+
+// The exit hook: disconnect first (PTT off reaches the radio), then save the settings.
+void shut_down(AppState& app);
+
+} // namespace kestrane

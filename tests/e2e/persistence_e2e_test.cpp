@@ -1,0 +1,120 @@
+// The settings written at exit are the ones the next start reads.
+#include "database/database.h"
+#include "e2e/work_dir.h"
+#include "gui/app/actions.h"
+#include "gui/app/startup.h"
+
+#include <gtest/gtest.h>
+
+namespace kestrane {
+namespace {
+
+using testing::WorkDir;
+
+TEST(Persistence, SettingsWrittenAtExitReadBackAtTheNextStart) {
+    WorkDir dir;
+    {
+        AppState app;
+        start_up(app);
+        app.link.port_name = "/dev/ttyUSB7";
+        app.link.baud_rate = 9600;
+        select_vfo(app, 0);
+        set_frequency(app, 7100000);
+        select_vfo(app, 1);
+        set_frequency(app, 21200000);
+        app.mode_b = app.mode = Mode::Cw;
+        app.filter_b = app.filter = 2;
+        app.is_data_mode_b = app.is_data_mode = true;
+        app.split_active = true;
+        app.vfo_step = 5000;
+        app.tx_lock = true;
+        app.af_gain = 77;
+        app.rf_power = 12;
+        app.usb_tx_level = 201;
+        app.preamp = 1;
+        app.agc = 3;
+        app.noise_reduction = true;
+        app.noise_reduction_level = 9;
+        app.scope.span = 25000;
+        app.scope.waterfall_offset = 12.5f;
+        app.scope.waterfall_gain = 1.5f;
+        app.scope.waterfall_palette = 3;
+        app.scope.show_window = true;
+        app.scope.enabled = true;
+        // Not persisted: a run never starts keyed or with tool windows open.
+        app.transmitting = true;
+        app.show_gains_window = true;
+        shut_down(app);
+    }
+
+    // The table as another program would read it.
+    const SettingsMap stored = load_settings();
+    EXPECT_EQ(stored.size(), 43u);
+    const std::pair<const char*, const char*> rows[] = {
+        {"frequency", "21200000"},
+        {"frequency_a", "7100000"},
+        {"frequency_b", "21200000"},
+        {"active_vfo", "1"},
+        {"mode_b", "CW"},
+        {"mode_a", "USB"},
+        {"scope_waterfall_offset", "12.5"},
+        {"scope_waterfall_gain", "1.5"},
+        {"port_name", "/dev/ttyUSB7"},
+        {"tx_lock", "1"},
+    };
+    for (const auto& [key, value] : rows) {
+        ASSERT_TRUE(stored.count(key)) << key;
+        EXPECT_EQ(stored.at(key), value) << key;
+    }
+
+    AppState next;
+    start_up(next);
+    EXPECT_EQ(next.link.port_name, "/dev/ttyUSB7");
+    EXPECT_EQ(next.link.baud_rate, 9600u);
+    EXPECT_EQ(next.active_vfo, 1);
+    EXPECT_EQ(next.frequency, 21200000u);
+    EXPECT_EQ(next.frequency_a, 7100000u);
+    EXPECT_EQ(next.frequency_b, 21200000u);
+    EXPECT_EQ(next.mode, Mode::Cw);
+    EXPECT_EQ(next.mode_a, Mode::Usb);
+    EXPECT_EQ(next.filter, 2);
+    EXPECT_TRUE(next.is_data_mode);
+    EXPECT_FALSE(next.is_data_mode_a);
+    EXPECT_TRUE(next.split_active);
+    EXPECT_EQ(next.vfo_step, 5000u);
+    EXPECT_TRUE(next.tx_lock);
+    EXPECT_EQ(next.af_gain, 77);
+    EXPECT_EQ(next.rf_power, 12);
+    EXPECT_EQ(next.usb_tx_level, 201);
+    EXPECT_EQ(next.preamp, 1);
+    EXPECT_EQ(next.agc, 3);
+    EXPECT_TRUE(next.noise_reduction);
+    EXPECT_EQ(next.noise_reduction_level, 9);
+    EXPECT_EQ(next.scope.span, 25000u);
+    EXPECT_FLOAT_EQ(next.scope.waterfall_offset, 12.5f);
+    EXPECT_FLOAT_EQ(next.scope.waterfall_gain, 1.5f);
+    EXPECT_EQ(next.scope.waterfall_palette, 3);
+    EXPECT_TRUE(next.scope.show_window);
+    EXPECT_TRUE(next.scope.enabled);
+    EXPECT_FALSE(next.transmitting);
+    EXPECT_FALSE(next.show_gains_window);
+}
+
+TEST(Persistence, AnExitWithoutChangesKeepsTheDefaults) {
+    WorkDir dir;
+    {
+        AppState app;
+        start_up(app);
+        shut_down(app);
+    }
+    AppState next;
+    start_up(next);
+    AppState fresh;
+    EXPECT_EQ(next.frequency, fresh.frequency);
+    EXPECT_EQ(next.af_gain, fresh.af_gain);
+    EXPECT_EQ(next.link.baud_rate, 115200u);
+    EXPECT_EQ(next.scope.waterfall_width, 475u);
+}
+
+} // namespace
+} // namespace kestrane

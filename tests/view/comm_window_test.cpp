@@ -1,0 +1,263 @@
+// The communication settings window and the connection buttons, drawn headless
+// and driven by injected mouse and keyboard input.
+#include "e2e/pseudo_terminal.h"
+#include "gui/app/connection.h"
+#include "gui/view/panels.h"
+
+#include <gtest/gtest.h>
+#include <imgui.h>
+#include <imgui_internal.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <functional>
+#include <optional>
+#include <string>
+#include <thread>
+
+namespace kestrane {
+namespace {
+
+using testing::PseudoTerminal;
+
+constexpr const char* kTitle = "Paramètres de Communication";
+constexpr int kKeyA = 'A';
+
+class CommWindow : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        context_ = ImGui::CreateContext();
+        ImGuiIO& io = ImGui::GetIO();
+        io.DisplaySize = ImVec2(900, 600);
+        io.IniFilename = nullptr;
+        io.DeltaTime = 1.0f / 60.0f;
+        io.KeyMap[ImGuiKey_A] = kKeyA;
+        // Logged text ends up on the "clipboard", where the test reads it.
+        io.ClipboardUserData = &logged_;
+        io.SetClipboardTextFn = [](void* user, const char* text) {
+            static_cast<std::string*>(user)->append(text);
+        };
+        unsigned char* pixels = nullptr;
+        int width = 0, height = 0;
+        io.Fonts->GetTexDataAsRGBA32(&pixels, &width, &height);
+        app.show_comm_window = true;
+        app.link.port_name = "COM3";
+    }
+    void TearDown() override {
+        if (app.link.connected) disconnect_and_wait(app, std::chrono::seconds(2));
+        ImGui::DestroyContext(context_);
+    }
+
+    // One frame of the comm window and the connection buttons in a bar of their own;
+    // returns the text drawn. ImGui ends a log at the End of each window (popups
+    // included), so each window starts its own and the pieces are appended.
+    std::string frame() {
+        logged_.clear();
+        ImGui::NewFrame();
+        ImGui::SetNextWindowPos(ImVec2(0, 0));
+        ImGui::SetNextWindowSize(ImVec2(900, 60));
+        ImGui::Begin("bar", nullptr, ImGuiWindowFlags_NoDecoration);
+        ImGui::LogToClipboard();
+        ImGui::TextUnformatted("Barre");
+        ImGui::SameLine();
+        draw_connection_buttons(app);
+        link_button_min_ = ImGui::GetItemRectMin();
+        link_button_max_ = ImGui::GetItemRectMax();
+        bar_right_ = ImGui::GetWindowPos().x + ImGui::GetWindowContentRegionMax().x;
+        ImGui::End();
+        ImGui::SetNextWindowPos(ImVec2(100, 150), ImGuiCond_Always);
+        ImGui::LogToClipboard();
+        draw_comm_window(app);
+        ImGui::LogFinish();
+        ImGui::Render();
+        return logged_;
+    }
+
+    void click_at(ImVec2 at) {
+        ImGuiIO& io = ImGui::GetIO();
+        io.MousePos = at;
+        frame();
+        io.MouseDown[0] = true;
+        frame();
+        io.MouseDown[0] = false;
+        frame();
+    }
+
+    // Sweeps the pointer over a window until the item `label` is hovered.
+    std::optional<ImVec2> locate(ImGuiWindow* window, const char* label) {
+        if (window == nullptr) return std::nullopt;
+        return locate(window, window->GetID(label));
+    }
+    // The port entries carry their index as an ID of their own.
+    std::optional<ImVec2> locate_entry(ImGuiWindow* window, int index, const char* label) {
+        if (window == nullptr) return std::nullopt;
+        return locate(window, ImHashStr(label, 0, ImHashData(&index, sizeof index, window->IDStack.back())));
+    }
+    std::optional<ImVec2> locate(ImGuiWindow* window, ImGuiID id) {
+        const ImVec2 from = window->Pos,
+                     to = ImVec2(window->Pos.x + window->Size.x, window->Pos.y + window->Size.y);
+        for (float y = from.y + 2; y < to.y; y += 4) {
+            for (float x = from.x + 2; x < to.x; x += 4) {
+                ImGui::GetIO().MousePos = ImVec2(x, y);
+                frame();
+                if (GImGui->HoveredId == id) return ImVec2(x, y);
+            }
+        }
+        return std::nullopt;
+    }
+    std::optional<ImVec2> locate(const char* label) {
+        // A new window takes its size in its first frames.
+        frame();
+        frame();
+        return locate(ImGui::FindWindowByName(kTitle), label);
+    }
+
+    // The open combo's list window.
+    ImGuiWindow* open_popup() {
+        return GImGui->OpenPopupStack.empty() ? nullptr : GImGui->OpenPopupStack.back().Window;
+    }
+
+    void close_popups() {
+        click_at(ImVec2(880, 580)); // empty space
+    }
+
+    void select_all_and_type(const std::string& text) {
+        ImGuiIO& io = ImGui::GetIO();
+        io.KeyCtrl = true;
+        io.KeysDown[kKeyA] = true;
+        frame();
+        io.KeysDown[kKeyA] = false;
+        io.KeyCtrl = false;
+        frame();
+        io.AddInputCharactersUTF8(text.c_str());
+        frame();
+    }
+
+    AppState app;
+    std::string logged_;
+    ImVec2 link_button_min_, link_button_max_;
+    float bar_right_ = 0;
+    ImGuiContext* context_ = nullptr;
+};
+
+TEST_F(CommWindow, NoPortListedShowsTheNoticeAndATypedPortConnects) {
+    PseudoTerminal port;
+    ASSERT_FALSE(port.name().empty());
+    app.link.available_ports.clear();
+    frame(); // a new window is measured in its first frame
+    const std::string first = frame();
+    EXPECT_NE(first.find("Port Série :"), std::string::npos) << first;
+    EXPECT_NE(first.find("Port Manuel :"), std::string::npos);
+    EXPECT_NE(first.find("Baud Rate :"), std::string::npos);
+    EXPECT_NE(first.find("115200"), std::string::npos) << "the speed combo shows the rate";
+    EXPECT_EQ(first.find("Aucun port détecté."), std::string::npos) << "only inside the open list";
+    EXPECT_EQ(first.find("Veuillez vous déconnecter"), std::string::npos);
+
+    const auto combo = locate("##port_cb");
+    ASSERT_TRUE(combo.has_value());
+    click_at(*combo);
+    EXPECT_NE(frame().find("Aucun port détecté."), std::string::npos);
+    close_popups();
+    EXPECT_EQ(app.link.port_name, "COM3");
+
+    const auto field = locate("##port_manual");
+    ASSERT_TRUE(field.has_value());
+    click_at(*field);
+    select_all_and_type(port.name());
+    EXPECT_EQ(app.link.port_name, port.name());
+    close_popups();
+
+    const std::string bar = frame();
+    EXPECT_NE(bar.find(" Connecter le Transceiver "), std::string::npos) << bar;
+    click_at(
+        ImVec2((link_button_min_.x + link_button_max_.x) / 2, (link_button_min_.y + link_button_max_.y) / 2));
+    EXPECT_TRUE(app.link.connected);
+    EXPECT_FALSE(app.show_comm_window) << "a successful connect closes the window";
+    // The worker opened the typed port and writes the sequence: VFO A first.
+    const std::string written = port.read_for(std::chrono::milliseconds(1500));
+    EXPECT_EQ(written.rfind(std::string("\xFE\xFE\x94\xE0\x07\x00\xFD", 7), 0), 0u);
+    EXPECT_NE(frame().find(" Déconnecter "), std::string::npos);
+}
+
+TEST_F(CommWindow, ListedPortsAndSpeedsAreChosenFromTheLists) {
+    app.link.available_ports = {"/dev/ttyUSB0", "/dev/ttyUSB1"};
+    const auto port_combo = locate("##port_cb");
+    ASSERT_TRUE(port_combo.has_value());
+    click_at(*port_combo);
+    const std::string list = frame();
+    EXPECT_NE(list.find("/dev/ttyUSB1"), std::string::npos) << list;
+    EXPECT_EQ(list.find("Aucun port détecté."), std::string::npos);
+    const auto entry = locate_entry(open_popup(), 1, "/dev/ttyUSB1");
+    ASSERT_TRUE(entry.has_value());
+    click_at(*entry);
+    EXPECT_EQ(app.link.port_name, "/dev/ttyUSB1");
+
+    const auto baud_combo = locate("##baud_cb");
+    ASSERT_TRUE(baud_combo.has_value());
+    click_at(*baud_combo);
+    const std::string rates = frame();
+    for (const char* rate : {"4800", "9600", "19200", "38400", "57600", "115200"})
+        EXPECT_NE(rates.find(rate), std::string::npos) << rate;
+    const auto rate = locate(open_popup(), "9600");
+    ASSERT_TRUE(rate.has_value());
+    click_at(*rate);
+    EXPECT_EQ(app.link.baud_rate, 9600u);
+}
+
+TEST_F(CommWindow, WhileConnectedTheRowsAreInertUnderTheWarning) {
+    const auto combo = locate("##port_cb");
+    const auto field = locate("##port_manual");
+    ASSERT_TRUE(combo && field);
+
+    app.link.connected = true; // drawn as connected; no worker is needed to draw
+    const std::string shown = frame();
+    EXPECT_NE(shown.find("Port Série :"), std::string::npos) << "the rows stay visible";
+    EXPECT_NE(shown.find("Veuillez vous déconnecter pour modifier ces paramètres."), std::string::npos);
+    click_at(*combo);
+    EXPECT_EQ(frame().find("Aucun port détecté."), std::string::npos) << "the list does not open";
+    click_at(*field);
+    select_all_and_type("/dev/autre");
+    EXPECT_EQ(app.link.port_name, "COM3");
+    app.link.connected = false;
+}
+
+TEST_F(CommWindow, FailedConnectLeavesTheWindowAsItWas) {
+    app.link.port_name = "/dev/kestrane-no-such-port";
+    frame();
+    ::testing::internal::CaptureStderr();
+    click_at(
+        ImVec2((link_button_min_.x + link_button_max_.x) / 2, (link_button_min_.y + link_button_max_.y) / 2));
+    const std::string error = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(error.rfind("Erreur d'ouverture: ", 0), 0u) << error;
+    EXPECT_FALSE(app.link.connected);
+    EXPECT_TRUE(app.show_comm_window);
+    const std::string shown = frame();
+    EXPECT_NE(shown.find(" Connecter le Transceiver "), std::string::npos);
+    EXPECT_EQ(shown.find("Erreur"), std::string::npos) << "the window shows nothing of it";
+}
+
+TEST_F(CommWindow, ConnectionButtonsEndAtTheRightEdge) {
+    frame();
+    EXPECT_NEAR(link_button_max_.x, bar_right_, 1.0f);
+    app.link.connected = true;
+    frame();
+    frame();
+    EXPECT_NEAR(link_button_max_.x, bar_right_, 1.0f);
+    app.link.connected = false;
+}
+
+TEST_F(CommWindow, TitleBarCloseClearsTheFlag) {
+    frame();
+    frame();
+    ImGuiWindow* window = ImGui::FindWindowByName(kTitle);
+    ASSERT_NE(window, nullptr);
+    const auto close = locate(window, "#CLOSE");
+    ASSERT_TRUE(close.has_value());
+    click_at(*close);
+    EXPECT_FALSE(app.show_comm_window);
+    frame();
+    EXPECT_FALSE(ImGui::FindWindowByName(kTitle)->Active);
+}
+
+} // namespace
+} // namespace kestrane
