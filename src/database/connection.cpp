@@ -21,8 +21,9 @@ Statement::~Statement() {
 }
 
 bool Statement::bind_text(int index, std::string_view text) {
-    return sqlite3_bind_text64(handle_, index, text.data(), text.size(), SQLITE_TRANSIENT, SQLITE_UTF8) ==
-           SQLITE_OK;
+    // A null pointer would bind SQL NULL: an empty view is still the empty text.
+    const char* data = text.data() != nullptr ? text.data() : "";
+    return sqlite3_bind_text64(handle_, index, data, text.size(), SQLITE_TRANSIENT, SQLITE_UTF8) == SQLITE_OK;
 }
 
 bool Statement::bind_int64(int index, std::int64_t value) {

@@ -43,13 +43,17 @@ struct HelpFile {
 constexpr std::string_view kUtf8Bom = "\xEF\xBB\xBF";
 
 HelpFile read_help_file() {
-    FileDescriptor file{::open(kHelpFile, O_RDONLY | O_CLOEXEC)};
+    // O_NONBLOCK: opening a FIFO must not hang the start-up (it changes nothing for files).
+    FileDescriptor file{::open(kHelpFile, O_RDONLY | O_CLOEXEC | O_NONBLOCK)};
     if (!file) {
         // A dangling link is a name in use too: only a free name counts as missing.
         struct stat info {};
         const bool name_free = errno == ENOENT && ::lstat(kHelpFile, &info) != 0 && errno == ENOENT;
         return {name_free ? ReadOutcome::Missing : ReadOutcome::Unusable, {}};
     }
+    // Only a plain file is text: a FIFO, a device such as /dev/zero or a directory is not read.
+    struct stat opened {};
+    if (::fstat(file.get(), &opened) != 0 || !S_ISREG(opened.st_mode)) return {ReadOutcome::Unusable, {}};
     std::string text;
     char buffer[16384];
     for (;;) {
@@ -57,7 +61,7 @@ HelpFile read_help_file() {
         if (got == 0) break;
         if (got < 0) {
             if (errno == EINTR) continue;
-            return {ReadOutcome::Unusable, {}}; // a directory, an I/O error
+            return {ReadOutcome::Unusable, {}}; // an I/O error
         }
         text.append(buffer, static_cast<std::size_t>(got));
     }

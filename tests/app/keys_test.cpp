@@ -239,5 +239,16 @@ TEST_F(KeysFixture, DownStopsAtTheLowerLimit) {
     EXPECT_EQ(app.frequency, 74800000u);
 }
 
+TEST_F(KeysFixture, StoredFrequencyAboveTheRangeComesDownToTheTopLimit) {
+    // Loaded unchecked from the settings; neither direction may wrap around.
+    for (const TuningInput input : {TuningInput{.wheel = 1.0f}, TuningInput{.wheel = -1.0f},
+                                    TuningInput{.up = true}, TuningInput{.down = true}}) {
+        app.frequency = app.frequency_a = UINT64_MAX;
+        app.vfo_step = 1000000;
+        handle_tuning(app, input);
+        EXPECT_EQ(app.frequency, 74800000u);
+    }
+}
+
 } // namespace
 } // namespace kestrane

@@ -184,6 +184,17 @@ TEST(OffsetFrequency, SaturatesInsteadOfWrapping) {
     EXPECT_EQ(offset_frequency(30000, -1, 1000000), -970000);
     EXPECT_GT(offset_frequency(74800000, 1, UINT64_MAX), 74800000);
     EXPECT_LT(offset_frequency(30000, -1, UINT64_MAX), 0);
+    // A stored frequency far above the range (loaded unchecked) stays above it either way.
+    EXPECT_GT(offset_frequency(UINT64_MAX, 1, 10), 74800000);
+    EXPECT_GT(offset_frequency(UINT64_MAX, -1, 10), 74800000);
+    EXPECT_LT(offset_frequency(0, -1000000000, UINT64_MAX), 30000);
+}
+
+TEST(Knob, FromAFrequencyFarAboveTheRangeLandsOnTheTopLimit) {
+    AppState app = test::quiet_app();
+    app.frequency = app.frequency_a = UINT64_MAX;
+    drag_knob(app, -5.0f, 0.0f); // one step down
+    EXPECT_EQ(app.frequency, 74800000u);
 }
 
 } // namespace

@@ -97,6 +97,21 @@ TEST_F(HelpText, UnreadableNamesShowTheBuiltInTextAndAreLeftAlone) {
     EXPECT_FALSE(std::filesystem::exists("elsewhere.txt"));
 }
 
+// Names that are not plain files would hang or flood the start-up if read.
+TEST_F(HelpText, SpecialFilesAreNotReadAndAreLeftAlone) {
+    ASSERT_EQ(::mkfifo("info.txt", 0600), 0); // no writer: reading it would wait forever
+    EXPECT_EQ(load_help_text(), kBuiltInHelpText);
+    std::string text = "avant";
+    EXPECT_FALSE(reload_help_text(text));
+    EXPECT_EQ(text, "avant");
+    EXPECT_EQ(std::filesystem::status("info.txt").type(), std::filesystem::file_type::fifo);
+    std::filesystem::remove("info.txt");
+
+    std::filesystem::create_symlink("/dev/zero", "info.txt"); // endless bytes
+    EXPECT_EQ(load_help_text(), kBuiltInHelpText);
+    EXPECT_TRUE(std::filesystem::is_symlink("info.txt"));
+}
+
 TEST_F(HelpText, FileWithoutReadPermissionIsLeftAlone) {
     write_file("info.txt", "secret\n");
     ::chmod("info.txt", 0);

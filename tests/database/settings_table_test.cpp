@@ -80,6 +80,15 @@ TEST_F(SettingsTable, SaveThatFailsPartWayLeavesThePreviousTableWhole) {
     EXPECT_EQ(load_settings(), as_map(after));
 }
 
+TEST_F(SettingsTable, AnEmptyViewIsBoundAsTheEmptyTextNotNull) {
+    const Connection db = open_database();
+    Statement insert = db.prepare("INSERT INTO settings (key, value) VALUES (?1, ?2)");
+    ASSERT_TRUE(insert.bind_text(1, "blank"));
+    ASSERT_TRUE(insert.bind_text(2, std::string_view{}));        // data() is null here
+    EXPECT_EQ(insert.step(), SQLITE_DONE) << db.error_message(); // value is NOT NULL
+    EXPECT_EQ(load_settings(), (SettingsMap{{"blank", ""}}));
+}
+
 TEST_F(SettingsTable, RowsThatAreNotTextAreSkipped) {
     run("INSERT INTO settings VALUES ('good', 'yes'), ('number', 5), ('blob', X'00FF'), (X'6B', 'blob key'), "
         "('latin1', CAST(X'E9' AS TEXT));");

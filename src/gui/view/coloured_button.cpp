@@ -34,7 +34,10 @@ bool coloured_button(const char* text, bool selected, Rgb accent, float width, f
     const std::string label =
         display_text(hash ? std::string_view(text, hash - text) : std::string_view(text));
 
-    const bool clicked = ImGui::InvisibleButton(text, ImVec2(width, height));
+    // A zero size trips an assertion inside ImGui and a negative one means "the rest of
+    // the row" there: a squeezed layout gets a one-point key instead.
+    const auto at_least_one = [](float v) { return v >= 1.0f ? v : 1.0f; }; // NaN too
+    const bool clicked = ImGui::InvisibleButton(text, ImVec2(at_least_one(width), at_least_one(height)));
     const bool hovered = ImGui::IsItemHovered();
     const bool pressed = ImGui::IsItemActive();
     if (hovered) ImGui::SetMouseCursor(ImGuiMouseCursor_Hand);
