@@ -6,7 +6,9 @@
 #include "radio_event.h"
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
+#include <initializer_list>
 #include <optional>
 #include <span>
 #include <variant>
@@ -21,6 +23,65 @@ inline constexpr std::uint8_t kPreamble = 0xFE;
 inline constexpr std::uint8_t kEndOfMessage = 0xFD;
 
 using Bytes = std::vector<std::uint8_t>;
+
+// A fixed polling frame, stored whole (6, 7 or 9 bytes).
+struct Query {
+    std::array<std::uint8_t, 9> bytes{};
+    std::size_t size = 0;
+    constexpr std::span<const std::uint8_t> frame() const { return {bytes.data(), size}; }
+};
+
+constexpr Query make_query(std::initializer_list<std::uint8_t> body) {
+    Query q;
+    q.bytes[q.size++] = kPreamble;
+    q.bytes[q.size++] = kPreamble;
+    q.bytes[q.size++] = kRadioAddress;
+    q.bytes[q.size++] = kControllerAddress;
+    for (std::uint8_t b : body) q.bytes[q.size++] = b;
+    q.bytes[q.size++] = kEndOfMessage;
+    return q;
+}
+
+// The 27 polling queries.
+namespace query {
+inline constexpr Query kSMeter = make_query({0x15, 0x02});
+inline constexpr Query kTransmitState = make_query({0x1C, 0x00});
+inline constexpr Query kFrequency = make_query({0x03});
+inline constexpr Query kMode = make_query({0x04});
+inline constexpr Query kVfo = make_query({0x07});
+inline constexpr Query kSplit = make_query({0x0F});
+inline constexpr Query kAfGain = make_query({0x14, 0x01});
+inline constexpr Query kRfGain = make_query({0x14, 0x02});
+inline constexpr Query kSquelch = make_query({0x14, 0x03});
+inline constexpr Query kRfPower = make_query({0x14, 0x0A});
+inline constexpr Query kMicGain = make_query({0x14, 0x0B});
+inline constexpr Query kCompLevel = make_query({0x14, 0x0E});
+inline constexpr Query kMonitorLevel = make_query({0x14, 0x15});
+inline constexpr Query kPreamp = make_query({0x16, 0x02});
+inline constexpr Query kAttenuator = make_query({0x11});
+inline constexpr Query kAgc = make_query({0x16, 0x12});
+inline constexpr Query kTuner = make_query({0x1C, 0x01});
+inline constexpr Query kUsbAfLevel = make_query({0x1A, 0x05, 0x00, 0x60});
+inline constexpr Query kUsbModLevel = make_query({0x1A, 0x05, 0x00, 0x65});
+inline constexpr Query kNoiseBlanker = make_query({0x16, 0x22});
+inline constexpr Query kNoiseReduction = make_query({0x16, 0x40});
+inline constexpr Query kNbLevel = make_query({0x14, 0x12});
+inline constexpr Query kNrLevel = make_query({0x14, 0x06});
+inline constexpr Query kPoMeter = make_query({0x15, 0x11});
+inline constexpr Query kSwrMeter = make_query({0x15, 0x12});
+inline constexpr Query kAlcMeter = make_query({0x15, 0x13});
+inline constexpr Query kCompMeter = make_query({0x15, 0x14});
+} // namespace query
+
+// Meter identifiers (subcommands of 0x15).
+inline constexpr std::uint8_t kMeterS = 0x02;
+inline constexpr std::uint8_t kMeterPo = 0x11;
+inline constexpr std::uint8_t kMeterSwr = 0x12;
+inline constexpr std::uint8_t kMeterAlc = 0x13;
+inline constexpr std::uint8_t kMeterComp = 0x14;
+
+// Bytes 0xFE written before SetPower on to wake the radio.
+inline constexpr std::size_t kWakeUpPreambleLength = 150;
 
 Bytes build_frame(std::uint8_t command, std::optional<std::uint8_t> subcommand,
                   std::span<const std::uint8_t> data = {});

@@ -26,7 +26,7 @@ class RedrawRequester {
 struct Link {
     std::optional<Sender<RadioCommand>> command_sender;
     std::optional<Receiver<RadioEvent>> event_receiver;
-    // One flag object for the whole run, shared with each worker.
+    // Shared with the current worker; replaced by a fresh one at each connect.
     std::shared_ptr<std::atomic<bool>> stop_flag = std::make_shared<std::atomic<bool>>(false);
     bool connected = false;
     std::string port_name;
@@ -34,8 +34,10 @@ struct Link {
     std::vector<std::string> available_ports;
 };
 
-// Opens port_name at baud_rate, starts the worker and queues `initial` in order.
-// Returns the error text ("Erreur d'ouverture: ...") when the port cannot be opened.
+// Opens port_name at baud_rate, starts the worker, sets `connected` and queues
+// `initial` in order. Returns the error text ("Erreur d'ouverture: ...") when the
+// port cannot be opened. Each worker gets a stop flag of its own, so one told to
+// stop is never revived by a quick reconnect.
 std::optional<std::string> link_connect(Link& link, const std::vector<RadioCommand>& initial,
                                         std::shared_ptr<RedrawRequester> redraw);
 

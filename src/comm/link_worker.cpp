@@ -1,0 +1,118 @@
+#include "link_worker.h"
+
+#include "civ_codec.h"
+#include "poll_schedule.h"
+#include "reply_intake.h"
+
+#include <array>
+#include <thread>
+#include <type_traits>
+#include <variant>
+#include <vector>
+
+namespace kestrane {
+
+namespace {
+
+class Worker {
+  public:
+    explicit Worker(WorkerContext context)
+        : ctx_(std::move(context)), started_(PollClock::now()), schedule_(started_),
+          last_accepted_(started_) {}
+
+    void run() {
+        for (;;) {
+            if (ctx_.stop->load()) {
+                write_remaining();
+                return;
+            }
+            drain_commands();
+            const auto now = PollClock::now();
+            if (now - last_accepted_ >= kLinkSilenceLimit) {
+                end_with(kCatLostText);
+                return;
+            }
+            for (const civ::Query* q : schedule_.due(now, intake_.transmitting)) ctx_.port->write(q->frame());
+            const ReadResult read = ctx_.port->read(scratch_);
+            if (read.status == ReadResult::Status::Error) {
+                end_with(kSerialLostPrefix + read.error);
+                return;
+            }
+            const std::size_t count = read.status == ReadResult::Status::Data ? read.count : 0;
+            if (intake_.take(std::span(scratch_).first(count),
+                             [this](RadioEvent&& e) { send(std::move(e)); }))
+                last_accepted_ = PollClock::now();
+            std::this_thread::sleep_for(kIdleSleep);
+        }
+    }
+
+  private:
+    // Returns false when the queue is empty or closed.
+    bool take_command(RadioCommand& out) {
+        RecvResult<RadioCommand> got = ctx_.commands.try_recv();
+        if (got.status != RecvStatus::Value) return false;
+        out = std::move(*got.value);
+        return true;
+    }
+
+    void drain_commands() {
+        const auto began = PollClock::now();
+        RadioCommand command;
+        while (take_command(command)) {
+            if (std::holds_alternative<cmd::Disconnect>(command)) return;
+            write_command(command);
+            if (PollClock::now() - began >= kMaxDrainTime) return;
+        }
+    }
+
+    void write_remaining() {
+        RadioCommand command;
+        while (take_command(command))
+            if (!std::holds_alternative<cmd::Disconnect>(command)) write_command(command);
+    }
+
+    void write_command(const RadioCommand& command) {
+        const std::vector<civ::Bytes> frames = civ::command_frames(command, last_filter_);
+        for (std::size_t i = 0; i < frames.size(); ++i) {
+            if (i > 0) std::this_thread::sleep_for(kCommandSpacing);
+            ctx_.port->write(frames[i]); // a lost command is not retried
+        }
+        std::visit(
+            [this](const auto& c) {
+                using T = std::decay_t<decltype(c)>;
+                if constexpr (std::is_same_v<T, cmd::SetMode>) last_filter_ = c.filter;
+                if constexpr (std::is_same_v<T, cmd::SetDataMode>) intake_.last_data_flag = c.on;
+                if constexpr (std::is_same_v<T, cmd::SetPtt>) intake_.transmitting = c.on;
+            },
+            command);
+        std::this_thread::sleep_for(kCommandSpacing);
+    }
+
+    void send(RadioEvent event) {
+        if (!ctx_.events.send(std::move(event))) return;
+        if (ctx_.redraw) ctx_.redraw->request_redraw();
+    }
+
+    // A transmitter must not stay keyed because the link died under it.
+    void end_with(std::string text) {
+        if (intake_.transmitting)
+            ctx_.port->write(civ::command_frames(cmd::SetPtt{false}, last_filter_).front());
+        send(ev::LinkLost{std::move(text)});
+    }
+
+    WorkerContext ctx_;
+    PollClock::time_point started_;
+    PollSchedule schedule_;
+    PollClock::time_point last_accepted_;
+    std::array<std::uint8_t, kReadChunk> scratch_{};
+    ReplyIntake intake_;
+    std::uint8_t last_filter_ = 1;
+};
+
+} // namespace
+
+void run_link_worker(WorkerContext context) {
+    Worker(std::move(context)).run();
+}
+
+} // namespace kestrane

@@ -1,0 +1,61 @@
+// The fixed polling schedule: the S-meter (or, while transmitting, the four
+// transmit meters in turn) every 40 ms, the transmit state every 80 ms, and one
+// query of the settings rotation every 150 ms while receiving.
+#pragma once
+
+#include "civ_codec.h"
+
+#include <array>
+#include <chrono>
+#include <cstddef>
+
+namespace kestrane {
+
+using PollClock = std::chrono::steady_clock;
+
+inline constexpr auto kMeterPeriod = std::chrono::milliseconds(40);
+inline constexpr auto kTransmitStatePeriod = std::chrono::milliseconds(80);
+inline constexpr auto kRotationPeriod = std::chrono::milliseconds(150);
+
+inline constexpr std::array<const civ::Query*, 4> kTransmitMeters = {
+    &civ::query::kPoMeter, &civ::query::kSwrMeter, &civ::query::kAlcMeter, &civ::query::kCompMeter};
+
+inline constexpr std::array<const civ::Query*, 21> kRotation = {
+    &civ::query::kFrequency,      &civ::query::kMode,         &civ::query::kVfo,
+    &civ::query::kSplit,          &civ::query::kAfGain,       &civ::query::kRfGain,
+    &civ::query::kSquelch,        &civ::query::kRfPower,      &civ::query::kMicGain,
+    &civ::query::kCompLevel,      &civ::query::kMonitorLevel, &civ::query::kPreamp,
+    &civ::query::kAttenuator,     &civ::query::kAgc,          &civ::query::kTuner,
+    &civ::query::kUsbAfLevel,     &civ::query::kUsbModLevel,  &civ::query::kNoiseBlanker,
+    &civ::query::kNoiseReduction, &civ::query::kNbLevel,      &civ::query::kNrLevel,
+};
+
+// The queries due at one poll pass, in writing order.
+struct DueQueries {
+    std::array<const civ::Query*, 3> queries{};
+    std::size_t count = 0;
+    const civ::Query* const* begin() const { return queries.data(); }
+    const civ::Query* const* end() const { return queries.data() + count; }
+};
+
+class PollSchedule {
+  public:
+    explicit PollSchedule(PollClock::time_point start)
+        : meter_(start), transmit_state_(start), rotation_(start) {}
+
+    // Each timer keeps its own cadence (the next slot follows the previous one)
+    // unless it fell a whole period behind, as after a burst of commands.
+    DueQueries due(PollClock::time_point now, bool transmitting);
+
+    std::size_t rotation_index() const { return rotation_index_; }
+    std::size_t meter_index() const { return meter_index_; }
+
+  private:
+    PollClock::time_point meter_;
+    PollClock::time_point transmit_state_;
+    PollClock::time_point rotation_;
+    std::size_t meter_index_ = 0;
+    std::size_t rotation_index_ = 0;
+};
+
+} // namespace kestrane

@@ -1,0 +1,341 @@
+// The worker against a recording port: what it writes, when, and what it sends back.
+#include "comm/civ_codec.h"
+#include "comm/link_worker.h"
+#include "comm/poll_schedule.h"
+#include "fake_port.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <iterator>
+#include <set>
+#include <thread>
+
+namespace kestrane {
+namespace {
+
+using namespace std::chrono_literals;
+using civ::Bytes;
+using test::FakePort;
+using Clock = std::chrono::steady_clock;
+
+class CountingRedraw final : public RedrawRequester {
+  public:
+    void request_redraw() override { ++count; }
+    std::atomic<int> count{0};
+};
+
+Bytes frame_of(const RadioCommand& c, std::uint8_t last_filter = 1) {
+    return civ::command_frames(c, last_filter).front();
+}
+Bytes query_of(const civ::Query& q) {
+    return Bytes(q.frame().begin(), q.frame().end());
+}
+
+const Bytes kOk{0xFE, 0xFE, 0xE0, 0x94, 0xFB, 0xFD};
+
+// The worker on its own thread with a fake port; joined at the end.
+struct Rig {
+    std::shared_ptr<FakePort> port = std::make_shared<FakePort>();
+    std::shared_ptr<std::atomic<bool>> closed = std::make_shared<std::atomic<bool>>(false);
+    std::shared_ptr<std::atomic<bool>> stop = std::make_shared<std::atomic<bool>>(false);
+    std::shared_ptr<CountingRedraw> redraw = std::make_shared<CountingRedraw>();
+    std::optional<Sender<RadioCommand>> commands;
+    std::optional<Receiver<RadioEvent>> events;
+    std::thread thread;
+    std::atomic<bool> ended{false};
+
+    Rig() {
+        auto [cs, cr] = make_channel<RadioCommand>();
+        auto [es, er] = make_channel<RadioEvent>();
+        commands.emplace(std::move(cs));
+        events.emplace(std::move(er));
+        context.emplace(WorkerContext{std::move(es), std::move(cr), redraw, stop,
+                                      std::make_unique<test::PortHandle>(port, closed)});
+    }
+    ~Rig() {
+        stop->store(true);
+        if (thread.joinable()) thread.join();
+    }
+
+    // Every frame written gets an OK, as the radio answers commands.
+    void answer_ok() {
+        port->on_write = [p = port.get()](const Bytes&) { p->feed(kOk); };
+    }
+    void start() {
+        thread = std::thread([this, ctx = std::move(*context)]() mutable {
+            run_link_worker(std::move(ctx));
+            ended = true;
+        });
+    }
+    void send(RadioCommand c) { commands->send(std::move(c)); }
+
+    // Events received within `timeout`, stopping early once `until` matches one.
+    template <class Pred> std::vector<RadioEvent> collect(Clock::duration timeout, Pred until) {
+        std::vector<RadioEvent> got;
+        const auto end = Clock::now() + timeout;
+        while (Clock::now() < end) {
+            auto r = events->try_recv();
+            if (r.status == RecvStatus::Value) {
+                got.push_back(std::move(*r.value));
+                if (until(got.back())) break;
+                continue;
+            }
+            std::this_thread::sleep_for(2ms);
+        }
+        return got;
+    }
+    std::optional<ev::LinkLost> wait_link_lost(Clock::duration timeout) {
+        for (RadioEvent& e :
+             collect(timeout, [](const RadioEvent& e) { return std::holds_alternative<ev::LinkLost>(e); }))
+            if (auto* lost = std::get_if<ev::LinkLost>(&e)) return *lost;
+        return std::nullopt;
+    }
+    bool wait_ended(Clock::duration timeout) {
+        const auto end = Clock::now() + timeout;
+        while (!ended && Clock::now() < end) std::this_thread::sleep_for(5ms);
+        return ended;
+    }
+
+    std::optional<WorkerContext> context;
+};
+
+bool in_rotation(const Bytes& w) {
+    return std::any_of(kRotation.begin(), kRotation.end(), [&](const civ::Query* q) {
+        return std::equal(w.begin(), w.end(), q->frame().begin(), q->frame().end());
+    });
+}
+
+TEST(LinkWorker, QueuedCommandsThenPowerOnAreWrittenInOrderOneWriteEach) {
+    Rig rig;
+    rig.answer_ok();
+    std::vector<RadioCommand> sequence = {
+        cmd::SelectVfo{0},
+        cmd::SetFrequency{7100000},
+        cmd::SetMode{0x00, 2},
+        cmd::SetDataMode{false},
+        cmd::SelectVfo{1},
+        cmd::SetFrequency{14074000},
+        cmd::SetMode{0x01, 1},
+        cmd::SetDataMode{true},
+        cmd::SelectVfo{0},
+        cmd::SetSplit{false},
+        cmd::SetAfGain{60},
+        cmd::SetRfGain{255},
+        cmd::SetSquelch{0},
+        cmd::SetMicGain{128},
+        cmd::SetRfPower{255},
+        cmd::SetCompLevel{128},
+        cmd::SetMonitorLevel{128},
+        cmd::SetPreamp{1},
+        cmd::SetAttenuator{false},
+        cmd::SetAgc{2},
+        cmd::SetTuner{false},
+        cmd::SetNoiseBlanker{false},
+        cmd::SetNoiseReduction{true},
+        cmd::SetNbLevel{128},
+        cmd::SetNrLevel{128},
+        cmd::SetScope{true},
+        cmd::SetUsbAfLevel{128},
+        cmd::SetUsbModLevel{128},
+        cmd::SetPtt{false},
+        cmd::SetPower{true},
+    };
+    for (const RadioCommand& c : sequence) rig.send(c);
+    rig.start();
+    std::this_thread::sleep_for(1500ms);
+    const std::vector<test::Write> writes = rig.port->writes();
+
+    std::vector<Bytes> expected;
+    std::uint8_t last_filter = 1;
+    for (const RadioCommand& c : sequence) {
+        for (Bytes& f : civ::command_frames(c, last_filter)) expected.push_back(std::move(f));
+        if (const auto* m = std::get_if<cmd::SetMode>(&c)) last_filter = m->filter;
+    }
+    ASSERT_EQ(expected.size(), 31u); // SetScope writes two frames
+    ASSERT_GE(writes.size(), expected.size());
+    for (std::size_t i = 0; i < expected.size(); ++i)
+        EXPECT_EQ(writes[i].bytes, expected[i]) << "write " << i;
+    // SetDataMode on for VFO B carries the filter of VFO B's SetMode.
+    EXPECT_EQ(writes[7].bytes, (Bytes{0xFE, 0xFE, 0x94, 0xE0, 0x1A, 0x06, 0x01, 0x01, 0xFD}));
+    EXPECT_EQ(writes[30].bytes.size(), 157u);
+    for (std::size_t i = 1; i < expected.size(); ++i)
+        EXPECT_GE(writes[i].at - writes[i - 1].at, 19ms) << "spacing before write " << i;
+    // Polling begins only after the queue is written.
+    EXPECT_GT(writes.size(), expected.size());
+}
+
+TEST(LinkWorker, DataModeOnUsesTheLastFilterWritten) {
+    Rig rig;
+    rig.answer_ok();
+    rig.send(cmd::SetDataMode{true});
+    rig.send(cmd::SetMode{0x01, 3});
+    rig.send(cmd::SetDataMode{true});
+    rig.start();
+    std::this_thread::sleep_for(300ms);
+    const auto writes = rig.port->writes();
+    ASSERT_GE(writes.size(), 3u);
+    EXPECT_EQ(writes[0].bytes, (Bytes{0xFE, 0xFE, 0x94, 0xE0, 0x1A, 0x06, 0x01, 0x01, 0xFD}));
+    EXPECT_EQ(writes[2].bytes, (Bytes{0xFE, 0xFE, 0x94, 0xE0, 0x1A, 0x06, 0x01, 0x03, 0xFD}));
+}
+
+TEST(LinkWorker, PttSwitchesPollingAtOnceAndTheRadioSwitchesItBack) {
+    Rig rig;
+    // The radio answers everything with OK, never with its transmit state.
+    rig.answer_ok();
+    rig.start();
+    std::this_thread::sleep_for(400ms);
+    rig.send(cmd::SetPtt{true});
+    std::this_thread::sleep_for(100ms);
+    const std::size_t keyed_from = rig.port->writes().size();
+    std::this_thread::sleep_for(600ms);
+    auto writes = rig.port->writes();
+    const std::set<Bytes> transmit_polls = {query_of(civ::query::kPoMeter), query_of(civ::query::kSwrMeter),
+                                            query_of(civ::query::kAlcMeter), query_of(civ::query::kCompMeter),
+                                            query_of(civ::query::kTransmitState)};
+    std::set<Bytes> seen;
+    for (std::size_t i = keyed_from; i < writes.size(); ++i) {
+        EXPECT_TRUE(transmit_polls.count(writes[i].bytes)) << "write " << i;
+        seen.insert(writes[i].bytes);
+    }
+    EXPECT_EQ(seen, transmit_polls);
+
+    // A 1C 00 reply of 00 puts it back on receive polling.
+    rig.port->feed({0xFE, 0xFE, 0xE0, 0x94, 0x1C, 0x00, 0x00, 0xFD});
+    std::this_thread::sleep_for(500ms);
+    writes = rig.port->writes();
+    bool smeter = false, rotation = false;
+    for (std::size_t i = keyed_from; i < writes.size(); ++i) {
+        smeter |= writes[i].bytes == query_of(civ::query::kSMeter);
+        rotation |= in_rotation(writes[i].bytes);
+    }
+    EXPECT_TRUE(smeter);
+    EXPECT_TRUE(rotation);
+}
+
+TEST(LinkWorker, StopWritesWhatIsQueuedThenEndsQuietly) {
+    Rig rig;
+    rig.answer_ok();
+    rig.start();
+    std::this_thread::sleep_for(200ms);
+    // As a disconnect while transmitting queues it.
+    rig.send(cmd::SetPtt{false});
+    rig.send(cmd::Disconnect{});
+    rig.stop->store(true);
+    ASSERT_TRUE(rig.wait_ended(2s));
+    EXPECT_TRUE(rig.closed->load());
+    const auto writes = rig.port->writes();
+    bool ptt_off = false;
+    for (const auto& w : writes) ptt_off |= w.bytes == Bytes{0xFE, 0xFE, 0x94, 0xE0, 0x1C, 0x00, 0x00, 0xFD};
+    EXPECT_TRUE(ptt_off);
+    for (const RadioEvent& e : rig.collect(50ms, [](const RadioEvent&) { return false; }))
+        EXPECT_FALSE(std::holds_alternative<ev::LinkLost>(e));
+}
+
+TEST(LinkWorker, SilentRadioIsLostAfterTwoAndAHalfSeconds) {
+    Rig rig; // answers nothing
+    const auto start = Clock::now();
+    rig.start();
+    const auto lost = rig.wait_link_lost(8s);
+    const auto elapsed = Clock::now() - start;
+    ASSERT_TRUE(lost);
+    EXPECT_EQ(lost->text, kCatLostText);
+    EXPECT_GE(elapsed, 2450ms);
+    EXPECT_LT(elapsed, 4500ms);
+    EXPECT_TRUE(rig.wait_ended(1s));
+    EXPECT_TRUE(rig.closed->load());
+}
+
+TEST(LinkWorker, EchoesAreNotSignsOfLife) {
+    Rig rig;
+    rig.port->on_write = [p = rig.port.get()](const Bytes& w) { p->feed(w); };
+    const auto start = Clock::now();
+    rig.start();
+    const auto lost = rig.wait_link_lost(8s);
+    ASSERT_TRUE(lost);
+    EXPECT_EQ(lost->text, kCatLostText);
+    EXPECT_GE(Clock::now() - start, 2450ms);
+}
+
+TEST(LinkWorker, ReadErrorIsSerialLossAndUnkeys) {
+    Rig rig;
+    rig.answer_ok();
+    rig.send(cmd::SetPtt{true});
+    rig.start();
+    std::this_thread::sleep_for(300ms);
+    rig.port->fail_reads("Input/output error");
+    const auto lost = rig.wait_link_lost(3s);
+    ASSERT_TRUE(lost);
+    EXPECT_EQ(lost->text, "Liaison série perdue : Input/output error");
+    ASSERT_TRUE(rig.wait_ended(1s));
+    // The last thing written releases the transmitter.
+    EXPECT_EQ(rig.port->writes().back().bytes, frame_of(cmd::SetPtt{false}));
+}
+
+TEST(LinkWorker, SilenceWhileTransmittingUnkeys) {
+    Rig rig;
+    rig.send(cmd::SetPtt{true});
+    rig.start();
+    const auto lost = rig.wait_link_lost(8s);
+    ASSERT_TRUE(lost);
+    ASSERT_TRUE(rig.wait_ended(1s));
+    EXPECT_EQ(rig.port->writes().back().bytes, frame_of(cmd::SetPtt{false}));
+}
+
+TEST(LinkWorker, RedrawAfterEachEventSent) {
+    Rig rig;
+    rig.start();
+    rig.port->feed({0xFE, 0xFE, 0xE0, 0x94, 0x03, 0x00, 0x40, 0x07, 0x14, 0x00, 0xFD, // frequency
+                    0xFE, 0xFE, 0xE0, 0x94, 0xFB, 0xFD,                               // no event
+                    0xFE, 0xFE, 0xE0, 0x94, 0x15, 0x02, 0x01, 0x20, 0xFD,             // S-meter
+                    0xFE, 0xFE, 0x00, 0x94, 0x01, 0x03, 0x01, 0xFD});                 // mode broadcast
+    const auto got = rig.collect(1s, [n = 0](const RadioEvent&) mutable { return ++n == 3; });
+    ASSERT_EQ(got.size(), 3u);
+    EXPECT_EQ(got[0], RadioEvent{ev::Frequency{14074000}});
+    EXPECT_EQ(got[1], RadioEvent(ev::Meter{0x02, 120}));
+    EXPECT_EQ(got[2], RadioEvent(ev::ModeInfo{0x03, 1, false}));
+    EXPECT_EQ(rig.redraw->count.load(), 3);
+
+    // With the window's receiver gone nothing is sent, so no redraw.
+    rig.events.reset();
+    rig.port->feed({0xFE, 0xFE, 0xE0, 0x94, 0x15, 0x02, 0x01, 0x20, 0xFD});
+    std::this_thread::sleep_for(200ms);
+    EXPECT_EQ(rig.redraw->count.load(), 3);
+}
+
+TEST(LinkWorker, FloodOfCommandsDoesNotLookLikeASilentRadio) {
+    Rig rig;
+    rig.answer_ok();
+    rig.start();
+    // Three and a half seconds of commands at 20 ms each, as a long slider drag would queue.
+    for (int i = 0; i < 175; ++i) rig.send(cmd::SetAfGain{static_cast<std::uint8_t>(i)});
+    const auto got =
+        rig.collect(5s, [](const RadioEvent& e) { return std::holds_alternative<ev::LinkLost>(e); });
+    for (const RadioEvent& e : got) EXPECT_FALSE(std::holds_alternative<ev::LinkLost>(e));
+    std::vector<Bytes> gains;
+    for (const auto& w : rig.port->writes())
+        if (w.bytes.size() == 9 && w.bytes[4] == 0x14 && w.bytes[5] == 0x01) gains.push_back(w.bytes);
+    ASSERT_EQ(gains.size(), 175u);
+    for (int i = 0; i < 175; ++i) EXPECT_EQ(gains[i], frame_of(cmd::SetAfGain{static_cast<std::uint8_t>(i)}));
+}
+
+TEST(LinkWorker, RealScopeStreamGivesSweepsOf475Points) {
+    std::ifstream in(KESTRANE_TEST_DATA "/ic7300-scope/ic7300_scope_27_00_sweeps.bin", std::ios::binary);
+    ASSERT_TRUE(in);
+    Bytes stream((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    Rig rig;
+    rig.start();
+    rig.port->feed(stream);
+    int lines = 0;
+    rig.collect(5s, [&](const RadioEvent& e) {
+        if (const auto* line = std::get_if<ev::SpectrumLine>(&e)) {
+            EXPECT_EQ(line->points.size(), 475u);
+            ++lines;
+        }
+        return lines == 72;
+    });
+    EXPECT_EQ(lines, 72);
+}
+
+} // namespace
+} // namespace kestrane

@@ -1,0 +1,103 @@
+#include "comm/poll_schedule.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <random>
+#include <vector>
+
+namespace kestrane {
+namespace {
+
+using namespace std::chrono_literals;
+
+// Runs the schedule on a made-up clock, advancing by loop steps of 5 to 15 ms
+// as the worker's idle cycle does.
+struct ScheduleRun {
+    PollClock::time_point t0 = PollClock::time_point{} + 1000s;
+    PollClock::time_point now = t0;
+    PollSchedule schedule{t0};
+    std::mt19937 rng{7};
+    std::vector<const civ::Query*> written;
+
+    void for_time(PollClock::duration d, bool transmitting) {
+        const auto end = now + d;
+        std::uniform_int_distribution<int> step(5, 15);
+        while (now < end) {
+            for (const civ::Query* q : schedule.due(now, transmitting)) written.push_back(q);
+            now += std::chrono::milliseconds(step(rng));
+        }
+    }
+    std::size_t count(const civ::Query& q) const { return std::count(written.begin(), written.end(), &q); }
+};
+
+bool in_rotation(const civ::Query* q) {
+    return std::find(kRotation.begin(), kRotation.end(), q) != kRotation.end();
+}
+
+TEST(PollSchedule, ReceiveRates) {
+    ScheduleRun run;
+    run.for_time(10s, false);
+    // Each timer keeps its cadence despite the loop's jitter.
+    EXPECT_NEAR(run.count(civ::query::kSMeter), 250, 2);
+    EXPECT_NEAR(run.count(civ::query::kTransmitState), 125, 2);
+    std::vector<const civ::Query*> rotation;
+    for (const civ::Query* q : run.written)
+        if (in_rotation(q)) rotation.push_back(q);
+    EXPECT_NEAR(rotation.size(), 66, 2);
+    for (std::size_t i = 0; i < rotation.size(); ++i)
+        EXPECT_EQ(rotation[i], kRotation[i % kRotation.size()]) << i;
+    for (const civ::Query* q : kTransmitMeters) EXPECT_EQ(run.count(*q), 0u);
+}
+
+TEST(PollSchedule, TransmitPollsOnlyMetersAndState) {
+    ScheduleRun run;
+    run.for_time(1s, false);
+    const std::size_t index_at_key = run.schedule.rotation_index();
+    const std::size_t before = run.written.size();
+    run.for_time(4s, true);
+    std::vector<const civ::Query*> keyed(run.written.begin() + before, run.written.end());
+    std::map<const civ::Query*, int> seen;
+    std::vector<const civ::Query*> meters;
+    for (const civ::Query* q : keyed) {
+        ++seen[q];
+        if (q != &civ::query::kTransmitState) meters.push_back(q);
+    }
+    EXPECT_EQ(seen.size(), 5u);
+    EXPECT_NEAR(seen[&civ::query::kTransmitState], 50, 2);
+    EXPECT_NEAR(meters.size(), 100, 2);
+    for (std::size_t i = 0; i < meters.size(); ++i) EXPECT_EQ(meters[i], kTransmitMeters[i % 4]) << i;
+    EXPECT_EQ(run.schedule.rotation_index(), index_at_key);
+
+    // Back on receive, the rotation goes on from where it paused.
+    const std::size_t after = run.written.size();
+    run.for_time(1s, false);
+    std::vector<const civ::Query*> rotation;
+    for (std::size_t i = after; i < run.written.size(); ++i)
+        if (in_rotation(run.written[i])) rotation.push_back(run.written[i]);
+    ASSERT_FALSE(rotation.empty());
+    EXPECT_EQ(rotation.front(), kRotation[index_at_key]);
+    EXPECT_EQ(rotation[1], kRotation[(index_at_key + 1) % kRotation.size()]);
+}
+
+TEST(PollSchedule, LongStallDoesNotBurst) {
+    ScheduleRun run;
+    run.for_time(200ms, false);
+    // A burst of commands held the loop for 600 ms: one of each, not a backlog.
+    run.now += 600ms;
+    const std::size_t before = run.written.size();
+    for (const civ::Query* q : run.schedule.due(run.now, false)) run.written.push_back(q);
+    EXPECT_EQ(run.written.size() - before, 3u);
+    EXPECT_TRUE(run.schedule.due(run.now + 1ms, false).count == 0);
+}
+
+TEST(PollSchedule, NothingBeforeTheFirstPeriod) {
+    ScheduleRun run;
+    EXPECT_EQ(run.schedule.due(run.t0 + 39ms, false).count, 0u);
+    const DueQueries due = run.schedule.due(run.t0 + 40ms, false);
+    ASSERT_EQ(due.count, 1u);
+    EXPECT_EQ(due.queries[0], &civ::query::kSMeter);
+}
+
+} // namespace
+} // namespace kestrane

@@ -1,0 +1,143 @@
+// The POSIX serial layer on a pseudo-terminal pair of the test's own.
+#include "comm/serial_port.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <thread>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <stdlib.h>
+#include <termios.h>
+#include <unistd.h>
+
+namespace kestrane {
+namespace {
+
+using namespace std::chrono_literals;
+
+// The controlling side of a pty; the port under test opens the slave by name.
+struct PtyMaster {
+    int fd = -1;
+    std::string slave;
+    PtyMaster() {
+        fd = ::posix_openpt(O_RDWR | O_NOCTTY);
+        if (fd < 0 || ::grantpt(fd) != 0 || ::unlockpt(fd) != 0) return;
+        slave = ::ptsname(fd);
+        // Raw on this side too, so bytes pass unchanged both ways.
+        termios tio{};
+        ::tcgetattr(fd, &tio);
+        ::cfmakeraw(&tio);
+        ::tcsetattr(fd, TCSANOW, &tio);
+    }
+    ~PtyMaster() { close(); }
+    void close() {
+        if (fd >= 0) ::close(fd);
+        fd = -1;
+    }
+    std::vector<std::uint8_t> read_some(std::size_t want, std::chrono::milliseconds timeout = 2000ms) {
+        std::vector<std::uint8_t> got;
+        const auto end = std::chrono::steady_clock::now() + timeout;
+        while (got.size() < want && std::chrono::steady_clock::now() < end) {
+            pollfd p{fd, POLLIN, 0};
+            if (::poll(&p, 1, 20) <= 0) continue;
+            std::uint8_t buf[512];
+            const ssize_t n = ::read(fd, buf, sizeof buf);
+            if (n > 0) got.insert(got.end(), buf, buf + n);
+        }
+        return got;
+    }
+};
+
+TEST(SerialPort, OpenFailureCarriesTheSystemMessage) {
+    const OpenResult r = open_serial_port("/dev/kestrane-no-such-port", 115200);
+    EXPECT_EQ(r.port, nullptr);
+    EXPECT_EQ(r.error, "No such file or directory");
+    const OpenResult not_tty = open_serial_port("/dev/null", 115200);
+    EXPECT_EQ(not_tty.port, nullptr);
+    EXPECT_FALSE(not_tty.error.empty());
+}
+
+TEST(SerialPort, UnsupportedBaudRateIsRefused) {
+    PtyMaster pty;
+    ASSERT_FALSE(pty.slave.empty());
+    const OpenResult r = open_serial_port(pty.slave, 12345);
+    EXPECT_EQ(r.port, nullptr);
+    EXPECT_FALSE(r.error.empty());
+}
+
+TEST(SerialPort, BinaryBytesPassBothWaysOnAPty) {
+    PtyMaster pty;
+    ASSERT_FALSE(pty.slave.empty());
+    OpenResult r = open_serial_port(pty.slave, 115200);
+    ASSERT_NE(r.port, nullptr) << r.error;
+
+    // Every byte value, including the ones a cooked terminal would eat (CR, ^C, ^S, ^Q, DEL).
+    std::vector<std::uint8_t> all(256);
+    for (int i = 0; i < 256; ++i) all[i] = static_cast<std::uint8_t>(i);
+    ASSERT_TRUE(r.port->write(all));
+    EXPECT_EQ(pty.read_some(all.size()), all);
+
+    ASSERT_EQ(::write(pty.fd, all.data(), all.size()), 256);
+    std::vector<std::uint8_t> got;
+    std::uint8_t buf[1024];
+    for (int tries = 0; tries < 200 && got.size() < all.size(); ++tries) {
+        const ReadResult rr = r.port->read(buf);
+        ASSERT_NE(rr.status, ReadResult::Status::Error) << rr.error;
+        if (rr.status == ReadResult::Status::Data) got.insert(got.end(), buf, buf + rr.count);
+    }
+    EXPECT_EQ(got, all);
+}
+
+TEST(SerialPort, ReadTimesOutQuietly) {
+    PtyMaster pty;
+    OpenResult r = open_serial_port(pty.slave, 115200);
+    ASSERT_NE(r.port, nullptr) << r.error;
+    std::uint8_t buf[16];
+    const auto start = std::chrono::steady_clock::now();
+    const ReadResult rr = r.port->read(buf);
+    const auto took = std::chrono::steady_clock::now() - start;
+    EXPECT_EQ(rr.status, ReadResult::Status::Timeout);
+    EXPECT_GE(took, 9ms);
+    EXPECT_LT(took, 1s); // generous: the machine may be loaded
+}
+
+TEST(SerialPort, HangUpIsAReadErrorNotATimeout) {
+    PtyMaster pty;
+    OpenResult r = open_serial_port(pty.slave, 115200);
+    ASSERT_NE(r.port, nullptr) << r.error;
+    const std::uint8_t last[] = {0xFE, 0xFE, 0xE0, 0x94, 0xFB, 0xFD};
+    ASSERT_EQ(::write(pty.fd, last, sizeof last), 6);
+    std::this_thread::sleep_for(50ms);
+    pty.close();
+    std::uint8_t buf[64];
+    ReadResult rr;
+    std::size_t data = 0;
+    for (int i = 0; i < 50; ++i) {
+        rr = r.port->read(buf);
+        if (rr.status == ReadResult::Status::Data) data += rr.count;
+        if (rr.status == ReadResult::Status::Error) break;
+    }
+    EXPECT_EQ(rr.status, ReadResult::Status::Error);
+    EXPECT_FALSE(rr.error.empty());
+    EXPECT_LE(data, sizeof last);
+    // Writing to a hung-up line fails rather than blocking.
+    EXPECT_FALSE(r.port->write(last));
+}
+
+TEST(SerialPort, ListingGivesSortedDevicePaths) {
+    const auto ports = list_serial_ports();
+    ASSERT_TRUE(ports.has_value());
+    for (const std::string& p : *ports) {
+        EXPECT_EQ(p.rfind("/dev/", 0), 0u) << p;
+        EXPECT_EQ(p.find("/dev/pts/"), std::string::npos) << p;
+    }
+    const auto again = list_serial_ports();
+    ASSERT_TRUE(again.has_value());
+    EXPECT_EQ(*again, *ports);
+}
+
+} // namespace
+} // namespace kestrane
