@@ -1,5 +1,37 @@
+// Kestrane: opens the window, builds the application record, runs the window
+// loop, and on the way out (window closed, SIGINT, SIGTERM or SIGHUP) unkeys
+// the transmitter, disconnects and saves the settings.
+#include "gui/app/app_state.h"
+#include "gui/app/startup.h"
+#include "platform/app_window.h"
+#include "platform/quit_signals.h"
+#include "platform/window_loop.h"
+
 #include <cstdio>
+#include <memory>
+
 int main() {
-    std::puts("Kestrane: la fenêtre arrive bientôt.");
+    using namespace kestrane;
+    // First, before any thread exists: every later thread inherits the blocked signals.
+    QuitSignals signals;
+    // Outlives the window, whose callbacks refer to it.
+    AppState app;
+
+    std::unique_ptr<AppWindow> window;
+    if (auto error = AppWindow::open(window)) {
+        std::fprintf(stderr, "Kestrane : %s\n", error->c_str());
+        return 1;
+    }
+    signals.on_signal([wake = window->wake()] { wake->wake(); });
+
+    app.redraw = window->wake();
+    window->attach(app);
+    start_up(app);
+
+    run_window_loop(*window, app, signals);
+
+    // The exit hook; the window goes away first so the wait for the radio is not seen as a hang.
+    window->hide();
+    shut_down(app);
     return 0;
 }

@@ -1,0 +1,127 @@
+#!/usr/bin/env bash
+# Measures the real window in a private Xvfb with Mesa software OpenGL:
+#   - time from start to the first frame,
+#   - CPU of an idle window (disconnected, pointer still),
+#   - frame time and CPU while the pointer rests on the VFO card (a frame every 150 ms),
+#   - frame rate, frame time and CPU under a continuous stream of pointer motion,
+#   - CPU while connected to the simulated radio, pointer still.
+# Frames are counted by a preloaded probe (bench/frame_probe.c) around GLFW's calls;
+# CPU is read from /proc (user + system, all threads, % of one core).
+# Usage: bench/measure_window.sh [build folder, default build] [seconds per phase, default 30]
+set -euo pipefail
+root="$(cd "$(dirname "$0")/.." && pwd)"
+build="$(cd "${1:-$root/build}" && pwd)"
+seconds="${2:-30}"
+app="$build/kestrane"
+sim="$build/kestrane-sim"
+for tool in Xvfb xdotool sqlite3 cc; do
+  command -v "$tool" >/dev/null || { echo "missing: $tool" >&2; exit 1; }
+done
+[ -x "$app" ] && [ -x "$sim" ] || { echo "build kestrane and kestrane-sim in $build first" >&2; exit 1; }
+
+work="$(mktemp -d)"
+pids=()
+cleanup() {
+  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+display=":$((150 + RANDOM % 100))"
+Xvfb "$display" -screen 0 1300x900x24 -nolisten tcp -noreset >/dev/null 2>&1 &
+pids+=($!)
+export DISPLAY="$display" LIBGL_ALWAYS_SOFTWARE=1
+sleep 1
+cc -shared -fPIC -O2 -o "$work/frame_probe.so" "$root/bench/frame_probe.c" -ldl
+
+ticks_per_second="$(getconf CLK_TCK)"
+cpu_ticks() { awk '{ print $14 + $15 }' "/proc/$1/stat"; }
+frames_logged() { wc -l < "$1"; }
+
+# measure PID LOG SECONDS LABEL: CPU and frames of the process over the period.
+measure() {
+  local pid="$1" log="$2" period="$3" label="$4"
+  local t0 l0 t1
+  t0="$(cpu_ticks "$pid")"; l0="$(frames_logged "$log")"
+  sleep "$period"
+  t1="$(cpu_ticks "$pid")"
+  tail -n "+$((l0 + 1))" "$log" | awk -v label="$label" -v ticks="$((t1 - t0))" -v hz="$ticks_per_second" -v s="$period" '
+    $2 >= 0 { n++; sum += $2; if ($2 > max) max = $2 }
+    END {
+      printf "%-34s CPU %6.2f %%   frames %5d (%5.1f/s)", label, ticks / hz / s * 100, n, n / s
+      if (n) printf "   frame %6.2f ms mean, %6.2f ms max", sum / n, max
+      printf "\n"
+    }'
+}
+
+# start FOLDER: starts Kestrane there, waits for its first frame, prints the time to it.
+start() {
+  local folder="$1"
+  mkdir -p "$folder"
+  rm -f "$folder/frames.log"
+  local began
+  began="$(date +%s.%N)"
+  (cd "$folder" && KESTRANE_PROBE_LOG="$folder/frames.log" LD_PRELOAD="$work/frame_probe.so" exec "$app") \
+    >"$folder/out.log" 2>&1 &
+  app_pid=$!
+  pids+=("$app_pid")
+  until [ -s "$folder/frames.log" ]; do sleep 0.01; done
+  local first
+  first="$(date +%s.%N)"
+  printf "%-34s %6.0f ms (%s ms after the program was loaded)\n" "start to first frame" \
+    "$(echo "($first - $began) * 1000" | bc)" "$(awk 'NR == 1 { printf "%.0f", $1 * 1000 }' "$folder/frames.log")"
+  window="$(xdotool search --sync --onlyvisible --pid "$app_pid" | head -n 1)"
+}
+
+stop() {
+  kill -TERM "$app_pid"
+  local status=0
+  wait "$app_pid" || status=$?
+  echo "exit status after SIGTERM: $status"
+}
+
+echo "== Disconnected"
+start "$work/run"
+sleep 2
+# Pointer still, over the empty part of the main panel.
+xdotool mousemove --window "$window" 650 820
+sleep 2
+measure "$app_pid" "$work/run/frames.log" "$seconds" "idle, pointer still"
+
+xdotool mousemove --window "$window" 160 160   # the frequency digits
+sleep 1
+measure "$app_pid" "$work/run/frames.log" "$((seconds / 2))" "pointer resting on the VFO card"
+
+# Continuous pointer motion over the panel (xdotool's own CPU is not counted).
+(
+  end=$((SECONDS + seconds / 3))
+  while [ $SECONDS -lt $end ]; do
+    xdotool mousemove --window "$window" 500 700 mousemove --window "$window" 800 750
+  done
+) &
+mover=$!
+sleep 1
+measure "$app_pid" "$work/run/frames.log" "$((seconds / 3 - 2))" "pointer moving"
+wait "$mover" || true
+stop
+
+echo "== Connected to the simulated radio"
+coproc SIM { exec "$sim" --log "$work/sim.log"; }
+pids+=("$SIM_PID")
+exec {sim_out}<&"${SIM[0]}"
+read -r pty <&"$sim_out"
+cat <&"$sim_out" >/dev/null &   # its later output must not fill the pipe
+pids+=($!)
+echo "simulated radio on $pty"
+sqlite3 "$work/run/memories.db" "UPDATE settings SET value = '$pty' WHERE key = 'port_name';"
+start "$work/run"
+sleep 2
+# " Connecter le Transceiver ", the rightmost button of the top bar.
+xdotool mousemove --window "$window" 1265 19 click 1
+sleep 1
+xdotool mousemove --window "$window" 650 820
+sleep 5
+[ -s "$work/sim.log" ] || { echo "the radio received nothing: not connected" >&2; exit 1; }
+measure "$app_pid" "$work/run/frames.log" "$seconds" "connected, pointer still"
+echo "frames received by the radio: $(wc -l < "$work/sim.log")"
+stop

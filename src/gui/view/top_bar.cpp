@@ -1,0 +1,159 @@
+#include "fonts.h"
+#include "gui/app/actions.h"
+#include "panel_layout.h"
+#include "panels.h"
+#include "widgets.h"
+
+#include <imgui.h>
+#include <imgui_internal.h>
+
+#include <string>
+
+namespace kestrane {
+namespace {
+
+constexpr const char* kTopBarWindow = "##top_bar";
+constexpr float kPadding = 8.0f;
+// The row is as tall as the power button drawn by the connection group.
+constexpr float kRowHeight = 22.0f;
+constexpr Rgb kBackground{20, 20, 25};
+constexpr Rgb kVersionGrey{96, 96, 96};
+constexpr Rgb kOnlineText{0, 255, 0};
+constexpr Rgb kOfflineText{220, 220, 220};
+
+struct LampColours {
+    Rgb halo; // premultiplied, alpha 40
+    Rgb fill;
+};
+constexpr std::uint8_t kHaloAlpha = 40;
+constexpr LampColours kLampOn{{0, 99, 47}, {0, 230, 118}};
+constexpr LampColours kLampOff{{98, 19, 17}, {229, 57, 53}};
+constexpr Rgb kLampOutline{30, 30, 35};
+
+struct Toggle {
+    const char* label;
+    bool AppState::*flag;
+};
+constexpr Toggle kToggles[] = {
+    {"Configuration COM", &AppState::show_comm_window},
+    {"Gérer les Mémoires", &AppState::show_memories_window},
+    {"Réglages Gains", &AppState::show_gains_window},
+    {"Import/Export CSV", &AppState::show_csv_window},
+    {"Mini-Wiki / Info", &AppState::show_wiki_window},
+};
+constexpr const char* kScopeToggle = "Spectre / Waterfall";
+
+void separator() {
+    ImGui::SameLine();
+    ImGui::SeparatorEx(ImGuiSeparatorFlags_Vertical);
+    ImGui::SameLine();
+}
+
+void toggle(const char* label, bool& flag) {
+    if (ImGui::Button(label)) flag = !flag;
+}
+
+void text(Rgb colour, const std::string& s) {
+    ImGui::AlignTextToFramePadding();
+    ImGui::PushStyleColor(ImGuiCol_Text, to_vec4(colour));
+    ImGui::TextUnformatted(s.c_str());
+    ImGui::PopStyleColor();
+}
+
+void lamp(bool connected) {
+    const LampColours& colours = connected ? kLampOn : kLampOff;
+    // A 10-point-wide slot the height of the row, the lamp at its centre.
+    const ImVec2 at = ImGui::GetCursorScreenPos();
+    ImGui::Dummy(ImVec2(10.0f, kRowHeight));
+    const ImVec2 centre(at.x + 5.0f, at.y + kRowHeight * 0.5f);
+    ImDrawList* draw = ImGui::GetWindowDrawList();
+    draw->AddCircleFilled(
+        centre, 6.5f,
+        to_u32(premultiplied_over(kBackground, colours.halo.r, colours.halo.g, colours.halo.b, kHaloAlpha)),
+        24);
+    draw->AddCircleFilled(centre, 4.0f, to_u32(colours.fill), 16);
+    draw->AddCircle(centre, 4.0f, to_u32(kLampOutline), 16, 1.0f);
+}
+
+std::string link_text(const AppState& app) {
+    if (app.link.connected)
+        return "ONLINE (" + app.link.port_name + " @ " + std::to_string(app.link.baud_rate) + " bauds)";
+    return "OFFLINE (Prêt sur " + app.link.port_name + ")";
+}
+
+// Height of the bar as last drawn: one row, or two when the window is too narrow.
+float bar_height = kRowHeight + 2.0f * kPadding;
+
+} // namespace
+
+float top_bar_height() {
+    return bar_height;
+}
+
+// One row when it fits. In a narrow window the version, lamp, link text and
+// connection buttons go to a second row, so the buttons stay reachable.
+void draw_top_bar(AppState& app) {
+    const ImGuiViewport* viewport = ImGui::GetMainViewport();
+    ImGui::SetNextWindowPos(viewport->Pos);
+    ImGui::SetNextWindowSize(ImVec2(viewport->Size.x, bar_height));
+    ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(kPadding, kPadding));
+    ImGui::PushStyleVar(ImGuiStyleVar_WindowRounding, 0.0f);
+    ImGui::PushStyleVar(ImGuiStyleVar_WindowBorderSize, 0.0f);
+    ImGui::PushStyleColor(ImGuiCol_WindowBg, to_vec4(kBackground));
+    constexpr ImGuiWindowFlags flags =
+        ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoMove | ImGuiWindowFlags_NoSavedSettings |
+        ImGuiWindowFlags_NoBringToFrontOnFocus | ImGuiWindowFlags_NoScrollWithMouse;
+    ImGui::Begin(kTopBarWindow, nullptr, flags);
+    ImGui::PopStyleColor();
+    ImGui::PopStyleVar(3);
+
+    // Buttons and labels share the power button's height, centred on the row.
+    const ImGuiStyle& style = ImGui::GetStyle();
+    ImGui::PushStyleVar(ImGuiStyleVar_FramePadding,
+                        ImVec2(style.FramePadding.x, (kRowHeight - ImGui::GetFontSize()) * 0.5f));
+    for (const Toggle& t : kToggles) {
+        toggle(t.label, app.*t.flag);
+        separator();
+    }
+    toggle(kScopeToggle, app.scope.show_window);
+
+    // Two rows once one row was seen to overflow; back to one when the window is
+    // again as wide as that row needed.
+    ImGuiStorage* storage = ImGui::GetStateStorage();
+    const ImGuiID needed_key = ImGui::GetID("##one_row_width");
+    const ImGuiID rows_key = ImGui::GetID("##two_rows");
+    const float right = ImGui::GetWindowContentRegionMax().x;
+    bool two_rows = storage->GetBool(rows_key, false);
+    if (two_rows && right >= storage->GetFloat(needed_key, 0.0f)) two_rows = false;
+    // The sixth button's separator, unless the row ends there (the next item then
+    // starts the second row).
+    if (!two_rows) separator();
+
+    text(kVersionGrey, std::string("v") + kVersionText);
+    separator();
+    lamp(app.link.connected);
+    ImGui::SameLine(0.0f, 2.0f);
+    text(app.link.connected ? kOnlineText : kOfflineText, link_text(app));
+
+    // The connection group places itself against the right edge.
+    ImGui::SameLine();
+    draw_connection_buttons(app);
+    ImGui::PopStyleVar();
+
+    const float end = ImGui::GetItemRectMax().x - ImGui::GetWindowPos().x;
+    const bool overflow = !two_rows && end > right + 0.5f;
+    if (overflow) {
+        storage->SetFloat(needed_key, end);
+        request_redraw(app); // the next frame puts the buttons on their own row
+    }
+    storage->SetBool(rows_key, two_rows || overflow);
+
+    const float rows = two_rows ? 2.0f : 1.0f;
+    const float height = rows * kRowHeight + (rows - 1.0f) * style.ItemSpacing.y + 2.0f * kPadding;
+    // The bar's window took last frame's height: one more frame at the new one.
+    if (height != bar_height) request_redraw(app);
+    bar_height = height;
+    ImGui::End();
+}
+
+} // namespace kestrane

@@ -1,0 +1,187 @@
+#include "app_window.h"
+
+#include "gui/app/keys.h"
+#include "gui/view/fonts.h"
+#include "gui/view/panels.h"
+
+#include <GLFW/glfw3.h>
+#include <backends/imgui_impl_glfw.h>
+#include <backends/imgui_impl_opengl3.h>
+#include <imgui.h>
+
+#include <cstdio>
+
+namespace kestrane {
+namespace {
+
+void report_glfw_error(int code, const char* text) {
+    std::fprintf(stderr, "GLFW %d: %s\n", code, text);
+}
+
+InputWatch& watch_of(GLFWwindow* window) {
+    return *static_cast<InputWatch*>(glfwGetWindowUserPointer(window));
+}
+void saw_input(GLFWwindow* window) {
+    watch_of(window).input = true;
+}
+
+// ImGui's backend installs its own callbacks for these and calls ours after it.
+void on_focus(GLFWwindow* window, int focused) {
+    InputWatch& watch = watch_of(window);
+    watch.input = true;
+    // Space released in another window is never seen here.
+    if (!focused && watch.app) on_focus_lost(*watch.app);
+}
+void on_enter(GLFWwindow* window, int) {
+    saw_input(window);
+}
+void on_button(GLFWwindow* window, int, int, int) {
+    saw_input(window);
+}
+void on_scroll(GLFWwindow* window, double, double) {
+    saw_input(window);
+}
+void on_key(GLFWwindow* window, int, int, int, int) {
+    saw_input(window);
+}
+void on_char(GLFWwindow* window, unsigned int) {
+    saw_input(window);
+}
+// Ours alone.
+void on_cursor(GLFWwindow* window, double, double) {
+    saw_input(window);
+}
+void on_refresh(GLFWwindow* window) {
+    saw_input(window);
+}
+void on_framebuffer(GLFWwindow* window, int, int) {
+    saw_input(window);
+}
+void on_iconify(GLFWwindow* window, int) {
+    saw_input(window);
+}
+void on_scale(GLFWwindow* window, float, float) {
+    saw_input(window);
+}
+
+void install_callbacks(GLFWwindow* window) {
+    glfwSetWindowFocusCallback(window, on_focus);
+    glfwSetCursorEnterCallback(window, on_enter);
+    glfwSetMouseButtonCallback(window, on_button);
+    glfwSetScrollCallback(window, on_scroll);
+    glfwSetKeyCallback(window, on_key);
+    glfwSetCharCallback(window, on_char);
+    glfwSetCursorPosCallback(window, on_cursor);
+    glfwSetWindowRefreshCallback(window, on_refresh);
+    glfwSetFramebufferSizeCallback(window, on_framebuffer);
+    glfwSetWindowIconifyCallback(window, on_iconify);
+    glfwSetWindowContentScaleCallback(window, on_scale);
+}
+
+struct ContextVersion {
+    int major, minor;
+    bool core;
+    const char* glsl;
+};
+// OpenGL 3.3 core first; 3.0 for older drivers.
+constexpr ContextVersion kVersions[] = {{3, 3, true, "#version 330 core"}, {3, 0, false, "#version 130"}};
+
+} // namespace
+
+std::optional<std::string> AppWindow::open(std::unique_ptr<AppWindow>& out) {
+    std::unique_ptr<AppWindow> w(new AppWindow());
+    glfwSetErrorCallback(report_glfw_error);
+    if (!glfwInit()) return "impossible d'initialiser GLFW (pas d'affichage ?)";
+    w->glfw_ready_ = true;
+
+    const char* glsl = nullptr;
+    for (const ContextVersion& version : kVersions) {
+        glfwDefaultWindowHints();
+        glfwWindowHint(GLFW_CONTEXT_VERSION_MAJOR, version.major);
+        glfwWindowHint(GLFW_CONTEXT_VERSION_MINOR, version.minor);
+        if (version.core) glfwWindowHint(GLFW_OPENGL_PROFILE, GLFW_OPENGL_CORE_PROFILE);
+        w->window_ = glfwCreateWindow(kWindowWidth, kWindowHeight, kWindowTitle, nullptr, nullptr);
+        if (w->window_) {
+            glsl = version.glsl;
+            break;
+        }
+    }
+    if (!w->window_) return "impossible de créer la fenêtre OpenGL 3";
+    glfwSetWindowSizeLimits(w->window_, kWindowMinWidth, kWindowMinHeight, GLFW_DONT_CARE, GLFW_DONT_CARE);
+    glfwMakeContextCurrent(w->window_);
+    glfwSwapInterval(1);
+
+    glfwSetWindowUserPointer(w->window_, &w->input_);
+    install_callbacks(w->window_);
+
+    IMGUI_CHECKVERSION();
+    ImGui::CreateContext();
+    w->imgui_ready_ = true;
+    ImGuiIO& io = ImGui::GetIO();
+    // No imgui.ini: the toolkit keeps nothing between runs.
+    io.IniFilename = nullptr;
+    io.LogFilename = nullptr;
+    load_fonts(io);
+    finish_font_atlas(io);
+
+    if (!ImGui_ImplGlfw_InitForOpenGL(w->window_, true)) return "initialisation ImGui/GLFW impossible";
+    w->glfw_backend_ready_ = true;
+    if (!ImGui_ImplOpenGL3_Init(glsl)) return "initialisation ImGui/OpenGL impossible";
+    w->gl_backend_ready_ = true;
+
+    w->wake_->open();
+    out = std::move(w);
+    return std::nullopt;
+}
+
+AppWindow::~AppWindow() {
+    // No wake-up may reach GLFW once it starts ending (a worker may still be running).
+    wake_->close();
+    if (gl_backend_ready_) ImGui_ImplOpenGL3_Shutdown();
+    if (glfw_backend_ready_) ImGui_ImplGlfw_Shutdown();
+    if (imgui_ready_) ImGui::DestroyContext();
+    if (window_) glfwDestroyWindow(window_);
+    if (glfw_ready_) glfwTerminate();
+}
+
+bool AppWindow::should_close() const {
+    return glfwWindowShouldClose(window_) != 0;
+}
+
+bool AppWindow::iconified() const {
+    int width = 0, height = 0;
+    glfwGetFramebufferSize(window_, &width, &height);
+    return glfwGetWindowAttrib(window_, GLFW_ICONIFIED) != 0 || width <= 0 || height <= 0;
+}
+
+void AppWindow::wait_events(double seconds) {
+    if (seconds <= 0.0)
+        glfwPollEvents();
+    else
+        glfwWaitEventsTimeout(seconds);
+}
+
+void AppWindow::hide() {
+    glfwHideWindow(window_);
+}
+
+void AppWindow::begin_frame() {
+    ImGui_ImplOpenGL3_NewFrame();
+    ImGui_ImplGlfw_NewFrame();
+    ImGui::NewFrame();
+}
+
+void AppWindow::end_frame() {
+    ImGui::Render();
+    int width = 0, height = 0;
+    glfwGetFramebufferSize(window_, &width, &height);
+    glViewport(0, 0, width, height);
+    // The main panel's ground (the panel draws none of its own).
+    glClearColor(kMainPanelBackground.r / 255.0f, kMainPanelBackground.g / 255.0f,
+                 kMainPanelBackground.b / 255.0f, 1.0f);
+    glClear(GL_COLOR_BUFFER_BIT);
+    ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
+    glfwSwapBuffers(window_);
+}
+
+} // namespace kestrane

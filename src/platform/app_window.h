@@ -1,0 +1,74 @@
+// The one native window: GLFW with an OpenGL 3 context, Dear ImGui on its GLFW
+// and OpenGL 3 backends, the fonts, and the input watch that tells the redraw
+// loop whether a wake-up brought input.
+#pragma once
+
+#include "gui/app/app_state.h"
+#include "wake_requester.h"
+
+#include <memory>
+#include <optional>
+#include <string>
+
+struct GLFWwindow;
+
+namespace kestrane {
+
+inline constexpr int kWindowWidth = 1300;
+inline constexpr int kWindowHeight = 900;
+inline constexpr int kWindowMinWidth = 950;
+inline constexpr int kWindowMinHeight = 600;
+
+// What the window's callbacks saw since the loop last looked.
+struct InputWatch {
+    AppState* app = nullptr; // for the focus loss
+    bool input = false;
+    bool take_input() {
+        const bool seen = input;
+        input = false;
+        return seen;
+    }
+};
+
+class AppWindow {
+  public:
+    // Opens the window, or returns the reason it could not.
+    static std::optional<std::string> open(std::unique_ptr<AppWindow>& out);
+    ~AppWindow();
+    AppWindow(const AppWindow&) = delete;
+    AppWindow& operator=(const AppWindow&) = delete;
+
+    GLFWwindow* handle() const { return window_; }
+    const std::shared_ptr<WakeRequester>& wake() const { return wake_; }
+    InputWatch& input() { return input_; }
+
+    // The focus callback unkeys a transmitter held by Space on this record.
+    void attach(AppState& app) { input_.app = &app; }
+
+    bool should_close() const;
+    bool iconified() const;
+    // Sleeps until an event comes or `seconds` pass (0: just polls).
+    void wait_events(double seconds);
+    // One frame: the ImGui frame around `draw`, then render and swap.
+    template <class Draw> void frame(Draw&& draw) {
+        begin_frame();
+        draw();
+        end_frame();
+    }
+    void hide();
+
+  private:
+    AppWindow() = default;
+    void begin_frame();
+    void end_frame();
+
+    GLFWwindow* window_ = nullptr;
+    bool glfw_ready_ = false;
+    bool imgui_ready_ = false;
+    bool glfw_backend_ready_ = false;
+    bool gl_backend_ready_ = false;
+    std::shared_ptr<WakeRequester> wake_ = std::make_shared<WakeRequester>();
+    InputWatch input_;
+};
+
+} // namespace kestrane

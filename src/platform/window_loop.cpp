@@ -1,0 +1,62 @@
+#include "window_loop.h"
+
+#include "gui/app/intake.h"
+#include "gui/view/panels.h"
+#include "redraw_policy.h"
+
+#include <imgui.h>
+
+#include <chrono>
+
+namespace kestrane {
+namespace {
+
+using SystemClock = std::chrono::system_clock;
+
+// Minutes since the epoch: the UTC clock shown by the window changes with it.
+long long utc_minute(SystemClock::time_point now) {
+    return std::chrono::duration_cast<std::chrono::minutes>(now.time_since_epoch()).count();
+}
+
+RedrawPolicy::Clock::duration until_next_minute(SystemClock::time_point now) {
+    const auto next = SystemClock::time_point(std::chrono::minutes(utc_minute(now) + 1));
+    return std::chrono::duration_cast<RedrawPolicy::Clock::duration>(next - now) +
+           std::chrono::milliseconds(5);
+}
+
+} // namespace
+
+void run_window_loop(AppWindow& window, AppState& app, const QuitSignals& signals) {
+    RedrawPolicy policy(RedrawPolicy::Clock::now());
+    long long shown_minute = utc_minute(SystemClock::now());
+    bool first = true;
+
+    while (!window.should_close() && !signals.quit_requested()) {
+        if (!first) {
+            // An iconified window owes nothing until it is shown again (an event).
+            auto sleep = until_next_minute(SystemClock::now());
+            if (!window.iconified()) sleep = std::min(sleep, policy.sleep_for(RedrawPolicy::Clock::now()));
+            window.wait_events(std::chrono::duration<double>(sleep).count());
+            if (window.should_close() || signals.quit_requested()) break;
+        }
+        first = false;
+
+        WakeUp wake;
+        wake.input = window.input().take_input();
+        const Intake intake = take_in(app);
+        wake.own_request = window.wake()->take_own_request();
+        wake.state_changed = intake.changed || intake.link_lost.has_value();
+        wake.vfo_hovered = app.vfo_hovered;
+        wake.text_input = ImGui::GetIO().WantTextInput;
+        const long long minute = utc_minute(SystemClock::now());
+        wake.minute_changed = minute != shown_minute;
+
+        const auto now = RedrawPolicy::Clock::now();
+        if (!policy.should_draw(wake, now) || window.iconified()) continue;
+        shown_minute = minute;
+        window.frame([&] { draw_frame(app); });
+        policy.frame_drawn(now);
+    }
+}
+
+} // namespace kestrane

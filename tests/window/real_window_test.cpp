@@ -1,0 +1,461 @@
+// The real program in an X server (Xvfb, Mesa software OpenGL): it shows the
+// window; a quit signal closes it through the exit hook with status 0 and the
+// settings written; a transmitter keyed by holding Space is unkeyed when the
+// window loses the keyboard and when the program is told to quit.
+//
+// Each test runs its own Xvfb (chosen by -displayfd), so that tests run side by
+// side never share a screen, a pointer or the keyboard focus.
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+struct Rgb {
+    int r, g, b;
+    bool operator==(const Rgb&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& out, Rgb c) {
+    return out << "(" << c.r << ", " << c.g << ", " << c.b << ")";
+}
+
+struct Image {
+    int width = 0, height = 0;
+    std::vector<unsigned char> rgb;
+    Rgb at(int x, int y) const {
+        const unsigned char* p = &rgb[(static_cast<std::size_t>(y) * width + x) * 3];
+        return {p[0], p[1], p[2]};
+    }
+    int count(Rgb colour, int x0, int y0, int x1, int y1) const {
+        int n = 0;
+        for (int y = y0; y < y1 && y < height; ++y)
+            for (int x = x0; x < x1 && x < width; ++x) n += at(x, y) == colour;
+        return n;
+    }
+};
+
+// A binary PPM with 8-bit samples, as ImageMagick writes it with -depth 8.
+std::optional<Image> read_ppm(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::string magic;
+    in >> magic;
+    if (magic != "P6") return std::nullopt;
+    auto number = [&in]() {
+        in >> std::ws;
+        while (in.peek() == '#') {
+            std::string comment;
+            std::getline(in, comment);
+            in >> std::ws;
+        }
+        int n = -1;
+        in >> n;
+        return n;
+    };
+    Image image;
+    image.width = number();
+    image.height = number();
+    const int max = number();
+    in.get();
+    if (image.width <= 0 || image.height <= 0 || max != 255) return std::nullopt;
+    image.rgb.resize(static_cast<std::size_t>(image.width) * image.height * 3);
+    in.read(reinterpret_cast<char*>(image.rgb.data()), static_cast<std::streamsize>(image.rgb.size()));
+    if (!in) return std::nullopt;
+    return image;
+}
+
+std::string shell(const std::string& command) {
+    std::string out;
+    if (FILE* pipe = popen(command.c_str(), "r")) {
+        char buffer[256];
+        while (std::fgets(buffer, sizeof buffer, pipe)) out += buffer;
+        pclose(pipe);
+    }
+    return out;
+}
+
+bool wait_until(std::chrono::seconds limit, const std::function<bool()>& done) {
+    const auto end = std::chrono::steady_clock::now() + limit;
+    while (std::chrono::steady_clock::now() < end) {
+        if (done()) return true;
+        std::this_thread::sleep_for(100ms);
+    }
+    return done();
+}
+
+// A child process; killed at the end of the test if still running.
+class Child {
+  public:
+    Child() = default;
+    Child(const Child&) = delete;
+    Child& operator=(const Child&) = delete;
+    ~Child() {
+        if (pid_ > 0 && !status_) {
+            kill(pid_, stop_signal_);
+            waitpid(pid_, nullptr, 0);
+        }
+    }
+    pid_t pid() const { return pid_; }
+    bool exited() const {
+        if (status_) return true;
+        int status = 0;
+        if (pid_ <= 0 || waitpid(pid_, &status, WNOHANG) != pid_) return false;
+        status_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+        return true;
+    }
+    // The exit status once the process ended within `limit`.
+    std::optional<int> wait_exit(std::chrono::seconds limit) const {
+        wait_until(limit, [this] { return exited(); });
+        return status_;
+    }
+
+  protected:
+    pid_t pid_ = -1;
+    int stop_signal_ = SIGKILL;
+    mutable std::optional<int> status_;
+};
+
+// A private Xvfb; its display number comes back through -displayfd.
+class XServer : public Child {
+  public:
+    XServer() {
+        stop_signal_ = SIGTERM; // lets it remove its socket and lock file
+        int pipe_fds[2];
+        if (pipe(pipe_fds) != 0) return;
+        pid_ = fork();
+        if (pid_ == 0) {
+            close(pipe_fds[0]);
+            const int null = open("/dev/null", O_WRONLY);
+            dup2(null, STDOUT_FILENO);
+            dup2(null, STDERR_FILENO);
+            const std::string fd = std::to_string(pipe_fds[1]);
+            execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1300x900x24", "-nolisten",
+                   "tcp", "-noreset", static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        close(pipe_fds[1]);
+        std::string number;
+        char c;
+        while (read(pipe_fds[0], &c, 1) == 1 && c != '\n') number += c;
+        close(pipe_fds[0]);
+        if (!number.empty()) display_ = ":" + number;
+    }
+    const std::string& display() const { return display_; }
+    // A command line run against this server.
+    std::string run(const std::string& command) const {
+        return shell("export DISPLAY=" + display_ + "; " + command);
+    }
+
+  private:
+    std::string display_;
+};
+
+// Kestrane in its own working folder, on the given display.
+class Program : public Child {
+  public:
+    Program(const XServer& x, fs::path folder) : x_(x), folder_(std::move(folder)) {
+        pid_ = fork();
+        if (pid_ == 0) {
+            if (chdir(folder_.c_str()) != 0) _exit(126);
+            const int log = open("kestrane.log", O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            if (log >= 0) {
+                dup2(log, STDOUT_FILENO);
+                dup2(log, STDERR_FILENO);
+            }
+            setenv("DISPLAY", x_.display().c_str(), 1);
+            setenv("LIBGL_ALWAYS_SOFTWARE", "1", 1);
+            // Under AddressSanitizer: Mesa's software driver is unloaded at exit and
+            // leaves blocks the leak checker reports as lost. Memory errors still
+            // end the program with a failure; the drawing code is leak-checked by
+            // the headless frame tests.
+            const char* asan = std::getenv("ASAN_OPTIONS");
+            const std::string options =
+                std::string(asan ? asan : "") + (asan && *asan ? ":" : "") + "detect_leaks=0";
+            setenv("ASAN_OPTIONS", options.c_str(), 1);
+            execl(KESTRANE_APP_PATH, KESTRANE_APP_PATH, static_cast<char*>(nullptr));
+            _exit(127);
+        }
+    }
+
+    // The window, mapped and showing its first frame.
+    bool shown(std::chrono::seconds limit) {
+        const bool mapped = wait_until(limit, [this] {
+            std::istringstream ids(
+                x_.run("xdotool search --onlyvisible --pid " + std::to_string(pid_) + " 2>/dev/null"));
+            return (ids >> window_) || exited();
+        });
+        if (!mapped || window_.empty()) return false;
+        return wait_until(limit, [this] {
+            const auto image = screenshot();
+            return image && image->width > 20 && image->at(4, 4) == Rgb{20, 20, 25};
+        });
+    }
+
+    std::optional<Image> screenshot() const {
+        const fs::path shot = folder_ / "window.ppm";
+        fs::remove(shot);
+        x_.run("import -window " + window_ + " -depth 8 " + shot.string() + " 2>/dev/null");
+        return read_ppm(shot);
+    }
+
+    // Pointer and keyboard through XTEST, as a person would.
+    void pointer_to(int x, int y) const {
+        x_.run("xdotool mousemove --window " + window_ + " " + std::to_string(x) + " " + std::to_string(y));
+    }
+    void click(int x, int y) const {
+        x_.run("xdotool mousemove --window " + window_ + " " + std::to_string(x) + " " + std::to_string(y) +
+               " click 1");
+    }
+
+    std::string log() const {
+        std::ifstream in(folder_ / "kestrane.log");
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    }
+
+  private:
+    const XServer& x_;
+    fs::path folder_;
+    std::string window_;
+};
+
+// The simulated IC-7300 on a pseudo-terminal, logging every frame it receives.
+class Radio : public Child {
+  public:
+    explicit Radio(fs::path log) : log_(std::move(log)) {
+        int to_sim[2], from_sim[2];
+        if (pipe(to_sim) != 0 || pipe(from_sim) != 0) return;
+        pid_ = fork();
+        if (pid_ == 0) {
+            dup2(to_sim[0], STDIN_FILENO);
+            dup2(from_sim[1], STDOUT_FILENO);
+            close(to_sim[1]);
+            close(from_sim[0]);
+            execl(KESTRANE_SIM_PATH, KESTRANE_SIM_PATH, "--log", log_.c_str(), static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        close(to_sim[0]);
+        close(from_sim[1]);
+        input_ = to_sim[1];
+        output_ = from_sim[0];
+        char c;
+        while (read(output_, &c, 1) == 1 && c != '\n') pty_ += c;
+    }
+    ~Radio() {
+        if (input_ >= 0) close(input_); // the radio ends with its input
+        wait_exit(10s);
+        if (output_ >= 0) close(output_);
+    }
+    const std::string& pty() const { return pty_; }
+
+    // Frames received so far, one per line.
+    std::vector<std::string> frames() const {
+        std::vector<std::string> lines;
+        std::ifstream in(log_);
+        for (std::string line; std::getline(in, line);) lines.push_back(line);
+        return lines;
+    }
+    // Index of the first frame at or after `from` ending with `tail`.
+    std::optional<std::size_t> find(const std::string& tail, std::size_t from = 0) const {
+        const auto lines = frames();
+        for (std::size_t i = from; i < lines.size(); ++i)
+            if (lines[i].size() >= tail.size() &&
+                lines[i].compare(lines[i].size() - tail.size(), tail.size(), tail) == 0)
+                return i;
+        return std::nullopt;
+    }
+
+  private:
+    fs::path log_;
+    std::string pty_;
+    int input_ = -1;
+    int output_ = -1;
+};
+
+const std::string kPttOn = "94 E0 1C 00 01 FD";
+const std::string kPttOff = "94 E0 1C 00 00 FD";
+
+using Statement = std::unique_ptr<sqlite3_stmt, decltype(&sqlite3_finalize)>;
+
+std::optional<std::string> stored_setting(const fs::path& database, const char* key) {
+    sqlite3* db = nullptr;
+    std::optional<std::string> value;
+    if (sqlite3_open_v2(database.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+        sqlite3_stmt* raw = nullptr;
+        sqlite3_prepare_v2(db, "SELECT value FROM settings WHERE key = ?1", -1, &raw, nullptr);
+        Statement statement(raw, sqlite3_finalize);
+        if (statement) {
+            sqlite3_bind_text(statement.get(), 1, key, -1, SQLITE_STATIC);
+            if (sqlite3_step(statement.get()) == SQLITE_ROW)
+                value = reinterpret_cast<const char*>(sqlite3_column_text(statement.get(), 0));
+        }
+    }
+    sqlite3_close(db);
+    return value;
+}
+
+// A working folder whose stored port is the simulated radio's.
+void store_port(const fs::path& folder, const std::string& port) {
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open((folder / "memories.db").c_str(), &db), SQLITE_OK);
+    const std::string sql = "CREATE TABLE IF NOT EXISTS settings (key TEXT PRIMARY KEY, value TEXT NOT NULL);"
+                            "INSERT OR REPLACE INTO settings (key, value) VALUES ('port_name', '" +
+                            port + "');";
+    EXPECT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_close(db);
+}
+
+class RealWindow : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no X display (scripts/test starts Xvfb)";
+        for (const char* tool : {"Xvfb", "xdotool", "import"})
+            if (shell(std::string("command -v ") + tool).empty()) GTEST_SKIP() << tool << " is not installed";
+        std::string pattern = (fs::temp_directory_path() / "kestrane-window-XXXXXX").string();
+        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+        folder_ = pattern;
+        x_.emplace();
+        ASSERT_FALSE(x_->display().empty()) << "Xvfb did not start";
+    }
+    void TearDown() override {
+        x_.reset();
+        if (folder_.empty()) return;
+        if (HasFailure())
+            std::printf("Kept for inspection: %s\n", folder_.c_str());
+        else
+            fs::remove_all(folder_);
+    }
+
+    fs::path folder(const char* name) const {
+        const fs::path path = folder_ / name;
+        fs::create_directories(path);
+        return path;
+    }
+
+    fs::path folder_;
+    std::optional<XServer> x_;
+};
+
+constexpr Rgb kTopBar{20, 20, 25};
+constexpr Rgb kMainPanel{15, 15, 20};
+constexpr Rgb kDigits{120, 255, 180};
+
+TEST_F(RealWindow, ShowsTheMainWindowAndQuitsCleanlyOnEachSignal) {
+    struct Quit {
+        int signal;
+        const char* name;
+    };
+    for (const Quit quit : {Quit{SIGTERM, "SIGTERM"}, Quit{SIGINT, "SIGINT"}, Quit{SIGHUP, "SIGHUP"}}) {
+        SCOPED_TRACE(quit.name);
+        const fs::path work = folder(quit.name);
+        Program program(*x_, work);
+        ASSERT_TRUE(program.shown(60s)) << program.log();
+        if (quit.signal == SIGTERM) {
+            const auto image = program.screenshot();
+            ASSERT_TRUE(image);
+            EXPECT_EQ(image->width, 1300);
+            EXPECT_EQ(image->height, 900);
+            // The top bar across the top, the main panel below it, left and right.
+            EXPECT_EQ(image->at(4, 4), kTopBar);
+            EXPECT_EQ(image->at(image->width - 4, 33), kTopBar);
+            EXPECT_EQ(image->at(5, 60), kMainPanel);
+            EXPECT_EQ(image->at(image->width - 5, image->height - 5), kMainPanel);
+            EXPECT_EQ(image->at(image->width / 2, image->height - 20), kMainPanel);
+            // The frequency digits, in the left column.
+            EXPECT_GT(image->count(kDigits, 0, 40, image->width / 3, 320), 200);
+        }
+
+        ASSERT_EQ(kill(program.pid(), quit.signal), 0);
+        const auto status = program.wait_exit(60s);
+        ASSERT_TRUE(status) << "still running after " << quit.name;
+        EXPECT_EQ(*status, 0) << program.log();
+        EXPECT_EQ(stored_setting(work / "memories.db", "frequency_a"), "14074000");
+        EXPECT_EQ(stored_setting(work / "memories.db", "vfo_step"), "10");
+    }
+}
+
+TEST_F(RealWindow, HeldSpaceIsReleasedByAFocusLossAndByAQuitSignal) {
+    const fs::path work = folder("ptt");
+    Radio radio(folder_ / "radio.log");
+    ASSERT_FALSE(radio.pty().empty());
+    store_port(work, radio.pty());
+    Program program(*x_, work);
+    ASSERT_TRUE(program.shown(60s)) << program.log();
+
+    // " Connecter le Transceiver " is the rightmost button of the top bar.
+    program.click(1265, 19);
+    ASSERT_TRUE(wait_until(30s, [&] { return radio.frames().size() >= 40; })) << "not connected\n"
+                                                                              << program.log();
+    program.pointer_to(650, 700);
+
+    // Held Space keys the transmitter; the keyboard going to another window unkeys it.
+    x_->run("xdotool keydown space");
+    std::optional<std::size_t> on;
+    ASSERT_TRUE(wait_until(20s, [&] { return (on = radio.find(kPttOn)).has_value(); }));
+    // The root window (depth 0 of the search) takes the keyboard.
+    x_->run("xdotool windowfocus $(xdotool search --maxdepth 0 --name '')");
+    EXPECT_TRUE(wait_until(20s, [&] { return radio.find(kPttOff, *on).has_value(); })) << "still keyed";
+    x_->run("xdotool keyup space");
+
+    // Keyed again, then told to quit while Space is still down: the exit hook unkeys it.
+    x_->run("xdotool windowfocus --sync $(xdotool search --onlyvisible --pid " +
+            std::to_string(program.pid()) + ")");
+    program.pointer_to(650, 700);
+    const std::size_t before = radio.frames().size();
+    x_->run("xdotool keydown space");
+    std::optional<std::size_t> again;
+    ASSERT_TRUE(wait_until(20s, [&] { return (again = radio.find(kPttOn, before)).has_value(); }));
+    ASSERT_EQ(kill(program.pid(), SIGTERM), 0);
+    const auto status = program.wait_exit(60s);
+    x_->run("xdotool keyup space");
+    ASSERT_TRUE(status);
+    EXPECT_EQ(*status, 0) << program.log();
+    EXPECT_TRUE(radio.find(kPttOff, *again)) << "the transmitter was left keyed";
+}
+
+TEST(NoDisplay, TheProgramStopsWithTheReasonAndTouchesNothing) {
+    std::string pattern = (fs::temp_directory_path() / "kestrane-nodisplay-XXXXXX").string();
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+    const fs::path work = pattern;
+    const pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        if (chdir(work.c_str()) != 0) _exit(126);
+        const int log = open("kestrane.log", O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        if (log >= 0) dup2(log, STDERR_FILENO);
+        unsetenv("DISPLAY");
+        unsetenv("WAYLAND_DISPLAY");
+        execl(KESTRANE_APP_PATH, KESTRANE_APP_PATH, static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 1);
+    std::ifstream in(work / "kestrane.log");
+    const std::string log((std::istreambuf_iterator<char>(in)), {});
+    EXPECT_NE(log.find("Kestrane : "), std::string::npos) << log;
+    // Start-up never ran: no database was created, so nothing stored could be overwritten.
+    EXPECT_FALSE(fs::exists(work / "memories.db"));
+    fs::remove_all(work);
+}
+
+} // namespace

@@ -1,0 +1,156 @@
+// When the window draws: after input and changes only, periodically while the
+// VFO card is hovered or a caret shows, never for a wake-up that brought nothing.
+#include "platform/redraw_policy.h"
+
+#include <gtest/gtest.h>
+
+namespace kestrane {
+namespace {
+
+using namespace std::chrono_literals;
+using Clock = RedrawPolicy::Clock;
+
+// Drives the policy the way the loop does, on a clock of its own.
+struct Loop {
+    Clock::time_point now = Clock::time_point() + 1h;
+    RedrawPolicy policy{now};
+    int drawn = 0;
+
+    // One wake-up after sleeping as long as the policy allowed (or `at_most`).
+    void wake(WakeUp w = {}, Clock::duration at_most = 1h) {
+        now += std::min(policy.sleep_for(now), at_most);
+        if (policy.should_draw(w, now)) {
+            policy.frame_drawn(now);
+            ++drawn;
+        }
+    }
+    // Wakes until the policy owes nothing and would sleep for good.
+    int settle() {
+        const int before = drawn;
+        for (int i = 0; i < 20 && policy.frames_owed() > 0; ++i) wake();
+        return drawn - before;
+    }
+};
+
+TEST(RedrawPolicy, FirstFramesThenSleep) {
+    Loop loop;
+    loop.wake();
+    EXPECT_EQ(loop.drawn + loop.settle(), RedrawPolicy::kFramesAfterInput);
+    EXPECT_EQ(loop.policy.sleep_for(loop.now), RedrawPolicy::kLongestSleep);
+}
+
+TEST(RedrawPolicy, WakeUpsThatBringNothingDrawNothing) {
+    Loop loop;
+    loop.wake();
+    loop.settle();
+    const int before = loop.drawn;
+    // The worker's redraw requests for answers equal to what is held: no change, no input.
+    for (int i = 0; i < 100; ++i) loop.wake({}, 30ms);
+    EXPECT_EQ(loop.drawn, before);
+}
+
+TEST(RedrawPolicy, InputOwesAFewFramesAndAnOwnRequestOne) {
+    struct Case {
+        const char* name;
+        WakeUp wake;
+        int frames;
+    };
+    const Case cases[] = {
+        {"input", {.input = true}, RedrawPolicy::kFramesAfterInput},
+        {"own request", {.own_request = true}, 1},
+        {"radio news", {.state_changed = true}, 1},
+        {"minute", {.minute_changed = true}, 1},
+        {"input and news", {.input = true, .state_changed = true}, RedrawPolicy::kFramesAfterInput},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Loop loop;
+        loop.wake();
+        loop.settle();
+        const int before = loop.drawn;
+        loop.wake(c.wake, 1s);
+        EXPECT_EQ(loop.drawn - before + loop.settle(), c.frames);
+        EXPECT_EQ(loop.policy.sleep_for(loop.now), RedrawPolicy::kLongestSleep);
+    }
+}
+
+TEST(RedrawPolicy, RadioNewsIsDrawnAtMostTenTimesASecond) {
+    Loop loop;
+    loop.wake();
+    loop.settle();
+    // The S-meter changes with every 40 ms poll, for two seconds.
+    const int before = loop.drawn;
+    for (int i = 0; i < 50; ++i) {
+        loop.now += 40ms;
+        if (loop.policy.should_draw({.state_changed = true}, loop.now)) {
+            loop.policy.frame_drawn(loop.now);
+            ++loop.drawn;
+        }
+    }
+    EXPECT_GE(loop.drawn - before, 15);
+    EXPECT_LE(loop.drawn - before, 21);
+    // The last change is not lost: the loop wakes in time to draw it.
+    EXPECT_TRUE(loop.policy.change_pending() || loop.policy.frames_owed() == 0);
+    if (loop.policy.change_pending()) {
+        EXPECT_LE(loop.policy.sleep_for(loop.now), RedrawPolicy::kChangeInterval);
+        loop.wake();
+        EXPECT_FALSE(loop.policy.change_pending());
+    }
+
+    // News after a quiet spell is drawn at once.
+    loop.now += 5s;
+    EXPECT_TRUE(loop.policy.should_draw({.state_changed = true}, loop.now));
+}
+
+TEST(RedrawPolicy, HoverDrawsEvery150Milliseconds) {
+    Loop loop;
+    loop.wake();
+    loop.settle();
+    const WakeUp hovered{.vfo_hovered = true};
+    loop.wake(hovered, 1s);
+    const int before = loop.drawn;
+    const auto start = loop.now;
+    for (int i = 0; i < 20; ++i) {
+        EXPECT_LE(loop.policy.sleep_for(loop.now), RedrawPolicy::kHoverPeriod);
+        loop.wake(hovered);
+    }
+    EXPECT_EQ(loop.drawn - before, 20);
+    EXPECT_EQ(loop.now - start, 20 * RedrawPolicy::kHoverPeriod);
+
+    // The pointer leaves: the next wake-up draws the frame that ends the blink, then sleep.
+    loop.wake({.input = true});
+    loop.settle();
+    EXPECT_EQ(loop.policy.sleep_for(loop.now), RedrawPolicy::kLongestSleep);
+}
+
+TEST(RedrawPolicy, CaretBlinksSlowerThanTheHover) {
+    Loop loop;
+    loop.wake();
+    loop.settle();
+    const WakeUp typing{.text_input = true};
+    loop.wake(typing, 1s);
+    const int before = loop.drawn;
+    EXPECT_EQ(loop.policy.sleep_for(loop.now), RedrawPolicy::kCaretPeriod);
+    for (int i = 0; i < 5; ++i) loop.wake(typing);
+    EXPECT_EQ(loop.drawn - before, 5);
+}
+
+TEST(RedrawPolicy, InputFloodIsCappedNearSixtyFrames) {
+    Loop loop;
+    loop.wake();
+    loop.settle();
+    const int before = loop.drawn;
+    // A mouse moved fast: an event every 2 ms for one second.
+    for (int i = 0; i < 500; ++i) {
+        loop.now += 2ms;
+        if (loop.policy.should_draw({.input = true}, loop.now)) {
+            loop.policy.frame_drawn(loop.now);
+            ++loop.drawn;
+        }
+    }
+    EXPECT_GE(loop.drawn - before, 50);
+    EXPECT_LE(loop.drawn - before, 63);
+}
+
+} // namespace
+} // namespace kestrane
