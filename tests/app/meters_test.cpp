@@ -45,9 +45,9 @@ TEST(Meters, TextsAndLitSegments) {
         {MeterKind::Comp, 255, "25dB", 24},
     };
     for (const MeterCase& c : cases) {
-        const MeterSpec& spec = meter_spec(c.kind);
-        EXPECT_EQ(meter_text(c.kind, c.reading), c.text) << spec.label << " " << int(c.reading);
-        EXPECT_EQ(lit_segments(spec.full_scale, c.reading), c.lit) << spec.label << " " << int(c.reading);
+        const MeterSpec& meter = meter_spec(c.kind);
+        EXPECT_EQ(meter_text(c.kind, c.reading), c.text) << meter.label << " " << int(c.reading);
+        EXPECT_EQ(lit_segments(meter.full_scale, c.reading), c.lit) << meter.label << " " << int(c.reading);
     }
 }
 

@@ -22,8 +22,8 @@ std::uint8_t channel(float value) {
 } // namespace
 
 const MeterSpec& meter_spec(MeterKind kind) {
-    for (const MeterSpec& spec : kMeters)
-        if (spec.kind == kind) return spec;
+    for (const MeterSpec& meter : kMeters)
+        if (meter.kind == kind) return meter;
     return kMeters[0];
 }
 
@@ -31,8 +31,8 @@ std::string meter_text(MeterKind kind, std::uint8_t v) {
     switch (kind) {
     case MeterKind::S:
         if (v <= 12) return "S0";
-        if (v <= 119) return "S" + std::to_string(v / 13);
-        return "S9 +" + std::to_string((v - 120) / 2) + "dB";
+        if (v <= 119) return std::string(1, 'S').append(std::to_string(v / 13));
+        return std::string("S9 +").append(std::to_string((v - 120) / 2)).append("dB");
     case MeterKind::Po:
         return capped(static_cast<float>(v) * kPoFactor, 100, "W");
     case MeterKind::Swr: {
@@ -74,8 +74,8 @@ Colour segment_colour(int index, bool lit) {
     return lit ? Colour{255, 40, 40} : Colour{55, 15, 15};
 }
 
-Colour meter_text_colour(const MeterSpec& spec, std::uint8_t reading) {
-    return spec.kind == MeterKind::S ? s_meter_text_colour(reading) : spec.text_colour;
+Colour meter_text_colour(const MeterSpec& meter, std::uint8_t reading) {
+    return meter.kind == MeterKind::S ? s_meter_text_colour(reading) : meter.text_colour;
 }
 
 } // namespace kestrane

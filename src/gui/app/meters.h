@@ -39,6 +39,6 @@ int lit_segments(std::uint8_t full_scale, std::uint8_t reading);
 Colour s_meter_text_colour(std::uint8_t reading);
 // The colour of a segment is fixed by its position, lit or not.
 Colour segment_colour(int index, bool lit);
-Colour meter_text_colour(const MeterSpec& spec, std::uint8_t reading);
+Colour meter_text_colour(const MeterSpec& meter, std::uint8_t reading);
 
 } // namespace kestrane

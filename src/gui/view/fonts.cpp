@@ -261,8 +261,8 @@ void rasterise_emoji(FontState& s) {
     for (std::size_t i = 0; i < kEmojiCount; ++i)
         sources[i] = rasterise(face->handle, kEmoji[i], s.colour_emoji);
 
-    for (const FaceSpec& spec : kFaces) {
-        const int side = emoji_side(spec.size);
+    for (const FaceSpec& baked : kFaces) {
+        const int side = emoji_side(baked.size);
         auto [it, inserted] = s.images.try_emplace(side);
         if (!inserted) continue;
         for (std::size_t i = 0; i < kEmojiCount; ++i)
@@ -322,20 +322,20 @@ void load_fonts(ImGuiIO& io) {
     const std::vector<char>* bold = usable_font(kBoldFiles);
     const std::vector<char>* symbols = usable_font(kSymbolFiles);
 
-    for (const FaceSpec& spec : kFaces) {
-        const std::vector<char>* data = spec.bold && bold ? bold : regular;
+    for (const FaceSpec& baked : kFaces) {
+        const std::vector<char>* data = baked.bold && bold ? bold : regular;
         ImFontConfig config;
         config.FontDataOwnedByAtlas = false;
         // Large digits need no horizontal oversampling; small text keeps it crisp.
-        config.OversampleH = spec.size >= 20 ? 1 : 2;
+        config.OversampleH = baked.size >= 20 ? 1 : 2;
         config.OversampleV = 1;
         ImFont* font = nullptr;
         if (data) {
             font = atlas.AddFontFromMemoryTTF(const_cast<char*>(data->data()), static_cast<int>(data->size()),
-                                              spec.size, &config, kGlyphRanges);
+                                              baked.size, &config, kGlyphRanges);
         } else {
             // No DejaVu Sans: the built-in font, scaled; accents still show (Latin-1).
-            config.SizePixels = spec.size;
+            config.SizePixels = baked.size;
             font = atlas.AddFontDefault(&config);
         }
         if (symbols) {
@@ -345,11 +345,11 @@ void load_fonts(ImGuiIO& io) {
             merge.OversampleH = config.OversampleH;
             merge.OversampleV = 1;
             atlas.AddFontFromMemoryTTF(const_cast<char*>(symbols->data()), static_cast<int>(symbols->size()),
-                                       spec.size, &merge, kGlyphRanges);
+                                       baked.size, &merge, kGlyphRanges);
         }
         if (!font) continue;
-        add_emoji_glyphs(s, atlas, font, spec.size);
-        s.faces.push_back({spec.size, spec.bold && bold != nullptr, font});
+        add_emoji_glyphs(s, atlas, font, baked.size);
+        s.faces.push_back({baked.size, baked.bold && bold != nullptr, font});
     }
     if (!s.faces.empty()) io.FontDefault = s.faces.front().font;
 }

@@ -12,7 +12,7 @@ namespace {
 constexpr float kBarHeight = 14.0f;
 constexpr Rgb kLabelGrey{220, 220, 220};
 
-void draw_meter(const MeterSpec& spec, std::uint8_t reading) {
+void draw_meter(const MeterSpec& meter, std::uint8_t reading) {
     const float width = ImGui::GetContentRegionAvail().x;
     const ImVec2 row = ImGui::GetCursorScreenPos();
     ImDrawList* draw = ImGui::GetWindowDrawList();
@@ -21,11 +21,11 @@ void draw_meter(const MeterSpec& spec, std::uint8_t reading) {
     {
         FontScope font(11, true);
         text_height = ImGui::GetTextLineHeight();
-        const std::string value = meter_text(spec.kind, reading);
+        const std::string value = meter_text(meter.kind, reading);
         const float value_width = ImGui::CalcTextSize(value.c_str()).x;
-        draw->AddText(row, to_u32(kLabelGrey), spec.label);
+        draw->AddText(row, to_u32(kLabelGrey), meter.label);
         draw->AddText(ImVec2(row.x + width - value_width, row.y),
-                      to_u32(to_rgb(meter_text_colour(spec, reading))), value.c_str());
+                      to_u32(to_rgb(meter_text_colour(meter, reading))), value.c_str());
     }
 
     const ImVec2 top_left(row.x, row.y + text_height + 2.0f);
@@ -33,7 +33,7 @@ void draw_meter(const MeterSpec& spec, std::uint8_t reading) {
     draw->AddRectFilled(top_left, bottom_right, to_u32({18, 18, 22}), 4.0f);
     draw->AddRect(top_left, bottom_right, to_u32({45, 45, 50}), 4.0f, 0, 1.0f);
 
-    const int lit = lit_segments(spec.full_scale, reading);
+    const int lit = lit_segments(meter.full_scale, reading);
     const float segment = (width - 37.5f) / static_cast<float>(kMeterSegments);
     if (segment > 0.0f) {
         for (int i = 0; i < kMeterSegments; ++i) {
