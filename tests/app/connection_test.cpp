@@ -1,4 +1,5 @@
 #include "gui/app/connection.h"
+#include "support/distinct_state.h"
 
 #include <gtest/gtest.h>
 
@@ -8,39 +9,9 @@
 namespace kestrane {
 namespace {
 
-// Every field of the sequence set to a value of its own, so a swapped pair shows.
 AppState distinct_state() {
-    AppState app;
-    app.frequency_a = 7100000;
-    app.mode_a = Mode::Lsb;
-    app.filter_a = 2;
-    app.is_data_mode_a = false;
-    app.frequency_b = 21200000;
-    app.mode_b = Mode::Cw;
-    app.filter_b = 3;
-    app.is_data_mode_b = true;
-    app.active_vfo = 1;
-    app.split_active = true;
-    app.af_gain = 45;
-    app.rf_gain = 200;
-    app.squelch = 7;
-    app.mic_gain = 99;
-    app.rf_power = 128;
-    app.comp_level = 10;
-    app.monitor_level = 255;
-    app.preamp = 2;
-    app.attenuator = true;
-    app.agc = 3;
-    app.tuner = true;
-    app.noise_blanker = true;
-    app.noise_reduction = false;
-    app.noise_blanker_level = 64;
-    app.noise_reduction_level = 190;
-    app.scope.enabled = true;
-    app.usb_rx_level = 33;
-    app.usb_tx_level = 250;
-    app.transmitting = false;
-    // The current fields mirror nothing of the above on purpose: the sequence reads the _a/_b fields.
+    AppState app = testing::distinct_state();
+    // The current fields mirror neither VFO on purpose: the sequence reads the _a/_b fields.
     app.frequency = 14074000;
     app.mode = Mode::Usb;
     app.filter = 1;

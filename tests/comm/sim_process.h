@@ -2,6 +2,8 @@
 // commands, its stdout lines and its frame log.
 #pragma once
 
+#include "support/sim_child.h"
+
 #include <chrono>
 #include <cstdint>
 #include <optional>
@@ -32,12 +34,7 @@ class SimProcess {
     std::vector<LoggedFrame> log() const;
 
   private:
-    std::optional<std::string> read_line(std::chrono::milliseconds timeout);
-
-    int pid_ = -1;
-    int to_sim_ = -1;
-    int from_sim_ = -1;
-    std::string pending_;
+    testing::SimChild child_;
     std::string device_;
     std::string failure_;
     std::string dir_;

@@ -6,6 +6,7 @@
 #include "gui/app/connection.h"
 #include "gui/app/intake.h"
 #include "gui/app/startup.h"
+#include "support/distinct_state.h"
 
 #include <gtest/gtest.h>
 
@@ -98,34 +99,8 @@ const std::vector<std::string> kDefaultSequence = {
 constexpr std::size_t kSequenceFrames = 30;
 
 AppState distinct_state() {
-    AppState app;
-    app.frequency_a = 7100000;
-    app.mode_a = Mode::Lsb;
-    app.filter_a = 2;
-    app.frequency_b = 21200000;
-    app.mode_b = Mode::Cw;
-    app.filter_b = 3;
-    app.is_data_mode_b = true;
-    app.active_vfo = 1;
+    AppState app = testing::distinct_state();
     load_active_vfo(app);
-    app.split_active = true;
-    app.af_gain = 45;
-    app.rf_gain = 200;
-    app.squelch = 7;
-    app.mic_gain = 99;
-    app.rf_power = 128;
-    app.comp_level = 10;
-    app.monitor_level = 255;
-    app.preamp = 2;
-    app.attenuator = true;
-    app.agc = 3;
-    app.tuner = true;
-    app.noise_blanker = true;
-    app.noise_blanker_level = 64;
-    app.noise_reduction_level = 190;
-    app.scope.enabled = true;
-    app.usb_rx_level = 33;
-    app.usb_tx_level = 250;
     return app;
 }
 

@@ -2,13 +2,13 @@
 // commands, its frame log and its state line.
 #pragma once
 
+#include "support/sim_child.h"
+
 #include <chrono>
 #include <map>
 #include <optional>
 #include <string>
 #include <vector>
-
-#include <sys/types.h>
 
 namespace kestrane::testing {
 
@@ -42,10 +42,7 @@ class SimRadio {
   private:
     std::optional<std::string> read_line(std::chrono::milliseconds limit);
 
-    pid_t pid_ = -1;
-    int to_sim_ = -1;
-    int from_sim_ = -1;
-    std::string pending_;
+    SimChild child_;
     std::string pty_;
     std::string log_path_;
 };

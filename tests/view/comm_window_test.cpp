@@ -3,6 +3,7 @@
 #include "e2e/pseudo_terminal.h"
 #include "gui/app/connection.h"
 #include "gui/view/panels.h"
+#include "view/headless_imgui.h"
 
 #include <gtest/gtest.h>
 #include <imgui.h>
@@ -25,27 +26,21 @@ constexpr int kKeyA = 'A';
 
 class CommWindow : public ::testing::Test {
   protected:
+    testing::HeadlessImGui imgui_{ImVec2(900, 600), false};
+
     void SetUp() override {
-        context_ = ImGui::CreateContext();
         ImGuiIO& io = ImGui::GetIO();
-        io.DisplaySize = ImVec2(900, 600);
-        io.IniFilename = nullptr;
-        io.DeltaTime = 1.0f / 60.0f;
         io.KeyMap[ImGuiKey_A] = kKeyA;
         // Logged text ends up on the "clipboard", where the test reads it.
         io.ClipboardUserData = &logged_;
         io.SetClipboardTextFn = [](void* user, const char* text) {
             static_cast<std::string*>(user)->append(text);
         };
-        unsigned char* pixels = nullptr;
-        int width = 0, height = 0;
-        io.Fonts->GetTexDataAsRGBA32(&pixels, &width, &height);
         app.show_comm_window = true;
         app.link.port_name = "COM3";
     }
     void TearDown() override {
         if (app.link.connected) disconnect_and_wait(app, std::chrono::seconds(2));
-        ImGui::DestroyContext(context_);
     }
 
     // One frame of the comm window and the connection buttons in a bar of their own;
@@ -137,7 +132,6 @@ class CommWindow : public ::testing::Test {
     std::string logged_;
     ImVec2 link_button_min_, link_button_max_;
     float bar_right_ = 0;
-    ImGuiContext* context_ = nullptr;
 };
 
 TEST_F(CommWindow, NoPortListedShowsTheNoticeAndATypedPortConnects) {

@@ -1,8 +1,10 @@
 // The whole window drawn by Dear ImGui without a screen: every state for many
 // frames, ImGui's own error checks turned into test failures, and real clicks
 // found by reading back the text the frame drew.
+#include "app/panels_probe.h"
 #include "gui/view/fonts.h"
 #include "gui/view/panels.h"
+#include "view/headless_imgui.h"
 
 #include <gtest/gtest.h>
 #include <imgui.h>
@@ -84,37 +86,21 @@ void isolated(const std::function<void()>& body) {
 
 class Frame : public ::testing::Test {
   protected:
+    testing::HeadlessImGui imgui_;
+
     void SetUp() override {
-        context_ = ImGui::CreateContext();
         ImGuiIO& io = ImGui::GetIO();
-        io.DisplaySize = ImVec2(1300, 900);
-        io.IniFilename = nullptr;
-        io.DeltaTime = 1.0f / 60.0f;
         io.KeyMap[ImGuiKey_Space] = 32;
-        load_fonts(io);
-        finish_font_atlas(io);
         for (ImFont* font : io.Fonts->Fonts)
             for (const ImFontGlyph& g : font->Glyphs)
                 glyph_at_.emplace(std::make_pair(g.U0, g.V0),
                                   std::make_pair(static_cast<char32_t>(g.Codepoint), font->FontSize));
         app.last_user_action = Clock::now() - std::chrono::hours(1);
     }
-    void TearDown() override { ImGui::DestroyContext(context_); }
 
-    void connect_fake() {
-        auto [sender, receiver] = make_channel<RadioCommand>();
-        app.link.connected = true;
-        app.link.command_sender = sender;
-        commands_.emplace(std::move(receiver));
-    }
+    void connect_fake() { probe_.emplace(app); }
 
-    std::vector<RadioCommand> drain() {
-        std::vector<RadioCommand> out;
-        if (!commands_) return out;
-        for (auto got = commands_->try_recv(); got.status == RecvStatus::Value; got = commands_->try_recv())
-            out.push_back(*got.value);
-        return out;
-    }
+    std::vector<RadioCommand> drain() { return probe_ ? probe_->drain() : std::vector<RadioCommand>{}; }
 
     // One frame of the whole window with the pointer at `mouse`.
     void frame(ImVec2 mouse = ImVec2(-FLT_MAX, -FLT_MAX), bool down = false, float wheel = 0.0f) {
@@ -214,8 +200,7 @@ class Frame : public ::testing::Test {
     }
 
     AppState app;
-    ImGuiContext* context_ = nullptr;
-    std::optional<Receiver<RadioCommand>> commands_;
+    std::optional<test::CommandProbe> probe_;
     std::map<std::pair<float, float>, std::pair<char32_t, float>> glyph_at_;
     std::vector<Glyph> glyphs_;
 };

@@ -3,6 +3,7 @@
 #include "gui/view/fonts.h"
 #include "gui/view/panels.h"
 #include "gui/view/widgets.h"
+#include "view/headless_imgui.h"
 
 #include <gtest/gtest.h>
 #include <imgui.h>
@@ -15,19 +16,7 @@ namespace {
 
 class Cards : public ::testing::Test {
   protected:
-    void SetUp() override {
-        context_ = ImGui::CreateContext();
-        ImGuiIO& io = ImGui::GetIO();
-        io.DisplaySize = ImVec2(1300, 900);
-        io.IniFilename = nullptr;
-        io.DeltaTime = 1.0f / 60.0f;
-        load_fonts(io);
-        unsigned char* pixels = nullptr;
-        int width = 0, height = 0;
-        io.Fonts->GetTexDataAsRGBA32(&pixels, &width, &height);
-        finish_font_atlas(io);
-    }
-    void TearDown() override { ImGui::DestroyContext(context_); }
+    testing::HeadlessImGui imgui_;
 
     // Draws `body` in a window `width` wide and checks the stacks around it.
     void draw_in_window(float width, const std::function<void()>& body) {
@@ -47,8 +36,6 @@ class Cards : public ::testing::Test {
         ImGui::End();
         ImGui::Render();
     }
-
-    ImGuiContext* context_ = nullptr;
 };
 
 TEST_F(Cards, EveryCardBalancesItsStacksAtEveryWidth) {

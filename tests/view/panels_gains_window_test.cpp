@@ -1,7 +1,9 @@
 // The gains window driven headless with a real ImGui context and mouse input.
+#include "app/panels_probe.h"
 #include "gui/app/levels.h"
 #include "gui/view/fonts.h"
 #include "gui/view/panels.h"
+#include "view/headless_imgui.h"
 
 #include <gtest/gtest.h>
 #include <imgui.h>
@@ -16,26 +18,13 @@ constexpr const char* kTitle = "Réglages Gains & Niveaux";
 
 class GainsWindow : public ::testing::Test {
   protected:
-    void SetUp() override {
-        context_ = ImGui::CreateContext();
-        ImGuiIO& io = ImGui::GetIO();
-        io.DisplaySize = ImVec2(1300, 900);
-        io.IniFilename = nullptr;
-        io.DeltaTime = 1.0f / 60.0f;
-        load_fonts(io);
-        unsigned char* pixels = nullptr;
-        int width = 0, height = 0;
-        io.Fonts->GetTexDataAsRGBA32(&pixels, &width, &height);
-        finish_font_atlas(io);
+    testing::HeadlessImGui imgui_;
 
-        auto [sender, receiver] = make_channel<RadioCommand>();
-        app_.link.connected = true;
-        app_.link.command_sender = std::move(sender);
-        commands_.emplace(std::move(receiver));
+    void SetUp() override {
+        probe_.emplace(app_);
         app_.show_gains_window = true;
         app_.last_user_action = Clock::now() - std::chrono::hours(1);
     }
-    void TearDown() override { ImGui::DestroyContext(context_); }
 
     void frame(ImVec2 mouse, bool down) {
         ImGuiIO& io = ImGui::GetIO();
@@ -47,12 +36,7 @@ class GainsWindow : public ::testing::Test {
         ImGui::Render();
     }
 
-    std::vector<RadioCommand> drain() {
-        std::vector<RadioCommand> got;
-        for (auto r = commands_->try_recv(); r.status == RecvStatus::Value; r = commands_->try_recv())
-            got.push_back(*r.value);
-        return got;
-    }
+    std::vector<RadioCommand> drain() { return probe_->drain(); }
 
     // The first row's track, from the window's content region: the label row at
     // 11 points, 2 points of space, then 14 points of track.
@@ -67,9 +51,8 @@ class GainsWindow : public ::testing::Test {
         return {window->DC.CursorStartPos.x, window->ContentRegionRect.Max.x, top + 7.0f};
     }
 
-    ImGuiContext* context_ = nullptr;
     AppState app_;
-    std::optional<Receiver<RadioCommand>> commands_;
+    std::optional<test::CommandProbe> probe_;
 };
 
 TEST_F(GainsWindow, DragQueuesOneCommandPerChangedFrameCarryingThatFramesValue) {

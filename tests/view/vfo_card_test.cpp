@@ -1,7 +1,9 @@
 // The VFO card and the keyboard shortcuts driven headless by real mouse and key
 // input: clicks land on the widgets the operator sees.
+#include "app/panels_probe.h"
 #include "gui/view/fonts.h"
 #include "gui/view/panels.h"
+#include "view/headless_imgui.h"
 
 #include <gtest/gtest.h>
 #include <imgui.h>
@@ -27,33 +29,16 @@ constexpr float kCardWidth = 420.0f;
 
 class VfoCard : public ::testing::Test {
   protected:
-    void SetUp() override {
-        context_ = ImGui::CreateContext();
-        ImGuiIO& io = ImGui::GetIO();
-        io.DisplaySize = ImVec2(1300, 900);
-        io.IniFilename = nullptr;
-        io.DeltaTime = 1.0f / 60.0f;
-        io.KeyMap[ImGuiKey_Space] = kSpaceKey;
-        load_fonts(io);
-        unsigned char* pixels = nullptr;
-        int width = 0, height = 0;
-        io.Fonts->GetTexDataAsRGBA32(&pixels, &width, &height);
-        finish_font_atlas(io);
+    testing::HeadlessImGui imgui_;
 
-        auto [sender, receiver] = make_channel<RadioCommand>();
-        app.link.connected = true;
-        app.link.command_sender = sender;
-        commands_.emplace(std::move(receiver));
+    void SetUp() override {
+        ImGui::GetIO().KeyMap[ImGuiKey_Space] = kSpaceKey;
+
+        probe_.emplace(app);
         app.last_user_action = Clock::now() - std::chrono::hours(1);
     }
-    void TearDown() override { ImGui::DestroyContext(context_); }
 
-    Commands drain() {
-        Commands out;
-        for (auto got = commands_->try_recv(); got.status == RecvStatus::Value; got = commands_->try_recv())
-            out.push_back(*got.value);
-        return out;
-    }
+    Commands drain() { return probe_->drain(); }
 
     // One frame of the card in a fixed window, with the pointer at `mouse`.
     void frame(ImVec2 mouse, bool button_down = false) {
@@ -104,8 +89,7 @@ class VfoCard : public ::testing::Test {
     }
 
     AppState app;
-    ImGuiContext* context_ = nullptr;
-    std::optional<Receiver<RadioCommand>> commands_;
+    std::optional<test::CommandProbe> probe_;
 };
 
 TEST_F(VfoCard, ClickOnTheFirstDigitMakesTheStepTenMegahertz) {
