@@ -58,6 +58,15 @@ ConsoleOutcome run_command(Sim& sim, Console& console, std::string_view line) {
         if (!code || !filter_ok) return error("usage: mode <LSB|USB|AM|CW|FM> [1|2|3]");
         if (!sim.state.powered) return error("mode: the radio is switched off");
         out.to_port = set_front_mode(sim, *code, filter);
+    } else if (name == "level") {
+        // A knob turned on the front panel: no broadcast, the controller reads it at its next poll.
+        const auto which = w.size() == 3 ? level_named(w[1]) : std::nullopt;
+        const auto value = w.size() == 3 ? number<unsigned>(w[2]) : std::nullopt;
+        if (!which || !value || *value > 255)
+            return error("usage: level <af|rf|sql|nb_level|nr_level|mic|power|comp|monitor|usb_af|usb_mod> "
+                         "<0-255>");
+        if (!sim.state.powered) return error("level: the radio is switched off");
+        sim.state.levels[static_cast<std::size_t>(*which)] = static_cast<std::uint8_t>(*value);
     } else if (name == "echo" || name == "transceive" || name == "silent") {
         const auto value = on_off(w);
         if (!value) return error("usage: " + std::string(name) + " on|off");
@@ -70,7 +79,7 @@ ConsoleOutcome run_command(Sim& sim, Console& console, std::string_view line) {
         out.action = ConsoleOutcome::Action::Quit;
     } else {
         return error("unknown command: " + std::string(line.substr(0, 80)) +
-                     " (freq, mode, echo, transceive, silent, close, state, quit)");
+                     " (freq, mode, level, echo, transceive, silent, close, state, quit)");
     }
     return out;
 }

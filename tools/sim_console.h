@@ -1,5 +1,5 @@
-// The simulated radio's stdin commands: front-panel changes, switches for the
-// test harness, `state`, `close` and `quit`.
+// The simulated radio's stdin commands: front-panel changes (freq, mode,
+// level), switches for the test harness, `state`, `close` and `quit`.
 #pragma once
 
 #include "sim_radio.h"

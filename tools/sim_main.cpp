@@ -39,8 +39,8 @@ struct Options {
 
 const char kUsage[] =
     "usage: kestrane-sim [--log PATH] [--echo] [--no-transceive]\n"
-    "stdin: freq <hz> | mode <LSB|USB|AM|CW|FM> [filter] | echo on|off | transceive on|off |\n"
-    "       silent on|off | close | state | quit\n";
+    "stdin: freq <hz> | mode <LSB|USB|AM|CW|FM> [filter] | level <name> <0-255> | echo on|off |\n"
+    "       transceive on|off | silent on|off | close | state | quit\n";
 
 std::optional<Options> parse_options(int argc, char** argv) {
     Options options;

@@ -314,6 +314,13 @@ std::uint8_t level(const RadioState& state, Level which) {
     return state.levels[static_cast<std::size_t>(which)];
 }
 
+std::optional<Level> level_named(std::string_view key) {
+    if (key == "rf_power") return Level::Power;
+    for (std::size_t i = 0; i < kLevels.size(); ++i)
+        if (key == kLevels[i].key) return static_cast<Level>(i);
+    return std::nullopt;
+}
+
 std::size_t wake_up_preamble(unsigned baud) {
     // The radio needs about 150 FE at 115200 baud, proportionally fewer when slower.
     const std::size_t scaled = (150u * static_cast<std::size_t>(baud) + 115199u) / 115200u;

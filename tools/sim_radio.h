@@ -72,6 +72,9 @@ inline constexpr std::uint64_t kMaxHz = 74800000;
 
 std::uint8_t level(const RadioState& state, Level which);
 
+// The level a `state` key names (af, rf, ... usb_mod; rf_power for power).
+std::optional<Level> level_named(std::string_view key);
+
 // FE bytes a wake-up run needs before 18 01 at this baud rate (150 at 115200).
 std::size_t wake_up_preamble(unsigned baud);
 

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdlib>
 #include <variant>
 
 namespace kestrane::sim {
@@ -31,12 +32,10 @@ void append_division(std::vector<std::uint8_t>& out, std::uint8_t division,
 // A quiet band with a few carriers, for a capture that holds no sweep.
 std::vector<std::uint8_t> synthetic_sweep() {
     std::vector<std::uint8_t> points(kSweepPoints, 4);
-    for (std::size_t centre : {60u, 170u, 230u, 390u}) {
-        for (std::size_t i = centre - 3; i <= centre + 3; ++i) {
-            const std::size_t distance = i > centre ? i - centre : centre - i;
-            points[i] = static_cast<std::uint8_t>(60 - 15 * distance);
-        }
-    }
+    for (int centre : {60, 170, 230, 390})
+        for (int offset = -3; offset <= 3; ++offset)
+            points[static_cast<std::size_t>(centre + offset)] =
+                static_cast<std::uint8_t>(60 - 15 * std::abs(offset));
     return points;
 }
 

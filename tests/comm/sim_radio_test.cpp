@@ -1,14 +1,12 @@
 // The simulated IC-7300 as a controller meets it: the built kestrane-sim on
 // its pseudo-terminal, opened here with plain termios.
 #include "comm/civ_codec.h"
+#include "support/sim_child.h"
 
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
 #include <poll.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -28,8 +26,6 @@
 #include <string>
 #include <thread>
 #include <vector>
-
-extern char** environ;
 
 namespace kestrane {
 namespace {
@@ -63,67 +59,18 @@ std::string hex(const Bytes& bytes) {
 class SimProcess {
   public:
     explicit SimProcess(std::vector<std::string> args = {}) {
-        int in[2], out[2];
-        if (pipe(in) != 0 || pipe(out) != 0) throw std::runtime_error("pipe");
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_adddup2(&actions, in[0], STDIN_FILENO);
-        posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
-        for (int fd : {in[0], in[1], out[0], out[1]}) posix_spawn_file_actions_addclose(&actions, fd);
-        std::vector<std::string> all{KESTRANE_SIM_PATH};
-        all.insert(all.end(), args.begin(), args.end());
-        std::vector<char*> argv;
-        for (auto& a : all) argv.push_back(a.data());
-        argv.push_back(nullptr);
-        const int rc = posix_spawn(&pid_, KESTRANE_SIM_PATH, &actions, nullptr, argv.data(), environ);
-        posix_spawn_file_actions_destroy(&actions);
-        close(in[0]);
-        close(out[1]);
-        stdin_ = in[1];
-        stdout_ = out[0];
-        if (rc != 0) throw std::runtime_error("posix_spawn");
+        if (const std::string failure = child_.start(args); !failure.empty())
+            throw std::runtime_error(failure);
         device_ = read_line(10s).value_or("");
     }
-    ~SimProcess() {
-        close_stdin();
-        if (pid_ > 0 && wait_exit(5s) < -1) {
-            kill(pid_, SIGKILL);
-            waitpid(pid_, nullptr, 0);
-        }
-        if (stdout_ >= 0) close(stdout_);
-    }
-    SimProcess(const SimProcess&) = delete;
-    SimProcess& operator=(const SimProcess&) = delete;
 
     const std::string& device() const { return device_; }
 
-    void command(const std::string& line) {
-        const std::string text = line + "\n";
-        ASSERT_EQ(write(stdin_, text.data(), text.size()), static_cast<ssize_t>(text.size()));
-    }
-    void close_stdin() {
-        if (stdin_ >= 0) close(stdin_);
-        stdin_ = -1;
-    }
+    void command(const std::string& line) { ASSERT_TRUE(child_.write_line(line)) << line; }
+    void close_stdin() { child_.close_stdin(); }
 
     std::optional<std::string> read_line(Clock::duration timeout) {
-        const auto end = Clock::now() + timeout;
-        for (;;) {
-            if (auto nl = buffered_.find('\n'); nl != std::string::npos) {
-                std::string line = buffered_.substr(0, nl);
-                buffered_.erase(0, nl + 1);
-                return line;
-            }
-            const auto left =
-                std::chrono::duration_cast<std::chrono::milliseconds>(end - Clock::now()).count();
-            if (left <= 0) return std::nullopt;
-            pollfd p{stdout_, POLLIN, 0};
-            if (poll(&p, 1, static_cast<int>(left)) <= 0) continue;
-            char b[4096];
-            const ssize_t n = read(stdout_, b, sizeof b);
-            if (n <= 0) return std::nullopt;
-            buffered_.append(b, static_cast<std::size_t>(n));
-        }
+        return child_.read_line(std::chrono::duration_cast<std::chrono::milliseconds>(timeout));
     }
 
     // `state` as a map, keeping the first of a repeated key: "power" comes twice (the RF
@@ -144,24 +91,11 @@ class SimProcess {
 
     // The exit status, or -2 if still running after the timeout.
     int wait_exit(Clock::duration timeout) {
-        const auto end = Clock::now() + timeout;
-        while (Clock::now() < end) {
-            int status = 0;
-            const pid_t r = waitpid(pid_, &status, WNOHANG);
-            if (r == pid_) {
-                pid_ = -1;
-                return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-            }
-            std::this_thread::sleep_for(20ms);
-        }
-        return -2;
+        return child_.wait_exit(std::chrono::duration_cast<std::chrono::milliseconds>(timeout));
     }
 
   private:
-    pid_t pid_ = -1;
-    int stdin_ = -1;
-    int stdout_ = -1;
-    std::string buffered_;
+    testing::SimChild child_;
     std::string device_;
 };
 
@@ -461,6 +395,29 @@ TEST_F(SimRadio, FrontPanelChangesAreBroadcastWhileTransceiveIsOn) {
     EXPECT_EQ(state.at("freq_a"), "10136000");
     EXPECT_EQ(state.at("mode_a"), "USB");
     EXPECT_EQ(state.at("filter_a"), "2");
+}
+
+// A level knob turned on the front panel is not broadcast; the next poll reads it.
+TEST_F(SimRadio, LevelKnobsAreReadAtTheNextPoll) {
+    sim.command("level af 200");
+    EXPECT_EQ(port.accepted_within(600ms), 0u);
+    EXPECT_EQ(port.reply_to(frame({0x14, 0x01})),
+              (Bytes{0xFE, 0xFE, 0xE0, 0x94, 0x14, 0x01, 0x02, 0x00, 0xFD}));
+    sim.command("level rf_power 0"); // a synonym of power
+    sim.command("level usb_mod 255");
+    auto state = sim.state();
+    EXPECT_EQ(state.at("af"), "200");
+    EXPECT_EQ(state.at("rf_power"), "0");
+    EXPECT_EQ(state.at("usb_mod"), "255");
+    EXPECT_EQ(event_of(port.reply_to(frame({0x14, 0x0A}))), RadioEvent{ev::RfPower{0}});
+
+    const auto before = sim.state();
+    for (const char* bad : {"level af 256", "level af -1", "level af 12.5", "level af", "level volume 10",
+                            "level af 10 20", "level powered 1", "level"})
+        sim.command(bad);
+    EXPECT_EQ(sim.state(), before);
+    EXPECT_EQ(port.reply_to(frame({0x14, 0x01})),
+              (Bytes{0xFE, 0xFE, 0xE0, 0x94, 0x14, 0x01, 0x02, 0x00, 0xFD}));
 }
 
 TEST(SimRadioOptions, NoTransceiveStartsWithoutBroadcasts) {

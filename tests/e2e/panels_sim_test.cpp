@@ -77,10 +77,12 @@ TEST_F(PanelsSim, LevelMovedWhileConnectedReachesTheRadio) {
 }
 
 TEST_F(PanelsSim, RadioValueShowsInTheSliderOnlyAfterTheGuardWindow) {
-    // The slider holds a value the radio does not (the front panel moved it).
-    const std::uint8_t radio_value = app_.af_gain;
-    const std::uint8_t local_value = static_cast<std::uint8_t>(radio_value + 40);
-    app_.af_gain = local_value;
+    // The AF knob is turned on the radio's front panel.
+    const std::uint8_t local_value = app_.af_gain;
+    const std::uint8_t radio_value = static_cast<std::uint8_t>(local_value + 40);
+    mark_user_action(app_);
+    sim_.command("level af " + std::to_string(radio_value));
+    ASSERT_TRUE(sim_reads(sim_, "af", std::to_string(radio_value), 5000ms));
 
     // While the operator keeps working (a user action every 100 ms, longer than one
     // polling round of the level), every report of the radio's value is dropped.
