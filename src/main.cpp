@@ -7,11 +7,15 @@
 #include "platform/quit_signals.h"
 #include "platform/window_loop.h"
 
+#include <csignal>
 #include <cstdio>
 #include <memory>
 
 int main() {
     using namespace kestrane;
+    // A write to a closed pipe (standard error read by a program that ended)
+    // fails instead of killing the process past the exit hook.
+    std::signal(SIGPIPE, SIG_IGN);
     // First, before any thread exists: every later thread inherits the blocked signals.
     QuitSignals signals;
     // Outlives the window, whose callbacks refer to it.

@@ -58,17 +58,29 @@ class Worker {
     void drain_commands() {
         const auto began = PollClock::now();
         RadioCommand command;
-        while (take_command(command)) {
+        // A stop ends the drain at once: what is left goes through write_remaining.
+        while (!ctx_.stop->load() && take_command(command)) {
             if (std::holds_alternative<cmd::Disconnect>(command)) return;
             write_command(command);
             if (PollClock::now() - began >= kMaxDrainTime) return;
         }
     }
 
+    // The process may end soon after a stop, before a long backlog is through:
+    // a queued PTT change goes first, and only as "off", since no link is left
+    // to unkey a transmitter keyed now.
     void write_remaining() {
+        std::vector<RadioCommand> rest;
+        bool ptt_queued = false;
         RadioCommand command;
-        while (take_command(command))
-            if (!std::holds_alternative<cmd::Disconnect>(command)) write_command(command);
+        while (take_command(command)) {
+            if (std::holds_alternative<cmd::SetPtt>(command))
+                ptt_queued = true;
+            else if (!std::holds_alternative<cmd::Disconnect>(command))
+                rest.push_back(std::move(command));
+        }
+        if (ptt_queued) write_command(cmd::SetPtt{false});
+        for (const RadioCommand& c : rest) write_command(c);
     }
 
     void write_command(const RadioCommand& command) {

@@ -232,6 +232,41 @@ TEST(LinkWorker, StopWritesWhatIsQueuedThenEndsQuietly) {
         EXPECT_FALSE(std::holds_alternative<ev::LinkLost>(e));
 }
 
+// Quitting behind a long backlog (a slider dragged for seconds): the exit waits
+// only so long, so the transmitter is unkeyed before the backlog is written, and
+// a stale PTT on in it never keys it again.
+TEST(LinkWorker, StopUnkeysBeforeABacklogOfCommands) {
+    Rig rig;
+    rig.answer_ok();
+    rig.send(cmd::SetPtt{true});
+    for (int i = 0; i < 100; ++i) rig.send(cmd::SetAfGain{static_cast<std::uint8_t>(i)});
+    rig.send(cmd::SetPtt{true});
+    rig.send(cmd::SetPtt{false});
+    rig.send(cmd::Disconnect{});
+    rig.start();
+    std::this_thread::sleep_for(100ms);
+    rig.stop->store(true);
+    ASSERT_TRUE(rig.wait_ended(10s));
+    const Bytes ptt_on = frame_of(cmd::SetPtt{true});
+    const Bytes ptt_off = frame_of(cmd::SetPtt{false});
+    const auto writes = rig.port->writes();
+    std::size_t first_off = writes.size(), last_gain = 0, gains = 0;
+    for (std::size_t i = 0; i < writes.size(); ++i) {
+        const Bytes& w = writes[i].bytes;
+        if (w == ptt_off && first_off == writes.size()) first_off = i;
+        if (w == ptt_on) {
+            EXPECT_LT(i, first_off) << "keyed again after the stop";
+        }
+        if (w.size() == 9 && w[4] == 0x14 && w[5] == 0x01) {
+            last_gain = i;
+            ++gains;
+        }
+    }
+    ASSERT_LT(first_off, writes.size());
+    EXPECT_LT(first_off, last_gain);
+    EXPECT_EQ(gains, 100u);
+}
+
 TEST(LinkWorker, SilentRadioIsLostAfterTwoAndAHalfSeconds) {
     Rig rig; // answers nothing
     const auto start = Clock::now();

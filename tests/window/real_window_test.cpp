@@ -423,6 +423,11 @@ TEST_F(RealWindow, HeldSpaceIsReleasedByAFocusLossAndByAQuitSignal) {
     x_->run("xdotool keydown space");
     std::optional<std::size_t> again;
     ASSERT_TRUE(wait_until(20s, [&] { return (again = radio.find(kPttOn, before)).has_value(); }));
+    // A broken pipe (its standard error piped to a reader that went away) must
+    // not end it behind the exit hook's back.
+    ASSERT_EQ(kill(program.pid(), SIGPIPE), 0);
+    std::this_thread::sleep_for(500ms);
+    EXPECT_FALSE(program.exited()) << "ended by SIGPIPE with the transmitter keyed";
     ASSERT_EQ(kill(program.pid(), SIGTERM), 0);
     const auto status = program.wait_exit(60s);
     x_->run("xdotool keyup space");
