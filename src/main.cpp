@@ -1,9 +1,10 @@
 // Kestrane: opens the window, builds the application record, runs the window
-// loop, and on the way out (window closed, SIGINT, SIGTERM or SIGHUP) unkeys
-// the transmitter, disconnects and saves the settings.
+// loop, and on the way out (window closed, SIGINT, SIGTERM, SIGHUP or the X
+// server lost) unkeys the transmitter, disconnects and saves the settings.
 #include "gui/app/app_state.h"
 #include "gui/app/startup.h"
 #include "platform/app_window.h"
+#include "platform/display_loss.h"
 #include "platform/quit_signals.h"
 #include "platform/window_loop.h"
 
@@ -31,8 +32,12 @@ int main() {
     app.redraw = window->wake();
     window->attach(app);
     start_up(app);
+    // After start-up: before it, the exit hook would save settings never loaded.
+    end_cleanly_on_display_loss(app);
 
     run_window_loop(*window, app, signals);
+    // Nothing may talk to a lost X server again, the window's teardown included.
+    if (display_lost()) leave_after_display_loss();
 
     // The exit hook; the window goes away first so the wait for the radio is not seen as a hang.
     window->hide();

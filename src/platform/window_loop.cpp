@@ -1,5 +1,6 @@
 #include "window_loop.h"
 
+#include "display_loss.h"
 #include "gui/app/intake.h"
 #include "gui/view/panels.h"
 #include "redraw_policy.h"
@@ -31,13 +32,16 @@ void run_window_loop(AppWindow& window, AppState& app, const QuitSignals& signal
     long long shown_minute = utc_minute(SystemClock::now());
     bool first = true;
 
-    while (!window.should_close() && !signals.quit_requested()) {
+    // A display lost by another thread's call is seen here; the window thread's
+    // own calls run the exit hook from the X error handler.
+    auto done = [&] { return window.should_close() || signals.quit_requested() || display_lost(); };
+    while (!done()) {
         if (!first) {
             // An iconified window owes nothing until it is shown again (an event).
             auto sleep = until_next_minute(SystemClock::now());
             if (!window.iconified()) sleep = std::min(sleep, policy.sleep_for(RedrawPolicy::Clock::now()));
             window.wait_events(std::chrono::duration<double>(sleep).count());
-            if (window.should_close() || signals.quit_requested()) break;
+            if (done()) break;
         }
         first = false;
 

@@ -7,7 +7,7 @@
 
 namespace kestrane {
 
-// Returns when the window is closed or a quit signal came.
+// Returns when the window is closed, a quit signal came or the display was lost.
 void run_window_loop(AppWindow& window, AppState& app, const QuitSignals& signals);
 
 } // namespace kestrane

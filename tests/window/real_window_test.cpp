@@ -1,7 +1,8 @@
 // The real program in an X server (Xvfb, Mesa software OpenGL): it shows the
 // window; a quit signal closes it through the exit hook with status 0 and the
 // settings written; a transmitter keyed by holding Space is unkeyed when the
-// window loses the keyboard and when the program is told to quit.
+// window loses the keyboard, when the program is told to quit and when its X
+// server goes away.
 //
 // Each test runs its own Xvfb (chosen by -displayfd), so that tests run side by
 // side never share a screen, a pointer or the keyboard focus.
@@ -434,6 +435,34 @@ TEST_F(RealWindow, HeldSpaceIsReleasedByAFocusLossAndByAQuitSignal) {
     ASSERT_TRUE(status);
     EXPECT_EQ(*status, 0) << program.log();
     EXPECT_TRUE(radio.find(kPttOff, *again)) << "the transmitter was left keyed";
+}
+
+TEST_F(RealWindow, ALostXServerStillUnkeysTheTransmitterAndSavesTheSettings) {
+    const fs::path work = folder("xlost");
+    Radio radio(folder_ / "radio.log");
+    ASSERT_FALSE(radio.pty().empty());
+    store_port(work, radio.pty());
+    Program program(*x_, work);
+    ASSERT_TRUE(program.shown(60s)) << program.log();
+
+    program.click(1265, 19);
+    ASSERT_TRUE(wait_until(30s, [&] { return radio.frames().size() >= 40; })) << "not connected\n"
+                                                                              << program.log();
+    program.pointer_to(650, 700);
+    x_->run("xdotool keydown space");
+    std::optional<std::size_t> on;
+    ASSERT_TRUE(wait_until(20s, [&] { return (on = radio.find(kPttOn)).has_value(); }));
+
+    // The X server goes away with Space still down: the connection breaks under the program.
+    ASSERT_EQ(kill(x_->pid(), SIGTERM), 0);
+    ASSERT_TRUE(x_->wait_exit(30s)) << "Xvfb did not end";
+    const auto status = program.wait_exit(60s);
+    ASSERT_TRUE(status) << "still running without its X server\n" << program.log();
+    EXPECT_EQ(*status, 1) << program.log();
+    EXPECT_TRUE(radio.find(kPttOff, *on)) << "the transmitter was left keyed\n" << program.log();
+    EXPECT_NE(program.log().find("Kestrane : connexion au serveur X perdue"), std::string::npos)
+        << program.log();
+    EXPECT_TRUE(stored_setting(work / "memories.db", "frequency_a").has_value());
 }
 
 TEST(NoDisplay, TheProgramStopsWithTheReasonAndTouchesNothing) {
