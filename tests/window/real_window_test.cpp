@@ -317,11 +317,28 @@ std::optional<std::string> stored_setting(const fs::path& database, const char* 
 void store_port(const fs::path& folder, const std::string& port) {
     sqlite3* db = nullptr;
     ASSERT_EQ(sqlite3_open((folder / "memories.db").c_str(), &db), SQLITE_OK);
-    const std::string sql = "CREATE TABLE IF NOT EXISTS settings (key TEXT PRIMARY KEY, value TEXT NOT NULL);"
-                            "INSERT OR REPLACE INTO settings (key, value) VALUES ('port_name', '" +
-                            port + "');";
-    EXPECT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK);
+    EXPECT_EQ(sqlite3_exec(db,
+                           "CREATE TABLE IF NOT EXISTS settings (key TEXT PRIMARY KEY, value TEXT NOT NULL);",
+                           nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    sqlite3_stmt* raw = nullptr;
+    sqlite3_prepare_v2(db, "INSERT OR REPLACE INTO settings (key, value) VALUES ('port_name', ?1)", -1, &raw,
+                       nullptr);
+    Statement statement(raw, sqlite3_finalize);
+    ASSERT_TRUE(statement);
+    sqlite3_bind_text(statement.get(), 1, port.c_str(), -1, SQLITE_TRANSIENT);
+    EXPECT_EQ(sqlite3_step(statement.get()), SQLITE_DONE);
+    statement.reset();
     sqlite3_close(db);
+}
+
+// Connects from the top bar, then rests the pointer over the main panel.
+void connect_and_point(Program& program, Radio& radio) {
+    // " Connecter le Transceiver " is the rightmost button of the top bar.
+    program.click(1265, 19);
+    ASSERT_TRUE(wait_until(30s, [&] { return radio.frames().size() >= 40; })) << "not connected\n"
+                                                                              << program.log();
+    program.pointer_to(650, 700);
 }
 
 class RealWindow : public ::testing::Test {
@@ -401,11 +418,7 @@ TEST_F(RealWindow, HeldSpaceIsReleasedByAFocusLossAndByAQuitSignal) {
     Program program(*x_, work);
     ASSERT_TRUE(program.shown(60s)) << program.log();
 
-    // " Connecter le Transceiver " is the rightmost button of the top bar.
-    program.click(1265, 19);
-    ASSERT_TRUE(wait_until(30s, [&] { return radio.frames().size() >= 40; })) << "not connected\n"
-                                                                              << program.log();
-    program.pointer_to(650, 700);
+    ASSERT_NO_FATAL_FAILURE(connect_and_point(program, radio));
 
     // Held Space keys the transmitter; the keyboard going to another window unkeys it.
     x_->run("xdotool keydown space");
@@ -445,10 +458,7 @@ TEST_F(RealWindow, ALostXServerStillUnkeysTheTransmitterAndSavesTheSettings) {
     Program program(*x_, work);
     ASSERT_TRUE(program.shown(60s)) << program.log();
 
-    program.click(1265, 19);
-    ASSERT_TRUE(wait_until(30s, [&] { return radio.frames().size() >= 40; })) << "not connected\n"
-                                                                              << program.log();
-    program.pointer_to(650, 700);
+    ASSERT_NO_FATAL_FAILURE(connect_and_point(program, radio));
     x_->run("xdotool keydown space");
     std::optional<std::size_t> on;
     ASSERT_TRUE(wait_until(20s, [&] { return (on = radio.find(kPttOn)).has_value(); }));
