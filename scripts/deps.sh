@@ -2,7 +2,7 @@
 # Sourced by scripts/run and scripts/test; quick when everything is there.
 KESTRANE_PACKAGES=(
   cmake ninja-build g++ pkg-config ccache
-  libimgui-dev libstb-dev libglfw3-dev libgl-dev libfreetype-dev
+  libimgui-dev libstb-dev libglfw3-dev libx11-dev libgl-dev libfreetype-dev
   libsqlite3-dev libcurl4-openssl-dev
   libgtest-dev libbenchmark-dev
   fonts-dejavu-core fonts-symbola fonts-noto-color-emoji
