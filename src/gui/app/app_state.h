@@ -6,6 +6,7 @@
 #include "database/memory.h"
 #include "database/mode.h"
 #include "gui/scope/scope_state.h"
+#include "memory_form.h"
 
 #include <chrono>
 #include <cstdint>
@@ -88,6 +89,10 @@ struct AppState {
     ScopeState scope;
 
     std::vector<Memory> memories;
+    // The memory manager's form, and its command to the category headers for
+    // one drawing of the list: 1 open all, 0 close all, 2 leave them.
+    MemoryForm memory_form;
+    std::uint8_t memory_expand_command = 2;
 
     std::string eibi_status = "Prêt (memories.db actif)";
     std::optional<Receiver<std::string>> eibi_status_receiver;
