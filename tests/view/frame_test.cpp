@@ -4,6 +4,7 @@
 #include "app/panels_probe.h"
 #include "gui/view/fonts.h"
 #include "gui/view/panels.h"
+#include "view/drawn_text.h"
 #include "view/headless_imgui.h"
 
 #include <gtest/gtest.h>
@@ -25,32 +26,8 @@
 namespace kestrane {
 namespace {
 
-// One glyph as drawn: its code point, the font size, where, and its colour.
-struct Glyph {
-    char32_t code_point;
-    float size;
-    ImVec2 min, max;
-    ImU32 colour;
-};
-
-// Glyphs that follow each other on one line of one text.
-struct TextRun {
-    std::u32string text; // spaces removed
-    ImVec2 min, max;
-    ImVec2 centre() const { return ImVec2((min.x + max.x) * 0.5f, (min.y + max.y) * 0.5f); }
-};
-
-std::u32string utf32(const std::string& utf8) {
-    std::u32string out;
-    for (std::size_t i = 0; i < utf8.size();) {
-        unsigned int c = 0;
-        const int n = ImTextCharFromUtf8(&c, utf8.c_str() + i, utf8.c_str() + utf8.size());
-        if (n <= 0) break;
-        i += static_cast<std::size_t>(n);
-        if (c != U' ') out += static_cast<char32_t>(c);
-    }
-    return out;
-}
+using testing::Glyph;
+using testing::TextRun;
 
 std::vector<std::string> error_log;
 void log_error(void*, const char* fmt, ...) {
@@ -91,10 +68,7 @@ class Frame : public ::testing::Test {
     void SetUp() override {
         ImGuiIO& io = ImGui::GetIO();
         io.KeyMap[ImGuiKey_Space] = 32;
-        for (ImFont* font : io.Fonts->Fonts)
-            for (const ImFontGlyph& g : font->Glyphs)
-                glyph_at_.emplace(std::make_pair(g.U0, g.V0),
-                                  std::make_pair(static_cast<char32_t>(g.Codepoint), font->FontSize));
+        drawn_.index_atlas();
         app.last_user_action = Clock::now() - std::chrono::hours(1);
     }
 
@@ -116,7 +90,7 @@ class Frame : public ::testing::Test {
         ImGui::ErrorCheckEndFrameRecover(log_error);
         for (const std::string& e : error_log) ADD_FAILURE() << "ImGui: " << e;
         ImGui::Render();
-        read_back();
+        drawn_.read_back();
     }
 
     void frames(int n, ImVec2 mouse = ImVec2(-FLT_MAX, -FLT_MAX)) {
@@ -130,63 +104,14 @@ class Frame : public ::testing::Test {
         frame(at);
     }
 
-    // The glyphs of the last frame, from its vertex buffers.
-    void read_back() {
-        glyphs_.clear();
-        const ImDrawData* data = ImGui::GetDrawData();
-        for (int l = 0; l < data->CmdListsCount; ++l) {
-            const ImDrawList* list = data->CmdLists[l];
-            for (int i = 0; i + 5 < list->IdxBuffer.Size; i += 6) {
-                const ImDrawIdx* idx = &list->IdxBuffer[i];
-                // A glyph is one quad: indices n, n+1, n+2, n, n+2, n+3.
-                if (idx[1] != idx[0] + 1 || idx[2] != idx[0] + 2 || idx[3] != idx[0] ||
-                    idx[4] != idx[0] + 2 || idx[5] != idx[0] + 3)
-                    continue;
-                const ImDrawVert& v0 = list->VtxBuffer[idx[0]];
-                const ImDrawVert& v2 = list->VtxBuffer[idx[0] + 2];
-                auto found = glyph_at_.find(std::make_pair(v0.uv.x, v0.uv.y));
-                if (found == glyph_at_.end()) continue;
-                glyphs_.push_back({found->second.first, found->second.second, v0.pos, v2.pos, v0.col});
-            }
-        }
-    }
-
-    std::vector<TextRun> runs() const {
-        std::vector<TextRun> out;
-        const Glyph* last = nullptr;
-        for (const Glyph& g : glyphs_) {
-            const float mid = (g.min.y + g.max.y) * 0.5f;
-            const bool joins = last && last->size == g.size && g.min.x >= last->max.x - 1.0f &&
-                               g.min.x - last->max.x < g.size &&
-                               std::fabs(mid - (last->min.y + last->max.y) * 0.5f) < g.size * 0.5f;
-            if (!joins) out.push_back({{}, g.min, g.max});
-            TextRun& run = out.back();
-            run.text += g.code_point;
-            run.min = ImVec2(std::min(run.min.x, g.min.x), std::min(run.min.y, g.min.y));
-            run.max = ImVec2(std::max(run.max.x, g.max.x), std::max(run.max.y, g.max.y));
-            last = &g;
-        }
-        return out;
-    }
-
     // Where the text `label` was drawn in the last frame.
-    std::optional<TextRun> find_text(const std::string& label) const {
-        const std::u32string wanted = utf32(label);
-        for (const TextRun& run : runs())
-            if (run.text.find(wanted) != std::u32string::npos) return run;
-        return std::nullopt;
-    }
-
-    bool drew(char32_t code_point) const {
-        for (const Glyph& g : glyphs_)
-            if (g.code_point == code_point) return true;
-        return false;
-    }
+    std::optional<TextRun> find_text(const std::string& label) const { return drawn_.find(label); }
+    bool drew(char32_t code_point) const { return drawn_.drew(code_point); }
 
     // The big digits of the frequency display, left to right.
     std::vector<Glyph> frequency_digits() const {
         std::vector<Glyph> digits;
-        for (const Glyph& g : glyphs_)
+        for (const Glyph& g : drawn_.glyphs())
             if (g.size == 36.0f && g.code_point >= U'0' && g.code_point <= U'9') digits.push_back(g);
         std::sort(digits.begin(), digits.end(),
                   [](const Glyph& a, const Glyph& b) { return a.min.x < b.min.x; });
@@ -201,8 +126,7 @@ class Frame : public ::testing::Test {
 
     AppState app;
     std::optional<test::CommandProbe> probe_;
-    std::map<std::pair<float, float>, std::pair<char32_t, float>> glyph_at_;
-    std::vector<Glyph> glyphs_;
+    testing::DrawnText drawn_;
 };
 
 ImVec2 centre(const Glyph& g) {

@@ -24,8 +24,8 @@ void draw_comm_window(AppState& app); // "Paramètres de Communication", while s
 void draw_connection_buttons(AppState& app);
 
 // Left column.
-void draw_vfo_card(AppState& app);   // VFO panels, digits, knob, A/B row, then draw_mode_rows
-void draw_mode_rows(AppState& app);  // "MODE & DATA"
+void draw_vfo_card(AppState& app);  // VFO panels, digits, knob, A/B row, then draw_mode_rows
+void draw_mode_rows(AppState& app); // "MODE & DATA"
 void draw_tx_controls(AppState& app);
 
 // Middle column.
@@ -36,10 +36,12 @@ void draw_meters_panel(bool transmitting, std::uint8_t s, std::uint8_t po, std::
 // Right column.
 void draw_list_card(AppState& app); // tab row, band list / memories / EiBi
 void draw_band_list(AppState& app);
+void draw_memory_tab(AppState& app); // MEM.: the memories by category; a click recalls one
 
 // Tool windows: each draws its own window while its flag is set.
 void draw_gains_window(AppState& app);
 void draw_wiki_window(AppState& app);
+void draw_memories_window(AppState& app); // "Gestionnaire des Mémoires SQL"
 
 // Keyboard and wheel: PTT by Space, then wheel and arrow keys over the VFO card.
 void handle_shortcuts(AppState& app);
