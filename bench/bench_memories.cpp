@@ -87,3 +87,5 @@ BENCHMARK(BM_ManagerWindowFrame)->Arg(23)->Arg(1000)->Unit(benchmark::kMicroseco
 
 } // namespace
 } // namespace kestrane
+
+BENCHMARK_MAIN();
