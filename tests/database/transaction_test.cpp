@@ -1,6 +1,6 @@
 #include "database/connection.h"
 #include "database/transaction.h"
-#include "temp_folder.h"
+#include "support/temp_folder.h"
 
 #include <gtest/gtest.h>
 
