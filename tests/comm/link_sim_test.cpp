@@ -442,3 +442,34 @@ TEST(LinkConnect, OpenFailureLeavesTheLinkDisconnected) {
 
 } // namespace
 } // namespace kestrane
+
+namespace kestrane {
+namespace {
+
+// The radio's mode replies carry no data flag: the worker reads each VFO's with
+// the flag it last commanded for that VFO, following selections and swaps.
+TEST_F(LinkWithSim, ModeRepliesCarryTheSelectedVfosDataFlag) {
+    start_sim();
+    connect(connection_sequence(false)); // A: USB data FIL2, B: LSB FIL3, A selected
+    const auto mode_of_radio = [&](std::uint8_t mode) {
+        drain_events();
+        std::optional<ev::ModeInfo> seen;
+        collect(10s, [&](const RadioEvent& e) {
+            const auto* m = std::get_if<ev::ModeInfo>(&e);
+            if (m && m->mode == mode) seen = *m;
+            return seen.has_value();
+        });
+        return seen;
+    };
+    EXPECT_EQ(mode_of_radio(0x01), (ev::ModeInfo{0x01, 2, true}));
+    link_send(link, cmd::SelectVfo{1});
+    EXPECT_EQ(mode_of_radio(0x00), (ev::ModeInfo{0x00, 3, false}));
+    link_send(link, cmd::SwapVfo{}); // B now holds A's USB data
+    EXPECT_EQ(mode_of_radio(0x01), (ev::ModeInfo{0x01, 2, true}));
+    link_send(link, cmd::EqualizeVfo{});
+    link_send(link, cmd::SelectVfo{0});
+    EXPECT_EQ(mode_of_radio(0x01), (ev::ModeInfo{0x01, 2, true}));
+}
+
+} // namespace
+} // namespace kestrane
