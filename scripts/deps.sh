@@ -8,10 +8,14 @@ KESTRANE_PACKAGES=(
   fonts-dejavu-core fonts-symbola fonts-noto-color-emoji
   xvfb xauth libgl1-mesa-dri imagemagick xdotool
 )
+# Test-only: real controllers of an IC-7300 driven against the simulated radio.
+KESTRANE_TEST_PACKAGES=(libhamlib-utils flrig)
 
+# `kestrane_install_deps test` adds the test-only packages.
 kestrane_install_deps() {
-  local missing=()
-  for p in "${KESTRANE_PACKAGES[@]}"; do
+  local missing=() wanted=("${KESTRANE_PACKAGES[@]}")
+  [ "${1:-}" = test ] && wanted+=("${KESTRANE_TEST_PACKAGES[@]}")
+  for p in "${wanted[@]}"; do
     dpkg -s "$p" >/dev/null 2>&1 || missing+=("$p")
   done
   [ ${#missing[@]} -eq 0 ] && return 0

@@ -18,12 +18,15 @@ struct MenuItem {
     std::uint8_t factory;
 };
 
-inline constexpr std::array<MenuItem, 5> kMenuItems{{
-    {58, "menu_0058", 1, 0},    // read by flrig at start-up
+// flrig reads 0053 in CW and 0058 at start-up, and writes 0191 at start-up;
+// their meaning is not known here, so they take any one-byte value.
+inline constexpr std::array<MenuItem, 6> kMenuItems{{
+    {53, "menu_0053", 99, 0},
+    {58, "menu_0058", 99, 0},
     {66, "data_off_mod", 3, 0}, // modulation input, DATA off: 0 MIC, 1 ACC, 2 MIC+ACC, 3 USB
     {67, "data_mod", 3, 3},     // modulation input, DATA on: the same choices
     {159, "vox_delay", 20, 2},  // 0.0..2.0 s in 0.1 s steps
-    {191, "menu_0191", 1, 0},   // written by flrig at start-up
+    {191, "menu_0191", 99, 0},
 }};
 inline constexpr std::size_t kMenuCount = kMenuItems.size();
 
