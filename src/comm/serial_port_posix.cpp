@@ -28,6 +28,15 @@ std::string system_text(int err) {
     return std::system_category().message(err);
 }
 
+// Serial devices belong to the dialout group: without it an operator's open is refused.
+std::string open_error_text(int err) {
+    std::string text = system_text(err);
+    if (err == EACCES || err == EPERM)
+        text += " (l'utilisateur doit faire partie du groupe dialout : sudo usermod -aG dialout $USER, "
+                "puis fermer la session et la rouvrir)";
+    return text;
+}
+
 // Closes the descriptor on every path.
 class Fd {
   public:
@@ -168,7 +177,7 @@ OpenResult open_serial_port(const std::string& name, std::uint32_t baud_rate) {
     // Non-blocking so that neither the open nor a stalled write can hang the worker.
     Fd fd(::open(name.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC));
     if (fd.get() < 0) {
-        result.error = system_text(errno);
+        result.error = open_error_text(errno);
         return result;
     }
     termios tio{};
