@@ -4,9 +4,12 @@ KESTRANE_PACKAGES=(
   cmake ninja-build g++ pkg-config ccache
   libimgui-dev libstb-dev libglfw3-dev libx11-dev libgl-dev libfreetype-dev
   libsqlite3-dev libcurl4-openssl-dev
+  librsvg2-bin  # the icon's PNG is made from its SVG at build time
   libgtest-dev libbenchmark-dev
   fonts-dejavu-core fonts-symbola fonts-noto-color-emoji
   xvfb xauth libgl1-mesa-dri imagemagick xdotool
+  # Tests of the installed program and of its Debian package (dpkg-shlibdeps).
+  desktop-file-utils appstream-util dpkg-dev sqlite3
 )
 
 kestrane_install_deps() {
