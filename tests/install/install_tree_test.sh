@@ -81,21 +81,30 @@ for _ in $(seq 600); do
   sleep 0.1
 done
 [ -n "$window" ] || fail "no window after 60 s"
-# The first frame: the top bar's colour at its corner.
+# Its class is the desktop entry's StartupWMClass, so the desktop shows the icon for it.
+DISPLAY="$display" xdotool search --onlyvisible --classname '^kestrane$' | grep -qx "$window" ||
+  fail "the window's class is not kestrane"
+# Drawn with its fonts: the top bar's colour at its corner, and the big frequency
+# digits in DejaVu Sans at 36 points (ImGui's fallback font, 13 px, gives about a
+# hundred pixels of their colour). Early frames may still be settling: look again.
 shot="$work/window.ppm"
-for _ in $(seq 300); do
+digit_pixels() {
+  convert "$shot" -crop 433x280+0+40 +repage -fill black +opaque 'rgb(120,255,180)' \
+    -fill white -opaque 'rgb(120,255,180)' -format '%[fx:round(mean*w*h)]' info: 2>/dev/null || echo 0
+}
+corner="" digits=0
+for _ in $(seq 150); do
   DISPLAY="$display" import -window "$window" -depth 8 "$shot" 2>/dev/null || true
-  [ -s "$shot" ] && [ "$(convert "$shot" -format '%[pixel:p{4,4}]' info: 2>/dev/null)" = "srgb(20,20,25)" ] && break
+  if [ -s "$shot" ]; then
+    corner="$(convert "$shot" -format '%[pixel:p{4,4}]' info: 2>/dev/null || true)"
+    digits="$(digit_pixels)"
+    [ "$corner" = "srgb(20,20,25)" ] && [ "$digits" -gt 300 ] && break
+  fi
   sleep 0.2
 done
-[ "$(convert "$shot" -format '%[pixel:p{4,4}]' info:)" = "srgb(20,20,25)" ] || fail "the window shows no frame"
 echo "start to a drawn window: $(( ($(date +%s%N) - began) / 1000000 )) ms (including the screenshots)"
-
-# Its fonts: the big frequency digits are drawn in DejaVu Sans at 36 points;
-# ImGui's fallback font (13 px, 8 digits of the colour) gives about a hundred.
-digits="$(convert "$shot" -crop 433x280+0+40 +repage -fill black +opaque 'rgb(120,255,180)' \
-  -fill white -opaque 'rgb(120,255,180)' -format '%[fx:round(mean*w*h)]' info:)"
 echo "frequency digit pixels: $digits"
+[ "$corner" = "srgb(20,20,25)" ] || fail "the window shows no frame"
 [ "$digits" -gt 300 ] || fail "the frequency digits are not in the window's font ($digits pixels)"
 
 # Its data folder: made under ~/.local/share, and nothing else written in home.
