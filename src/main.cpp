@@ -1,6 +1,7 @@
 // Kestrane: reads its options, enters its data folder, opens the window, builds
-// the application record, runs the window loop, and on the way out (window closed, SIGINT, SIGTERM, SIGHUP or
-// the X server lost) unkeys the transmitter, disconnects and saves the settings.
+// the application record, runs the window loop, and on the way out (window
+// closed, SIGINT, SIGTERM, SIGHUP or the X server lost) unkeys the transmitter,
+// disconnects and saves the settings.
 #include "gui/app/app_state.h"
 #include "gui/app/command_line.h"
 #include "gui/app/data_folder.h"
