@@ -1,7 +1,10 @@
-// Kestrane: opens the window, builds the application record, runs the window
-// loop, and on the way out (window closed, SIGINT, SIGTERM, SIGHUP or the X
-// server lost) unkeys the transmitter, disconnects and saves the settings.
+// Kestrane: reads its options, enters its data folder, opens the window, builds
+// the application record, runs the window loop, and on the way out (window
+// closed, SIGINT, SIGTERM, SIGHUP or the X server lost) unkeys the transmitter,
+// disconnects and saves the settings.
 #include "gui/app/app_state.h"
+#include "gui/app/command_line.h"
+#include "gui/app/data_folder.h"
 #include "gui/app/startup.h"
 #include "platform/app_window.h"
 #include "platform/display_loss.h"
@@ -11,9 +14,28 @@
 #include <csignal>
 #include <cstdio>
 #include <memory>
+#include <string_view>
+#include <vector>
 
-int main() {
+int main(int argc, char** argv) {
     using namespace kestrane;
+    const std::vector<std::string_view> args(argv + (argc > 0 ? 1 : 0), argv + argc);
+    const CommandLine line = parse_command_line(args);
+    if (line.error) {
+        std::fprintf(stderr, "kestrane : %s\nEssayez « kestrane --help ».\n", line.error->c_str());
+        return 2;
+    }
+    if (line.help || line.version) {
+        std::fputs((line.help ? usage_text() : version_text()).c_str(), stdout);
+        return 0;
+    }
+    // Before anything opens a file: every relative name then lands in the data folder.
+    const DataFolderChoice data_folder = choose_data_folder(current_data_folder_inputs(line.data_dir));
+    if (auto error = enter_data_folder(data_folder)) {
+        std::fprintf(stderr, "Kestrane : %s\n", error->c_str());
+        return 1;
+    }
+
     // A write to a closed pipe (standard error read by a program that ended)
     // fails instead of killing the process past the exit hook.
     std::signal(SIGPIPE, SIG_IGN);
@@ -21,6 +43,7 @@ int main() {
     QuitSignals signals;
     // Outlives the window, whose callbacks refer to it.
     AppState app;
+    app.data_folder = data_folder.folder.string();
 
     std::unique_ptr<AppWindow> window;
     if (auto error = AppWindow::open(window)) {

@@ -97,6 +97,9 @@ std::optional<std::string> AppWindow::open(std::unique_ptr<AppWindow>& out) {
     const char* glsl = nullptr;
     for (const ContextVersion& version : kVersions) {
         glfwDefaultWindowHints();
+        // The desktop entry's StartupWMClass: the desktop ties the window to its icon.
+        glfwWindowHintString(GLFW_X11_CLASS_NAME, "kestrane");
+        glfwWindowHintString(GLFW_X11_INSTANCE_NAME, "kestrane");
         glfwWindowHint(GLFW_CONTEXT_VERSION_MAJOR, version.major);
         glfwWindowHint(GLFW_CONTEXT_VERSION_MINOR, version.minor);
         if (version.core) glfwWindowHint(GLFW_OPENGL_PROFILE, GLFW_OPENGL_CORE_PROFILE);

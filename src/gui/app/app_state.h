@@ -100,6 +100,9 @@ struct AppState {
     std::uint64_t eibi_refresh_count = 0;
 
     std::string help_text;
+
+    // Where memories.db, info.txt and the other files live (the working folder).
+    std::string data_folder;
 };
 
 } // namespace kestrane
