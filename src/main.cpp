@@ -2,14 +2,17 @@
 // loop, and on the way out (window closed, SIGINT, SIGTERM, SIGHUP or the X
 // server lost) unkeys the transmitter, disconnects and saves the settings.
 #include "gui/app/app_state.h"
+#include "gui/app/eibi_download_job.h"
 #include "gui/app/startup.h"
 #include "platform/app_window.h"
 #include "platform/display_loss.h"
 #include "platform/quit_signals.h"
 #include "platform/window_loop.h"
+#include "platform/xdg_url_opener.h"
 
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 
 int main() {
@@ -30,6 +33,7 @@ int main() {
     signals.on_signal([wake = window->wake()] { wake->wake(); });
 
     app.redraw = window->wake();
+    app.url_opener = std::make_shared<XdgUrlOpener>();
     window->attach(app);
     start_up(app);
     // After start-up: before it, the exit hook would save settings never loaded.
@@ -42,5 +46,8 @@ int main() {
     // The exit hook; the window goes away first so the wait for the radio is not seen as a hang.
     window->hide();
     shut_down(app);
+    // A download that did not stop is abandoned: ending here skips the teardown it
+    // could still be using (its transaction rolls back at the next open).
+    if (eibi_download_running(app)) std::_Exit(0);
     return 0;
 }

@@ -5,6 +5,7 @@
 #include "connection.h"
 #include "database/database.h"
 #include "database/help_text.h"
+#include "eibi_download_job.h"
 #include "settings.h"
 
 #include <chrono>
@@ -16,6 +17,8 @@ namespace {
 // Long enough for the worker to write a whole connection sequence still queued
 // (29 commands at 20 ms) and the PTT off behind it.
 constexpr auto kExitWriteLimit = std::chrono::seconds(2);
+// A transfer sees the stop request within about a second; the import within a few hundred lines.
+constexpr auto kDownloadStopLimit = std::chrono::seconds(3);
 
 // The waterfall as opaque black pixels and a flat spectrum, both as wide as the
 // stored width (already brought within bounds by parse_settings).
@@ -54,6 +57,9 @@ void start_up(AppState& app) {
 void shut_down(AppState& app) {
     // The worker must have written PTT off before the process may end.
     disconnect_and_wait(app, kExitWriteLimit);
+    // An import holds the write lock: it rolls back first, or the settings would
+    // wait for it and then fail.
+    stop_eibi_download(app, kDownloadStopLimit);
     save_all_settings(app);
 }
 
