@@ -24,8 +24,8 @@ void draw_comm_window(AppState& app); // "Paramètres de Communication", while s
 void draw_connection_buttons(AppState& app);
 
 // Left column.
-void draw_vfo_card(AppState& app);   // VFO panels, digits, knob, A/B row, then draw_mode_rows
-void draw_mode_rows(AppState& app);  // "MODE & DATA"
+void draw_vfo_card(AppState& app);  // VFO panels, digits, knob, A/B row, then draw_mode_rows
+void draw_mode_rows(AppState& app); // "MODE & DATA"
 void draw_tx_controls(AppState& app);
 
 // Middle column.
@@ -36,6 +36,13 @@ void draw_meters_panel(bool transmitting, std::uint8_t s, std::uint8_t po, std::
 // Right column.
 void draw_list_card(AppState& app); // tab row, band list / memories / EiBi
 void draw_band_list(AppState& app);
+void draw_eibi_tab(AppState& app); // download, search field, result rows
+// "STATIONS PROBABLES" at the frame's UTC hour and minute.
+void draw_stations_card(AppState& app, int hour, int minute);
+
+// The status line along the bottom of the window (eibi_status); the main panel ends above it.
+void draw_status_line(AppState& app);
+float status_line_height();
 
 // Tool windows: each draws its own window while its flag is set.
 void draw_gains_window(AppState& app);
