@@ -15,7 +15,6 @@ constexpr const char* kStatusWindow = "##status_line";
 constexpr float kPaddingX = 10.0f;
 constexpr float kPaddingY = 4.0f;
 constexpr float kTextSize = 12.0f;
-constexpr Rgb kLine{50, 50, 55};
 constexpr Rgb kText{170, 170, 170};
 constexpr Rgb kFailure{255, 120, 100};
 
@@ -50,8 +49,6 @@ void draw_status_line(AppState& app) {
     ImGui::Begin(kStatusWindow, nullptr, flags);
     ImGui::PopStyleColor();
     ImGui::PopStyleVar(3);
-    const ImVec2 top = ImGui::GetWindowPos();
-    ImGui::GetWindowDrawList()->AddLine(top, ImVec2(top.x + viewport->Size.x, top.y), to_u32(kLine), 1.0f);
     {
         FontScope font(kTextSize);
         const std::string text = display_text(app.eibi_status);
