@@ -14,9 +14,6 @@ namespace kestrane {
 
 namespace {
 
-// Long enough for the worker to write a whole connection sequence still queued
-// (29 commands at 20 ms) and the PTT off behind it.
-constexpr auto kExitWriteLimit = std::chrono::seconds(2);
 // A transfer sees the stop request within about a second; the import within a few hundred lines.
 constexpr auto kDownloadStopLimit = std::chrono::seconds(3);
 
@@ -54,9 +51,10 @@ void start_up(AppState& app) {
     app.last_user_action = Clock::now();
 }
 
-void shut_down(AppState& app) {
+void shut_down(AppState& app, Clock::duration write_limit, std::FILE* errors) {
     // The worker must have written PTT off before the process may end.
-    disconnect_and_wait(app, kExitWriteLimit);
+    const bool keyed = app.link.connected && app.transmitting;
+    if (!disconnect_and_wait(app, write_limit) && keyed) std::fprintf(errors, "%s\n", kUnkeyUnconfirmed);
     // An import holds the write lock: it rolls back first, or the settings would
     // wait for it and then fail.
     stop_eibi_download(app, kDownloadStopLimit);
