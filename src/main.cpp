@@ -5,14 +5,17 @@
 #include "gui/app/app_state.h"
 #include "gui/app/command_line.h"
 #include "gui/app/data_folder.h"
+#include "gui/app/eibi_download_job.h"
 #include "gui/app/startup.h"
 #include "platform/app_window.h"
 #include "platform/display_loss.h"
 #include "platform/quit_signals.h"
 #include "platform/window_loop.h"
+#include "platform/xdg_url_opener.h"
 
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <string_view>
 #include <vector>
@@ -53,6 +56,7 @@ int main(int argc, char** argv) {
     signals.on_signal([wake = window->wake()] { wake->wake(); });
 
     app.redraw = window->wake();
+    app.url_opener = std::make_shared<XdgUrlOpener>();
     window->attach(app);
     start_up(app);
     // After start-up: before it, the exit hook would save settings never loaded.
@@ -65,5 +69,8 @@ int main(int argc, char** argv) {
     // The exit hook; the window goes away first so the wait for the radio is not seen as a hang.
     window->hide();
     shut_down(app);
+    // A download that did not stop is abandoned: ending here skips the teardown it
+    // could still be using (its transaction rolls back at the next open).
+    if (eibi_download_running(app)) std::_Exit(0);
     return 0;
 }

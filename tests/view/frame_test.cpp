@@ -2,6 +2,7 @@
 // frames, ImGui's own error checks turned into test failures, and real clicks
 // found by reading back the text the frame drew.
 #include "app/panels_probe.h"
+#include "gui/app/url_opener.h"
 #include "gui/view/fonts.h"
 #include "gui/view/panels.h"
 #include "view/drawn_text.h"
@@ -19,6 +20,7 @@
 #include <cstdio>
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -431,6 +433,124 @@ TEST(Fonts, DisplayTextSwapsOnlyTheKnownEmoji) {
         "", "Fréquence ±2 kHz ⏻", "😀 inconnu", "\xF0\x9F", "\xF0\x9F\x93", "\xFF\xF0 x", "✈️"};
     for (const std::string& s : untouched) EXPECT_EQ(display_text(s), s);
     ImGui::DestroyContext(context);
+}
+
+struct RecordingOpener final : UrlOpener {
+    std::vector<std::string> opened;
+    std::optional<std::string> open_url(const std::string& url) override {
+        opened.push_back(url);
+        return std::nullopt;
+    }
+};
+
+// The colour of a glyph as drawn on the line of `run`.
+std::optional<ImU32> colour_of(const std::vector<Glyph>& glyphs, char32_t code_point, const TextRun& run) {
+    const float line = (run.min.y + run.max.y) * 0.5f;
+    for (const Glyph& g : glyphs)
+        if (g.code_point == code_point && g.min.y <= line && g.max.y >= line) return g.colour;
+    return std::nullopt;
+}
+
+TEST_F(Frame, StationsCardShowsMemoriesThenStationsMarkedOnAir) {
+    frames(3);
+    EXPECT_TRUE(find_text("STATIONSPROBABLES(UTC")) << "the heading with the UTC time";
+    EXPECT_TRUE(find_text("Aucunestationà±2kHz.")) << "nothing near 14.074 MHz";
+
+    app.frequency = app.frequency_a = 6070000;
+    app.memories = {Memory{1, "📻", "Channel 292", 6070000, Mode::Am, false, 1, 0},
+                    Memory{2, "📻", "Trop loin", 6072001, Mode::Am, false, 1, 0}};
+    app.eibi_near = {{"Radio Été", "0000-2400", "F", "D", 6070000}, {"Éteinte", "0900", "F", "D", 6071000}};
+    frames(3);
+    EXPECT_FALSE(find_text("Aucunestationà±2kHz."));
+    const auto memory = find_text("Channel292");
+    const auto on_air = find_text("RadioÉté");
+    const auto off_air = find_text("Éteinte");
+    ASSERT_TRUE(memory && on_air && off_air);
+    EXPECT_FALSE(find_text("Troploin")) << "2001 Hz away";
+    EXPECT_TRUE(find_text("★MEM"));
+    EXPECT_TRUE(find_text("[0000-2400]"));
+    // Memories first, then the stations in list order.
+    EXPECT_LT(memory->min.y, on_air->min.y);
+    EXPECT_LT(on_air->min.y, off_air->min.y);
+    EXPECT_EQ(colour_of(glyphs_, U'●', *on_air), IM_COL32(0, 255, 0, 255));
+    EXPECT_EQ(colour_of(glyphs_, U'[', *on_air), IM_COL32(255, 255, 0, 255));
+    EXPECT_EQ(colour_of(glyphs_, U'R', *on_air), IM_COL32(255, 255, 255, 255));
+    EXPECT_EQ(colour_of(glyphs_, U'○', *off_air), IM_COL32(160, 160, 160, 255));
+    EXPECT_EQ(colour_of(glyphs_, U'[', *off_air), IM_COL32(255, 255, 0, 255));
+    EXPECT_EQ(colour_of(glyphs_, U'É', *off_air), IM_COL32(160, 160, 160, 255));
+}
+
+TEST_F(Frame, StationRowsTuneRecallAndSearchTheWeb) {
+    connect_fake();
+    auto opener = std::make_shared<RecordingOpener>();
+    app.url_opener = opener;
+    app.frequency = app.frequency_a = 6070000;
+    app.memories = {Memory{1, "📻", "Channel 292", 6071000, Mode::Usb, true, 2, 1}};
+    app.eibi_near = {{"Radio Été", "0000-2400", "F", "D", 6070000}};
+    frames(3);
+
+    // "ℹ" of the first row, the memory's, searches for its name and kHz.
+    const auto info = find_text("ℹ");
+    ASSERT_TRUE(info);
+    click(info->centre());
+    EXPECT_EQ(opener->opened,
+              (std::vector<std::string>{"https://www.google.com/search?q=Channel+292+6071+kHz"}));
+    EXPECT_EQ(app.frequency, 6070000u) << "the button is not the row";
+
+    // The station row tunes in AM.
+    const auto station = find_text("RadioÉté");
+    ASSERT_TRUE(station);
+    click(station->centre());
+    EXPECT_EQ(app.mode, Mode::Am);
+    drain();
+
+    // The memory row recalls the memory whole.
+    app.memories = {Memory{1, "📻", "Channel 292", 6071000, Mode::Usb, true, 2, 1}};
+    frames(2);
+    const auto memory = find_text("Channel292");
+    ASSERT_TRUE(memory);
+    click(memory->centre());
+    EXPECT_EQ(app.frequency, 6071000u);
+    EXPECT_EQ(app.mode, Mode::Usb);
+    EXPECT_TRUE(app.is_data_mode);
+    EXPECT_EQ(app.filter, 2);
+    EXPECT_EQ(app.preamp, 1);
+}
+
+TEST_F(Frame, EibiTabShowsTheDownloadTheSearchAndTheRows) {
+    app.list_tab = 2;
+    frames(3);
+    EXPECT_TRUE(find_text("Télécharger"));
+    EXPECT_TRUE(find_text("Fréq/Station")) << "the hint of the empty field";
+    EXPECT_TRUE(drew(U'\u00E9'));
+
+    app.eibi_results = {{"BBC World Service", "0500-0600", "E", "Eu", 9410000},
+                        {"Radio Été", "0000-2400", "F", "D", 9790000}};
+    frames(3);
+    const auto first = find_text("09.410");
+    const auto second = find_text("09.790");
+    ASSERT_TRUE(first && second);
+    EXPECT_TRUE(find_text("BBCWorldService"));
+    EXPECT_LT(first->min.y, second->min.y);
+    click(second->centre());
+    EXPECT_EQ(app.frequency, 9790000u);
+    EXPECT_EQ(app.mode, Mode::Am);
+
+    // Once a job was started the button gives way to the spinner for the rest of the run.
+    app.eibi_status_receiver = make_channel<std::string>().second;
+    frames(2);
+    EXPECT_FALSE(find_text("Télécharger"));
+}
+
+TEST_F(Frame, StatusLineShowsTheLastTextWhateverTheTab) {
+    for (std::uint8_t tab : {0, 1, 2}) {
+        app.list_tab = tab;
+        app.eibi_status = "Liaison CAT perdue : plus de réponse";
+        frames(3);
+        const auto status = find_text("LiaisonCATperdue");
+        ASSERT_TRUE(status) << "tab " << int(tab);
+        EXPECT_GT(status->min.y, ImGui::GetIO().DisplaySize.y - 30.0f) << "along the bottom";
+    }
 }
 
 } // namespace

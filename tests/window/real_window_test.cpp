@@ -6,6 +6,8 @@
 //
 // Each test runs its own Xvfb (chosen by -displayfd), so that tests run side by
 // side never share a screen, a pointer or the keyboard focus.
+#include "support/http_server.h"
+
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
@@ -20,6 +22,8 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
+#include <memory>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -313,8 +317,8 @@ std::optional<std::string> stored_setting(const fs::path& database, const char* 
     return value;
 }
 
-// A working folder whose stored port is the simulated radio's.
-void store_port(const fs::path& folder, const std::string& port) {
+// A working folder whose stored setting `key` is `value`.
+void store_setting(const fs::path& folder, const char* key, const std::string& value) {
     sqlite3* db = nullptr;
     ASSERT_EQ(sqlite3_open((folder / "memories.db").c_str(), &db), SQLITE_OK);
     EXPECT_EQ(sqlite3_exec(db,
@@ -322,14 +326,34 @@ void store_port(const fs::path& folder, const std::string& port) {
                            nullptr, nullptr, nullptr),
               SQLITE_OK);
     sqlite3_stmt* raw = nullptr;
-    sqlite3_prepare_v2(db, "INSERT OR REPLACE INTO settings (key, value) VALUES ('port_name', ?1)", -1, &raw,
-                       nullptr);
+    sqlite3_prepare_v2(db, "INSERT OR REPLACE INTO settings (key, value) VALUES (?1, ?2)", -1, &raw, nullptr);
     Statement statement(raw, sqlite3_finalize);
     ASSERT_TRUE(statement);
-    sqlite3_bind_text(statement.get(), 1, port.c_str(), -1, SQLITE_TRANSIENT);
+    sqlite3_bind_text(statement.get(), 1, key, -1, SQLITE_TRANSIENT);
+    sqlite3_bind_text(statement.get(), 2, value.c_str(), -1, SQLITE_TRANSIENT);
     EXPECT_EQ(sqlite3_step(statement.get()), SQLITE_DONE);
     statement.reset();
     sqlite3_close(db);
+}
+
+// A working folder whose stored port is the simulated radio's.
+void store_port(const fs::path& folder, const std::string& port) {
+    store_setting(folder, "port_name", port);
+}
+
+// Rows of the eibi table as another reader sees them; -1 while there is none.
+long long eibi_rows(const fs::path& database) {
+    sqlite3* db = nullptr;
+    long long rows = -1;
+    if (sqlite3_open_v2(database.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+        sqlite3_stmt* raw = nullptr;
+        sqlite3_prepare_v2(db, "SELECT COUNT(*) FROM eibi", -1, &raw, nullptr);
+        Statement statement(raw, sqlite3_finalize);
+        if (statement && sqlite3_step(statement.get()) == SQLITE_ROW)
+            rows = sqlite3_column_int64(statement.get(), 0);
+    }
+    sqlite3_close(db);
+    return rows;
 }
 
 // Connects from the top bar, then rests the pointer over the main panel.
@@ -504,6 +528,89 @@ TEST_F(RealWindow, MemoryManagerAndMemTabShowTheCategoriesWithTheirEmoji) {
     EXPECT_GT(red, 15) << "the red circle of the emergency category";
     EXPECT_GT(coloured, 40);
     if (HasFailure()) x_->run("import -window root " + (work / "memories.png").string());
+}
+
+// Where the EiBi controls are in a 1300 x 900 window: the third tab of the right
+// column's card, then the download button and "🔍" inside the tab.
+constexpr int kEibiTab[] = {999, 66};
+constexpr int kDownloadButton[] = {938, 90};
+constexpr int kSearchButton[] = {1031, 113};
+// The "STATIONS PROBABLES" card below the tab card, and the tab's rows.
+constexpr int kCardArea[] = {880, 330, 1290, 660};
+constexpr int kTabRows[] = {890, 128, 1260, 320};
+// An on-air row: premultiplied RGBA (15, 53, 17, 45) over the card's (28, 28, 33).
+constexpr Rgb kOnAirFill{38, 76, 44};
+constexpr Rgb kCardFill{28, 28, 33};
+
+// Started with KESTRANE_EIBI_URL at the test's own server.
+std::unique_ptr<Program> program_with_schedule_at(const XServer& x, const fs::path& work,
+                                                  const std::string& url) {
+    setenv("KESTRANE_EIBI_URL", url.c_str(), 1);
+    auto program = std::make_unique<Program>(x, work);
+    unsetenv("KESTRANE_EIBI_URL");
+    return program;
+}
+
+TEST_F(RealWindow, DownloadsTheScheduleAndShowsTheStationsNearTheFrequency) {
+    const fs::path work = folder("eibi");
+    std::ifstream schedule(fs::path(KESTRANE_TEST_DATA) / "eibi" / "sked-a25.csv", std::ios::binary);
+    kestrane::test::HttpServer server(kestrane::test::HttpServer::Reply::Body,
+                                      std::string(std::istreambuf_iterator<char>(schedule), {}));
+    // 6150 kHz: "Rádio Saturno" is on the air all day, and other stations are near.
+    store_setting(work, "frequency_a", "6150000");
+    auto program = program_with_schedule_at(*x_, work, server.url());
+    ASSERT_TRUE(program->shown(60s)) << program->log();
+
+    program->click(kEibiTab[0], kEibiTab[1]);
+    std::this_thread::sleep_for(1s);
+    program->click(kDownloadButton[0], kDownloadButton[1]);
+    ASSERT_TRUE(wait_until(180s, [&] { return eibi_rows(work / "memories.db") == 9750; }))
+        << "rows: " << eibi_rows(work / "memories.db") << "\n"
+        << program->log();
+    EXPECT_EQ(server.requests(), 1);
+
+    // The lists follow the next search; the card then holds the on-air station.
+    std::this_thread::sleep_for(1s);
+    program->click(kSearchButton[0], kSearchButton[1]);
+    program->pointer_to(650, 800);
+    std::optional<Image> image;
+    const bool filled = wait_until(30s, [&] {
+        image = program->screenshot();
+        return image &&
+               image->count(kOnAirFill, kCardArea[0], kCardArea[1], kCardArea[2], kCardArea[3]) > 2000;
+    });
+    ASSERT_TRUE(image);
+    const fs::path shot = folder_ / "stations_card.ppm";
+    fs::copy_file(folder_ / "eibi" / "window.ppm", shot, fs::copy_options::overwrite_existing);
+    EXPECT_TRUE(filled) << "no on-air row in the card; screenshot " << shot;
+    int text = 0;
+    for (int y = kTabRows[1]; y < kTabRows[3]; ++y)
+        for (int x = kTabRows[0]; x < kTabRows[2]; ++x) text += !(image->at(x, y) == kCardFill);
+    EXPECT_GT(text, 3000) << "the EIBI tab shows no rows";
+
+    ASSERT_EQ(kill(program->pid(), SIGTERM), 0);
+    const auto status = program->wait_exit(60s);
+    ASSERT_TRUE(status);
+    EXPECT_EQ(*status, 0) << program->log();
+}
+
+TEST_F(RealWindow, QuittingDuringADownloadNeitherHangsNorLosesTheSettings) {
+    const fs::path work = folder("eibi-quit");
+    kestrane::test::HttpServer server(kestrane::test::HttpServer::Reply::Silent);
+    store_setting(work, "frequency_a", "7100000");
+    auto program = program_with_schedule_at(*x_, work, server.url());
+    ASSERT_TRUE(program->shown(60s)) << program->log();
+    program->click(kEibiTab[0], kEibiTab[1]);
+    std::this_thread::sleep_for(1s);
+    program->click(kDownloadButton[0], kDownloadButton[1]);
+    ASSERT_TRUE(wait_until(30s, [&] { return server.requests() == 1; })) << "no download started";
+
+    ASSERT_EQ(kill(program->pid(), SIGTERM), 0);
+    const auto status = program->wait_exit(60s);
+    ASSERT_TRUE(status) << "still running with its download";
+    EXPECT_EQ(*status, 0) << program->log();
+    EXPECT_EQ(stored_setting(work / "memories.db", "frequency_a"), "7100000");
+    EXPECT_EQ(eibi_rows(work / "memories.db"), 0);
 }
 
 TEST(NoDisplay, TheProgramStopsWithTheReasonAndTouchesNothing) {

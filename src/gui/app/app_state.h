@@ -3,10 +3,13 @@
 
 #include "comm/channel.h"
 #include "comm/link.h"
+#include "database/eibi_download.h"
+#include "database/eibi_station.h"
 #include "database/memory.h"
 #include "database/mode.h"
 #include "gui/scope/scope_state.h"
 #include "memory_form.h"
+#include "url_opener.h"
 
 #include <chrono>
 #include <cstdint>
@@ -94,10 +97,16 @@ struct AppState {
     MemoryForm memory_form;
     std::uint8_t memory_expand_command = 2;
 
+    // EiBi schedule: the EIBI tab's search text and results, the stations near the
+    // frequency, and the download once started (its receiver and job stay for the run).
+    std::string eibi_search;
+    std::vector<EibiStation> eibi_results;
+    std::vector<EibiStation> eibi_near;
     std::string eibi_status = "Prêt (memories.db actif)";
     std::optional<Receiver<std::string>> eibi_status_receiver;
-    // Counts refresh_eibi_lists calls, so a caller can tell that the lists were re-queried.
-    std::uint64_t eibi_refresh_count = 0;
+    std::shared_ptr<EibiJob> eibi_job;
+    // Opens the web search; absent in headless use.
+    std::shared_ptr<UrlOpener> url_opener;
 
     std::string help_text;
 

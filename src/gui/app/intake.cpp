@@ -119,9 +119,14 @@ Intake take_in(AppState& app) {
 
     if (app.eibi_status_receiver) {
         auto status = app.eibi_status_receiver->try_recv();
-        if (status.status == RecvStatus::Value)
+        if (status.status == RecvStatus::Value) {
             intake.changed |= store(app.eibi_status, std::move(*status.value));
+            // Wake-ups that came together woke the loop once: look again for the next text.
+            request_redraw(app);
+        }
     }
+    // The download's progress bar and spinner.
+    if (app.eibi_job && app.eibi_job->news.exchange(false)) intake.changed = true;
 
     if (app.link.event_receiver) {
         const auto now = Clock::now();

@@ -5,6 +5,7 @@
 #include "connection.h"
 #include "database/database.h"
 #include "database/help_text.h"
+#include "eibi_download_job.h"
 #include "settings.h"
 
 #include <chrono>
@@ -12,6 +13,9 @@
 namespace kestrane {
 
 namespace {
+
+// A transfer sees the stop request within about a second; the import within a few hundred lines.
+constexpr auto kDownloadStopLimit = std::chrono::seconds(3);
 
 // The waterfall as opaque black pixels and a flat spectrum, both as wide as the
 // stored width (already brought within bounds by parse_settings).
@@ -51,6 +55,9 @@ void shut_down(AppState& app, Clock::duration write_limit, std::FILE* errors) {
     // The worker must have written PTT off before the process may end.
     const bool keyed = app.link.connected && app.transmitting;
     if (!disconnect_and_wait(app, write_limit) && keyed) std::fprintf(errors, "%s\n", kUnkeyUnconfirmed);
+    // An import holds the write lock: it rolls back first, or the settings would
+    // wait for it and then fail.
+    stop_eibi_download(app, kDownloadStopLimit);
     save_all_settings(app);
 }
 

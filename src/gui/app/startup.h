@@ -20,7 +20,9 @@ inline constexpr const char* kUnkeyUnconfirmed =
     "Kestrane : la coupure de l'émission n'a pas pu être confirmée, l'émetteur est peut-être encore en "
     "émission.";
 
-// The exit hook: disconnect first (PTT off reaches the radio), then save the settings.
+// The exit hook: disconnect first (PTT off reaches the radio), stop an EiBi
+// download, then save the settings. A download that did not stop in time is
+// left running (eibi_download_running): the process may end without it.
 void shut_down(AppState& app, Clock::duration write_limit = kExitWriteLimit, std::FILE* errors = stderr);
 
 } // namespace kestrane

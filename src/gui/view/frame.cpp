@@ -44,6 +44,7 @@ void draw_frame(AppState& app) {
     placeholder_window("Analyseur de Spectre & Waterfall", app.scope.show_window, ImVec2(495, 320));
 
     draw_main_panel(app);
+    draw_status_line(app);
     handle_shortcuts(app);
 }
 

@@ -9,7 +9,6 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
-#include <cstdio>
 
 namespace kestrane {
 namespace {
@@ -19,7 +18,6 @@ constexpr float kPadding = 10.0f;
 constexpr float kCardGap = 10.0f;
 // What the two gaps between the three columns take from the width.
 constexpr float kGutters = 52.0f;
-constexpr Rgb kHeading{100, 200, 255};
 constexpr Rgb kGainsAccent{13, 71, 161};
 constexpr float kGainsButtonHeight = 26.0f;
 
@@ -70,22 +68,14 @@ void middle_column(AppState& app) {
     end_card();
 }
 
-// Until the station lists arrive: the heading with the frame's UTC time.
-void stations_card() {
-    const UtcTime utc = utc_now();
-    char heading[64];
-    std::snprintf(heading, sizeof heading, "STATIONS PROBABLES (UTC %02d:%02d)", utc.hour, utc.minute);
-    FontScope font(13, true);
-    coloured_text(kHeading, heading);
-}
-
 void right_column(AppState& app) {
     begin_card("list_card");
     draw_list_card(app);
     end_card();
     card_gap();
     begin_card("stations_card");
-    stations_card();
+    const UtcTime utc = utc_now();
+    draw_stations_card(app, utc.hour, utc.minute);
     end_card();
 }
 
@@ -98,7 +88,8 @@ void draw_main_panel(AppState& app) {
     const ImGuiViewport* viewport = ImGui::GetMainViewport();
     const float top = top_bar_height();
     ImGui::SetNextWindowPos(ImVec2(viewport->Pos.x, viewport->Pos.y + top));
-    ImGui::SetNextWindowSize(ImVec2(viewport->Size.x, std::max(viewport->Size.y - top, 1.0f)));
+    ImGui::SetNextWindowSize(
+        ImVec2(viewport->Size.x, std::max(viewport->Size.y - top - status_line_height(), 1.0f)));
     ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(kPadding, kPadding));
     ImGui::PushStyleVar(ImGuiStyleVar_WindowRounding, 0.0f);
     ImGui::PushStyleVar(ImGuiStyleVar_WindowBorderSize, 0.0f);
