@@ -95,6 +95,12 @@ struct AppState {
     std::uint64_t eibi_refresh_count = 0;
 
     std::string help_text;
+
+    // CSV backups: the three file names as typed, and the outcome of the last click.
+    std::string csv_settings_file = "settings_backup.csv";
+    std::string csv_memories_file = "memories_backup.csv";
+    std::string csv_eibi_file = "eibi_backup.csv";
+    std::string csv_status = "En attente...";
 };
 
 } // namespace kestrane

@@ -40,6 +40,7 @@ void draw_band_list(AppState& app);
 // Tool windows: each draws its own window while its flag is set.
 void draw_gains_window(AppState& app);
 void draw_wiki_window(AppState& app);
+void draw_csv_window(AppState& app); // "Importateur / Exportateur CSV"
 
 // Keyboard and wheel: PTT by Space, then wheel and arrow keys over the VFO card.
 void handle_shortcuts(AppState& app);
