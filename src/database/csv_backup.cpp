@@ -199,10 +199,10 @@ std::optional<std::string> import_settings_csv(const std::filesystem::path& path
 std::optional<std::string> export_memories_csv(const std::filesystem::path& path) {
     std::string content = file_start(kMemoriesCsvHeader);
     for (const Memory& memory : list_memories()) {
-        append_line(content, {csv_escape(memory.category), csv_escape(memory.name),
-                              std::to_string(memory.frequency), mode_text(memory.mode),
-                              memory.is_data ? "1" : "0", std::to_string(memory.filter),
-                              std::to_string(memory.preamp)});
+        append_line(content,
+                    {csv_escape(memory.category), csv_escape(memory.name), std::to_string(memory.frequency),
+                     mode_text(memory.mode), memory.is_data ? "1" : "0", std::to_string(memory.filter),
+                     std::to_string(memory.preamp)});
     }
     return replace_file_atomically(path, content);
 }

@@ -20,7 +20,8 @@ void report(AppState& app, const std::optional<std::string>& error, const char* 
         return;
     }
     std::string line = *error;
-    std::replace_if(line.begin(), line.end(), [](char c) { return c == '\n' || c == '\r'; }, ' ');
+    std::replace_if(
+        line.begin(), line.end(), [](char c) { return c == '\n' || c == '\r'; }, ' ');
     app.csv_status = "Erreur : " + line;
 }
 
