@@ -54,7 +54,7 @@ void draw_group(AppState& app, const BackupGroup& group) {
 
 void draw_csv_window(AppState& app) {
     if (!app.show_csv_window) return;
-    ImGui::SetNextWindowSize(ImVec2(420.0f, 400.0f), ImGuiCond_FirstUseEver);
+    ImGui::SetNextWindowSize(ImVec2(420.0f, 360.0f), ImGuiCond_FirstUseEver);
     if (ImGui::Begin("Importateur / Exportateur CSV", &app.show_csv_window)) {
         coloured_text(kTitleBlue, "Gestion des Backups CSV");
         for (const BackupGroup& group : kGroups) draw_group(app, group);
