@@ -1,5 +1,6 @@
 #include "csv.h"
 
+#include "file_descriptor.h"
 #include "utf8.h"
 
 #include <cerrno>
@@ -11,20 +12,6 @@
 namespace kestrane {
 
 namespace {
-
-class ReadDescriptor {
-  public:
-    explicit ReadDescriptor(int fd) : fd_(fd) {}
-    ReadDescriptor(const ReadDescriptor&) = delete;
-    ReadDescriptor& operator=(const ReadDescriptor&) = delete;
-    ~ReadDescriptor() {
-        if (fd_ >= 0) ::close(fd_);
-    }
-    int get() const { return fd_; }
-
-  private:
-    int fd_;
-};
 
 std::string system_message(int error) {
     return std::strerror(error);
@@ -75,7 +62,7 @@ std::vector<std::string> parse_csv_line(std::string_view line) {
 
 CsvLines read_csv_import_file(const std::filesystem::path& path) {
     // O_NONBLOCK: a FIFO under the typed name must not hang the window while opening.
-    const ReadDescriptor file{::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK)};
+    const FileDescriptor file{::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK)};
     if (file.get() < 0) return system_message(errno);
     struct stat info {};
     if (::fstat(file.get(), &info) != 0) return system_message(errno);
@@ -85,16 +72,7 @@ CsvLines read_csv_import_file(const std::filesystem::path& path) {
 
     std::string text;
     text.reserve(static_cast<std::size_t>(info.st_size));
-    char buffer[65536];
-    for (;;) {
-        const ssize_t got = ::read(file.get(), buffer, sizeof buffer);
-        if (got == 0) break;
-        if (got < 0) {
-            if (errno == EINTR) continue;
-            return system_message(errno);
-        }
-        text.append(buffer, static_cast<std::size_t>(got));
-    }
+    if (const int error = read_to_end(file, text)) return system_message(error);
     if (!is_valid_utf8(text)) return std::string("le fichier n'est pas du texte UTF-8 valide");
 
     std::vector<std::string> lines;

@@ -1,5 +1,6 @@
 #include "help_text.h"
 
+#include "file_descriptor.h"
 #include "utf8.h"
 
 #include <cerrno>
@@ -11,27 +12,6 @@
 namespace kestrane {
 
 namespace {
-
-class FileDescriptor {
-  public:
-    explicit FileDescriptor(int fd) : fd_(fd) {}
-    FileDescriptor(const FileDescriptor&) = delete;
-    FileDescriptor& operator=(const FileDescriptor&) = delete;
-    ~FileDescriptor() {
-        if (fd_ >= 0) ::close(fd_);
-    }
-    int get() const { return fd_; }
-    explicit operator bool() const { return fd_ >= 0; }
-    // Closes now and reports whether the close succeeded (a late write error shows here).
-    bool close() {
-        const int fd = fd_;
-        fd_ = -1;
-        return ::close(fd) == 0;
-    }
-
-  private:
-    int fd_;
-};
 
 enum class ReadOutcome { Text, Missing, Unusable };
 
@@ -55,16 +35,7 @@ HelpFile read_help_file() {
     struct stat opened {};
     if (::fstat(file.get(), &opened) != 0 || !S_ISREG(opened.st_mode)) return {ReadOutcome::Unusable, {}};
     std::string text;
-    char buffer[16384];
-    for (;;) {
-        const ssize_t got = ::read(file.get(), buffer, sizeof buffer);
-        if (got == 0) break;
-        if (got < 0) {
-            if (errno == EINTR) continue;
-            return {ReadOutcome::Unusable, {}}; // an I/O error
-        }
-        text.append(buffer, static_cast<std::size_t>(got));
-    }
+    if (read_to_end(file, text) != 0) return {ReadOutcome::Unusable, {}}; // an I/O error
     if (!is_valid_utf8(text)) return {ReadOutcome::Unusable, {}};
     // Editors on some systems start UTF-8 files with a byte-order mark; it is not text.
     if (text.starts_with(kUtf8Bom)) text.erase(0, kUtf8Bom.size());

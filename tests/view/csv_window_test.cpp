@@ -4,6 +4,7 @@
 #include "gui/app/startup.h"
 #include "gui/view/panels.h"
 #include "view/headless_imgui.h"
+#include "view/injected_input.h"
 
 #include <gtest/gtest.h>
 #include <imgui.h>
@@ -39,10 +40,7 @@ class CsvWindow : public ::testing::Test {
     void SetUp() override {
         ImGuiIO& io = ImGui::GetIO();
         io.KeyMap[ImGuiKey_A] = kKeyA;
-        io.ClipboardUserData = &logged_;
-        io.SetClipboardTextFn = [](void* user, const char* text) {
-            static_cast<std::string*>(user)->append(text);
-        };
+        testing::log_text_to(logged_);
         start_up(app);
         app.show_csv_window = true;
     }
@@ -60,13 +58,7 @@ class CsvWindow : public ::testing::Test {
     }
 
     std::string click_at(ImVec2 at) {
-        ImGuiIO& io = ImGui::GetIO();
-        io.MousePos = at;
-        frame();
-        io.MouseDown[0] = true;
-        frame();
-        io.MouseDown[0] = false;
-        frame();
+        testing::click_at([this] { frame(); }, at);
         return frame();
     }
 
@@ -80,39 +72,19 @@ class CsvWindow : public ::testing::Test {
         return nullptr;
     }
 
-    // Sweeps the pointer over the group until its item `label` is hovered.
+    // The item `label` of the group `id`, found by sweeping the pointer over it.
     std::optional<ImVec2> locate(const char* id, const char* label) {
         frame();
         frame(); // a new window and its cards take their size in the first frames
         ImGuiWindow* window = group(id);
         if (window == nullptr) return std::nullopt;
-        const ImGuiID wanted = window->GetID(label);
-        for (float y = window->Pos.y + 2; y < window->Pos.y + window->Size.y; y += 3) {
-            for (float x = window->Pos.x + 2; x < window->Pos.x + window->Size.x; x += 4) {
-                ImGui::GetIO().MousePos = ImVec2(x, y);
-                frame();
-                if (GImGui->HoveredId == wanted) return ImVec2(x, y);
-            }
-        }
-        return std::nullopt;
+        return testing::locate_item([this] { frame(); }, window, window->GetID(label));
     }
 
     std::string click(const char* id, const char* label) {
         const auto at = locate(id, label);
         EXPECT_TRUE(at.has_value()) << id << " " << label;
         return at ? click_at(*at) : std::string();
-    }
-
-    void select_all_and_type(const std::string& text) {
-        ImGuiIO& io = ImGui::GetIO();
-        io.KeyCtrl = true;
-        io.KeysDown[kKeyA] = true;
-        frame();
-        io.KeysDown[kKeyA] = false;
-        io.KeyCtrl = false;
-        frame();
-        io.AddInputCharactersUTF8(text.c_str());
-        frame();
     }
 
     static bool painted(ImU32 colour) {
@@ -146,7 +118,7 @@ TEST_F(CsvWindow, SettingsButtonsExportAndImportTheTypedFile) {
     const auto field = locate("settings", "##file");
     ASSERT_TRUE(field.has_value());
     click_at(*field);
-    select_all_and_type("réglages.csv");
+    testing::select_all_and_type([this] { frame(); }, kKeyA, "réglages.csv");
     EXPECT_EQ(app.csv_settings_file, "réglages.csv");
 
     EXPECT_NE(click("settings", "Exporter").find("Statut : Réglages exportés !"), std::string::npos);
