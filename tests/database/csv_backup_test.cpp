@@ -12,6 +12,7 @@
 #include <csignal>
 #include <filesystem>
 #include <functional>
+#include <random>
 #include <sys/resource.h>
 
 namespace kestrane {
@@ -237,6 +238,30 @@ TEST_F(CsvBackup, RefusedRowsAreDroppedButAFailurePartWayChangesNothing) {
     ASSERT_TRUE(error);
     EXPECT_EQ(*error, "integer overflow");
     EXPECT_EQ(memory_rows(), (Rows{"mine|mine|7000000|AM|0|1|0"}));
+}
+
+// Seeded random files: each import either succeeds with at most one row a line, or
+// fails and leaves the table as it was.
+TEST_F(CsvBackup, RandomFilesGiveAnOutcomeAndNeverAPartialTable) {
+    std::mt19937 generator(4400);
+    const std::string pieces[] = {";",  "\"",  "\n", "\r\n", "\r",   "7100000", "+5",
+                                  "-1", "USB", "é",  "x",    "\xFF", ""};
+    for (int round = 0; round < 30; ++round) {
+        std::string content;
+        for (unsigned n = generator() % 60; n > 0; --n) content += pieces[generator() % std::size(pieces)];
+        write_file("random.csv", content);
+        const auto lines = static_cast<std::size_t>(std::count(content.begin(), content.end(), '\n')) + 1;
+        for (auto [import, table] :
+             {std::pair{import_memories_csv, &memory_rows}, {import_eibi_csv, &eibi_rows}}) {
+            const Rows before = table();
+            if (import("random.csv"))
+                EXPECT_EQ(table(), before) << content;
+            else
+                EXPECT_LE(table().size(), lines) << content;
+        }
+        const SettingsMap settings = load_settings();
+        if (import_settings_csv("random.csv")) EXPECT_EQ(load_settings(), settings) << content;
+    }
 }
 
 TEST_F(CsvBackup, UnreadableImportFilesChangeNothing) {

@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <iterator>
+#include <random>
 #include <sys/stat.h>
 
 namespace kestrane {
@@ -58,6 +60,22 @@ TEST(ParseCsvLine, ReadsBackWhatEscapeWrote) {
     std::string line;
     for (std::size_t i = 0; i < fields.size(); ++i) line += (i ? ";" : "") + csv_escape(fields[i]);
     EXPECT_EQ(parse_csv_line(line), fields);
+}
+
+// Seeded random fields made of the characters that matter: whatever they hold
+// (line breaks aside), escaping and joining them gives a line that parses back to them.
+TEST(ParseCsvLine, RandomFieldsSurviveEscapeAndParse) {
+    std::mt19937 generator(7300);
+    const std::string alphabet[] = {";", "\"", "\"\"", "a", " ", "é", "📻", ";\"", "\t", "\r"};
+    for (int round = 0; round < 5000; ++round) {
+        Fields fields(1 + generator() % 8);
+        for (std::string& field : fields)
+            for (unsigned n = generator() % 6; n > 0; --n)
+                field += alphabet[generator() % std::size(alphabet)];
+        std::string line;
+        for (std::size_t i = 0; i < fields.size(); ++i) line += (i ? ";" : "") + csv_escape(fields[i]);
+        ASSERT_EQ(parse_csv_line(line), fields) << line;
+    }
 }
 
 TEST(ParseDecimal, SignsDigitsAndRanges) {
