@@ -251,16 +251,22 @@ TEST_F(CsvBackup, RandomFilesGiveAnOutcomeAndNeverAPartialTable) {
         for (unsigned n = generator() % 60; n > 0; --n) content += pieces[generator() % std::size(pieces)];
         write_file("random.csv", content);
         const auto lines = static_cast<std::size_t>(std::count(content.begin(), content.end(), '\n')) + 1;
-        for (auto [import, table] :
-             {std::pair{import_memories_csv, &memory_rows}, {import_eibi_csv, &eibi_rows}}) {
+        using Import = std::optional<std::string> (*)(const fs::path&);
+        using Table = Rows (*)();
+        const std::pair<Import, Table> replaced[] = {{import_memories_csv, memory_rows},
+                                                     {import_eibi_csv, eibi_rows}};
+        for (const auto& [import, table] : replaced) {
             const Rows before = table();
-            if (import("random.csv"))
+            if (import("random.csv")) {
                 EXPECT_EQ(table(), before) << content;
-            else
+            } else {
                 EXPECT_LE(table().size(), lines) << content;
+            }
         }
         const SettingsMap settings = load_settings();
-        if (import_settings_csv("random.csv")) EXPECT_EQ(load_settings(), settings) << content;
+        if (import_settings_csv("random.csv")) {
+            EXPECT_EQ(load_settings(), settings) << content;
+        }
     }
 }
 
