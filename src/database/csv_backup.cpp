@@ -5,6 +5,7 @@
 #include "atomic_file.h"
 #include "csv.h"
 #include "database.h"
+#include "transaction.h"
 
 #include <sqlite3.h>
 
@@ -24,31 +25,6 @@ constexpr const char* kSelectEibi = "SELECT frequency, station, time, language, 
 
 // Frequencies are stored as signed 64-bit integers: a larger value is no frequency.
 constexpr auto kMaxStoredFrequency = static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max());
-
-// "BEGIN DEFERRED" on construction; rolled back on destruction unless committed.
-class Transaction {
-  public:
-    explicit Transaction(const Connection& db) : db_(db), begin_error_(db.execute("BEGIN DEFERRED")) {}
-    Transaction(const Transaction&) = delete;
-    Transaction& operator=(const Transaction&) = delete;
-    ~Transaction() {
-        if (db_.in_transaction()) (void)db_.execute("ROLLBACK");
-    }
-    const std::optional<std::string>& begin_error() const { return begin_error_; }
-
-    // A commit that leaves the connection inside the transaction failed: it is rolled back.
-    std::optional<std::string> commit() {
-        auto error = db_.execute("COMMIT");
-        if (!error && !db_.in_transaction()) return std::nullopt;
-        std::string message = error.value_or(db_.error_message());
-        if (db_.in_transaction()) (void)db_.execute("ROLLBACK");
-        return message;
-    }
-
-  private:
-    const Connection& db_;
-    std::optional<std::string> begin_error_;
-};
 
 // A failed step that refused only this one row; any other failure (locked, full,
 // I/O, read-only) would refuse every following row too, after waiting for the busy

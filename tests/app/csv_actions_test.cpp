@@ -2,26 +2,24 @@
 // memories.db and real files in a temporary folder.
 #include "app/panels_probe.h"
 #include "database/database.h"
-#include "e2e/work_dir.h"
 #include "gui/app/csv_actions.h"
 #include "gui/app/startup.h"
+#include "support/temp_folder.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
 
 namespace kestrane {
 namespace {
 
-void write_file(const char* name, const std::string& content) {
-    std::ofstream(name, std::ios::binary) << content;
-}
+using test::read_file;
+using test::write_file;
 
 class CsvActions : public ::testing::Test {
   protected:
     void SetUp() override { start_up(app); }
-    testing::WorkDir dir_;
+    test::TempFolder dir_;
     AppState app = test::quiet_app();
 };
 
@@ -81,9 +79,7 @@ TEST_F(CsvActions, SettingsExportHoldsTheStoredTableNotTheRunningValues) {
     app.af_gain = 10; // changed since the start: not stored until the exit
     export_settings_backup(app);
     EXPECT_EQ(app.csv_status, "Réglages exportés !");
-    std::ifstream in("settings_backup.csv");
-    const std::string file{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    EXPECT_EQ(file, "key;value\n") << "a fresh database has no stored settings";
+    EXPECT_EQ(read_file("settings_backup.csv"), "key;value\n") << "a fresh database has no stored settings";
 }
 
 TEST_F(CsvActions, MemoriesImportReloadsTheList) {

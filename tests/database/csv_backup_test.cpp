@@ -2,7 +2,7 @@
 // temporary folder: exports, imports, round trips and what a failure leaves behind.
 #include "database/csv_backup.h"
 #include "database/database.h"
-#include "temp_folder.h"
+#include "support/temp_folder.h"
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>

@@ -1,7 +1,7 @@
 // The text of the backup files: quoting, splitting, number fields and reading a
 // whole import file.
 #include "database/csv.h"
-#include "temp_folder.h"
+#include "support/temp_folder.h"
 
 #include <gtest/gtest.h>
 

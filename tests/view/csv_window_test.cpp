@@ -1,8 +1,8 @@
 // The CSV backup window drawn headless, each of its six buttons clicked by
 // injected mouse events against real files and a real memories.db in a temporary folder.
-#include "e2e/work_dir.h"
 #include "gui/app/startup.h"
 #include "gui/view/panels.h"
+#include "support/temp_folder.h"
 #include "view/headless_imgui.h"
 #include "view/injected_input.h"
 
@@ -11,8 +11,6 @@
 #include <imgui_internal.h>
 
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <optional>
 #include <string>
 
@@ -22,19 +20,13 @@ namespace {
 constexpr const char* kTitle = "Importateur / Exportateur CSV";
 constexpr int kKeyA = 'A';
 
-std::string read_file(const char* name) {
-    std::ifstream in(name, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-void write_file(const char* name, const std::string& content) {
-    std::ofstream(name, std::ios::binary) << content;
-}
+using test::read_file;
+using test::write_file;
 
 class CsvWindow : public ::testing::Test {
   protected:
     testing::HeadlessImGui imgui_{ImVec2(900, 700), false};
-    testing::WorkDir dir_;
+    test::TempFolder dir_;
     AppState app;
 
     void SetUp() override {
