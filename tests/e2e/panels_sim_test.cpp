@@ -136,7 +136,7 @@ TEST_F(PanelsSim, TransmitMetersMoveWhileTransmitting) {
 // after the next poll of the active VFO, and the exit saves both VFOs unexchanged.
 TEST(PanelsSimVfo, AOverBSelectsTheOtherVfoOnTheRadio) {
     TempFolder dir;
-    SimRadio sim{dir.path().string()};
+    SimRadio sim{dir.path().string(), {"--vfo-read"}};
     ASSERT_TRUE(sim.started());
     AppState app;
     start_up(app);
