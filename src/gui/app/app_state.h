@@ -112,6 +112,11 @@ struct AppState {
 
     // Where memories.db, info.txt and the other files live (the working folder).
     std::string data_folder;
+    // CSV backups: the three file names as typed, and the outcome of the last click.
+    std::string csv_settings_file = "settings_backup.csv";
+    std::string csv_memories_file = "memories_backup.csv";
+    std::string csv_eibi_file = "eibi_backup.csv";
+    std::string csv_status = "En attente...";
 };
 
 } // namespace kestrane

@@ -37,7 +37,7 @@ void draw_frame(AppState& app) {
     place_first(app.show_memories_window, width * 0.5f - 325.0f, 70.0f);
     draw_memories_window(app);
     place_first(app.show_csv_window, width * 0.5f - 210.0f, 120.0f);
-    placeholder_window("Importateur / Exportateur CSV", app.show_csv_window, ImVec2(420, 360));
+    draw_csv_window(app);
     place_first(app.show_gains_window, width - 340.0f, 60.0f);
     draw_gains_window(app);
     place_first(app.scope.show_window, width - 515.0f, 340.0f);

@@ -49,6 +49,7 @@ float status_line_height();
 void draw_gains_window(AppState& app);
 void draw_wiki_window(AppState& app);
 void draw_memories_window(AppState& app); // "Gestionnaire des Mémoires SQL"
+void draw_csv_window(AppState& app); // "Importateur / Exportateur CSV"
 
 // Keyboard and wheel: PTT by Space, then wheel and arrow keys over the VFO card.
 void handle_shortcuts(AppState& app);
