@@ -5,6 +5,7 @@
 #include "connection.h"
 #include "database/database.h"
 #include "database/help_text.h"
+#include "gui/scope/waterfall_history.h"
 #include "settings.h"
 
 #include <chrono>
@@ -38,6 +39,7 @@ void start_up(AppState& app) {
     // The station lists for the starting frequency.
     refresh_eibi_lists(app);
     build_scope_picture(app.scope);
+    load_waterfall_history(app.scope);
     app.help_text = load_help_text();
 
     app.transmitting = false;
@@ -55,6 +57,8 @@ void shut_down(AppState& app) {
     // The worker must have written PTT off before the process may end.
     disconnect_and_wait(app, kExitWriteLimit);
     save_all_settings(app);
+    // Last: the history's rows are cut by the width just stored with the settings.
+    save_waterfall_history(app.scope);
 }
 
 } // namespace kestrane

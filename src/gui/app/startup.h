@@ -5,10 +5,12 @@
 
 namespace kestrane {
 
-// The start-up sequence: ports, memories, settings, station lists, scope, help text.
+// The start-up sequence: ports, memories, settings, station lists, scope and its
+// history, help text.
 void start_up(AppState& app);
 
-// The exit hook: disconnect first (PTT off reaches the radio), then save the settings.
+// The exit hook: disconnect first (PTT off reaches the radio), then save the
+// settings, then the waterfall history.
 void shut_down(AppState& app);
 
 } // namespace kestrane
