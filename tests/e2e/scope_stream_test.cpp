@@ -3,6 +3,7 @@
 // and they stop.
 #include "gui/app/connection.h"
 #include "gui/app/intake.h"
+#include "gui/scope/palettes.h"
 #include "gui/scope/scope_controls.h"
 #include "sim_radio.h"
 #include "work_dir.h"
@@ -59,9 +60,16 @@ TEST(ScopeStream, TheButtonStartsAndStopsTheRadiosSweeps) {
         app, [&] { return app.scope.history.size() >= 5; }, 20000ms));
     EXPECT_EQ(app.scope.waterfall_width, 475u);
     EXPECT_EQ(app.scope.history.front(), app.scope.spectrum);
-    std::size_t coloured = 0;
-    for (std::size_t p = 0; p < 475; ++p) coloured += app.scope.image[p * 4 + 2] != 0;
-    EXPECT_GT(coloured, 100u) << "the top row should show the sweep";
+    // The top row is the newest sweep in the palette's colours; its carriers stand above the noise.
+    std::size_t above_threshold = 0;
+    for (std::size_t p = 0; p < 475; ++p) {
+        const Rgba c =
+            level_colour(WaterfallPalette::Rainbow, amplitude_level(app.scope.spectrum[p], 25.0f, 1.0f));
+        const std::uint8_t* pixel = &app.scope.image[p * 4];
+        ASSERT_EQ((Rgba{pixel[0], pixel[1], pixel[2], pixel[3]}), c) << "point " << p;
+        above_threshold += c != Rgba{0, 0, 0, 255};
+    }
+    EXPECT_GT(above_threshold, 10u);
 
     toggle_scope_stream(app);
     EXPECT_FALSE(app.scope.enabled);
