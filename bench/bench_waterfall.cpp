@@ -84,15 +84,23 @@ void render_by_formula(ScopeState& scope) {
     scope.dirty = true;
 }
 
-// The line's bookkeeping as push_line does it, then the whole picture one way or the other.
-template <bool kByFormula> void BM_LineWithWholeRedraw(benchmark::State& state) {
+// One line per iteration into a full picture of range(0) x range(1).
+template <class TakeLine> void lines_into_picture(benchmark::State& state, TakeLine take) {
     const auto width = static_cast<std::size_t>(state.range(0));
     const auto height = static_cast<std::size_t>(state.range(1));
     const auto lines = sweeps_at(width);
     ScopeState scope = filled(width, height, lines);
     std::size_t i = 0;
     for (auto _ : state) {
-        const Line& line = lines[i++ % lines.size()];
+        take(scope, lines[i++ % lines.size()]);
+        benchmark::DoNotOptimize(scope.image.data());
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+
+// The line's bookkeeping as push_line does it, then the whole picture one way or the other.
+template <bool kByFormula> void BM_LineWithWholeRedraw(benchmark::State& state) {
+    lines_into_picture(state, [](ScopeState& scope, const Line& line) {
         scope.spectrum.assign(line.begin(), line.end());
         scope.history.insert(scope.history.begin(), line);
         scope.history.pop_back();
@@ -100,22 +108,11 @@ template <bool kByFormula> void BM_LineWithWholeRedraw(benchmark::State& state) 
             render_by_formula(scope);
         else
             render_waterfall(scope);
-        benchmark::DoNotOptimize(scope.image.data());
-    }
-    state.SetItemsProcessed(state.iterations());
+    });
 }
 
 void BM_PushLine(benchmark::State& state) {
-    const auto width = static_cast<std::size_t>(state.range(0));
-    const auto height = static_cast<std::size_t>(state.range(1));
-    const auto lines = sweeps_at(width);
-    ScopeState scope = filled(width, height, lines);
-    std::size_t i = 0;
-    for (auto _ : state) {
-        push_line(scope, lines[i++ % lines.size()]);
-        benchmark::DoNotOptimize(scope.image.data());
-    }
-    state.SetItemsProcessed(state.iterations());
+    lines_into_picture(state, [](ScopeState& scope, const Line& line) { push_line(scope, line); });
 }
 
 void sizes(benchmark::internal::Benchmark* b) {

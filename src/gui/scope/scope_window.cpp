@@ -11,6 +11,7 @@
 #include <imgui_internal.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <string>
@@ -27,6 +28,20 @@ constexpr float kSliderWidth = 100.0f;
 constexpr float kWaterfallBoxHeight = 120.0f;
 // RGB (255, 235, 59) at alpha 100, as premultiplied bytes.
 constexpr ImU32 kCentreMarker = IM_COL32(168, 155, 35, 100);
+
+// The two sliders of the colour settings' second row, left to right.
+struct ColourSlider {
+    const char* label;
+    const char* id;
+    float ScopeState::*value;
+    float min, max;
+    const char* format;
+    const char* unit;
+};
+constexpr std::array<ColourSlider, 2> kColourSliders = {{
+    {"Seuil de Bruit :", "##waterfall_offset", &ScopeState::waterfall_offset, 0.0f, 150.0f, "%.1f", "dB"},
+    {"Contraste :", "##waterfall_gain", &ScopeState::waterfall_gain, 0.5f, 5.0f, "%.2f", "x"},
+}};
 
 // A thin vertical line with 6 points on either side, in a row.
 void row_separator() {
@@ -81,21 +96,18 @@ void draw_colour_settings(ScopeState& scope) {
 
     add_space(4.0f);
     ImGui::AlignTextToFramePadding();
-    ImGui::TextUnformatted("Seuil de Bruit :");
-    ImGui::SameLine();
-    ImGui::SetNextItemWidth(kSliderWidth);
-    if (ImGui::SliderFloat("##waterfall_offset", &scope.waterfall_offset, 0.0f, 150.0f, "%.1f"))
-        render_waterfall(scope);
-    ImGui::SameLine();
-    ImGui::TextUnformatted("dB");
-    row_separator();
-    ImGui::TextUnformatted("Contraste :");
-    ImGui::SameLine();
-    ImGui::SetNextItemWidth(kSliderWidth);
-    if (ImGui::SliderFloat("##waterfall_gain", &scope.waterfall_gain, 0.5f, 5.0f, "%.2f"))
-        render_waterfall(scope);
-    ImGui::SameLine();
-    ImGui::TextUnformatted("x");
+    for (std::size_t i = 0; i < kColourSliders.size(); ++i) {
+        const ColourSlider& slider = kColourSliders[i];
+        if (i > 0) row_separator();
+        ImGui::TextUnformatted(slider.label);
+        ImGui::SameLine();
+        ImGui::SetNextItemWidth(kSliderWidth);
+        // Every change redraws the picture in the same frame.
+        if (ImGui::SliderFloat(slider.id, &(scope.*slider.value), slider.min, slider.max, slider.format))
+            render_waterfall(scope);
+        ImGui::SameLine();
+        ImGui::TextUnformatted(slider.unit);
+    }
 }
 
 // The texture scaled into the available width and 120 points, proportions kept;
