@@ -11,6 +11,7 @@ KESTRANE_PROGRAM_PACKAGES=(
 KESTRANE_TEST_PACKAGES=(
   libgtest-dev libbenchmark-dev
   xvfb xauth imagemagick xdotool sqlite3 bc
+  libhamlib-utils flrig
 )
 
 # kestrane_install_deps program|all

@@ -11,7 +11,7 @@
 #include "gui/scope/palettes.h"
 #include "gui/scope/scope_controls.h"
 #include "sim_radio.h"
-#include "work_dir.h"
+#include "support/temp_folder.h"
 
 #include <gtest/gtest.h>
 
@@ -24,8 +24,8 @@ namespace kestrane {
 namespace {
 
 using namespace std::chrono_literals;
+using test::TempFolder;
 using testing::SimRadio;
-using testing::WorkDir;
 
 const LevelControl& level_control(const std::string& label) {
     for (const LevelControl& c : kLevelControls)
@@ -70,7 +70,7 @@ class PanelsSim : public ::testing::Test {
         if (app_.link.connected) disconnect(app_);
     }
 
-    WorkDir dir_;
+    TempFolder dir_;
     SimRadio sim_{dir_.path().string()};
     AppState app_;
 };
@@ -174,8 +174,8 @@ TEST_F(PanelsSim, TheStreamButtonStartsAndStopsTheRadiosSweeps) {
 // "A / B" against a radio that reports its VFO: the window and the radio agree
 // after the next poll of the active VFO, and the exit saves both VFOs unexchanged.
 TEST(PanelsSimVfo, AOverBSelectsTheOtherVfoOnTheRadio) {
-    WorkDir dir;
-    SimRadio sim{dir.path().string()};
+    TempFolder dir;
+    SimRadio sim{dir.path().string(), {"--vfo-read"}};
     ASSERT_TRUE(sim.started());
     AppState app;
     start_up(app);

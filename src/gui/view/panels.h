@@ -24,8 +24,8 @@ void draw_comm_window(AppState& app); // "Paramètres de Communication", while s
 void draw_connection_buttons(AppState& app);
 
 // Left column.
-void draw_vfo_card(AppState& app);   // VFO panels, digits, knob, A/B row, then draw_mode_rows
-void draw_mode_rows(AppState& app);  // "MODE & DATA"
+void draw_vfo_card(AppState& app);  // VFO panels, digits, knob, A/B row, then draw_mode_rows
+void draw_mode_rows(AppState& app); // "MODE & DATA"
 void draw_tx_controls(AppState& app);
 
 // Middle column.
