@@ -2,6 +2,7 @@
 
 #include "display_loss.h"
 #include "gui/app/intake.h"
+#include "gui/scope/waterfall.h"
 #include "gui/view/panels.h"
 #include "redraw_policy.h"
 
@@ -17,6 +18,12 @@ using SystemClock = std::chrono::system_clock;
 // Minutes since the epoch: the UTC clock shown by the window changes with it.
 long long utc_minute(SystemClock::time_point now) {
     return std::chrono::duration_cast<std::chrono::minutes>(now.time_since_epoch()).count();
+}
+
+// The scope picture owes an upload only while its window is shown.
+std::optional<RedrawPolicy::Clock::time_point> scope_upload_due(const AppState& app) {
+    if (!app.scope.show_window) return std::nullopt;
+    return next_upload_due(app.scope);
 }
 
 RedrawPolicy::Clock::duration until_next_minute(SystemClock::time_point now) {
@@ -54,12 +61,14 @@ void run_window_loop(AppWindow& window, AppState& app, const QuitSignals& signal
         wake.text_input = ImGui::GetIO().WantTextInput;
         const long long minute = utc_minute(SystemClock::now());
         wake.minute_changed = minute != shown_minute;
+        policy.scope_upload_due(scope_upload_due(app));
 
         const auto now = RedrawPolicy::Clock::now();
         if (!policy.should_draw(wake, now) || window.iconified()) continue;
         shown_minute = minute;
         window.frame([&] { draw_frame(app); });
         policy.frame_drawn(now);
+        policy.scope_upload_due(scope_upload_due(app));
     }
 }
 

@@ -179,6 +179,25 @@ TEST_F(TakeIn, TwoLinkLostInOneFrameDisconnectOnceAndShowTheSecond) {
     EXPECT_TRUE(probe.drain().empty());
 }
 
+TEST_F(TakeIn, ScopeLinesGoIntoTheWaterfallButAreNoRadioNews) {
+    // Shown or hidden, a line is taken; it redraws through the picture's own pacing only.
+    for (const bool shown : {false, true}) {
+        app.scope.show_window = shown;
+        events.send(ev::SpectrumLine{std::vector<std::uint8_t>(475, 90)});
+        const Intake intake = take_in(app);
+        EXPECT_TRUE(intake.any_event);
+        EXPECT_FALSE(intake.changed);
+        EXPECT_EQ(app.scope.spectrum, std::vector<std::uint8_t>(475, 90));
+        EXPECT_TRUE(app.scope.dirty);
+    }
+    EXPECT_EQ(app.scope.history.size(), 2u);
+    // Beside other news, the news still counts.
+    events.send(ev::SpectrumLine{{1, 2, 3}});
+    events.send(ev::Meter{0x02, 41});
+    EXPECT_TRUE(take_in(app).changed);
+    EXPECT_EQ(app.scope.waterfall_width, 3u);
+}
+
 TEST_F(TakeIn, LinkLostWhileTransmittingQueuesPttOffFirst) {
     app.transmitting = true;
     events.send(ev::LinkLost{"Liaison CAT perdue"});

@@ -2,6 +2,7 @@
 
 #include "actions.h"
 #include "connection.h"
+#include "gui/scope/waterfall.h"
 
 #include <utility>
 
@@ -67,8 +68,7 @@ bool apply_meter(AppState& app, const ev::Meter& meter) {
 
 bool apply_spectrum_line(AppState& app, const ev::SpectrumLine& line) {
     if (line.points.empty()) return false;
-    app.scope.spectrum = line.points;
-    app.scope.dirty = true;
+    push_line(app.scope, line.points);
     return true;
 }
 
@@ -140,7 +140,10 @@ Intake take_in(AppState& app) {
                 continue;
             }
             const bool applies = !is_guarded(event) || now - app.last_user_action >= kGuardWindow;
-            intake.changed |= apply_event(app, event, now);
+            const bool changed = apply_event(app, event, now);
+            // A line redraws through the picture's own pacing (the upload slot), and
+            // only while the scope window is shown: it is no news for the rest.
+            if (!std::holds_alternative<ev::SpectrumLine>(event)) intake.changed |= changed;
             if (applies && std::holds_alternative<ev::Frequency>(event)) intake.frequency_applied = true;
         }
     }

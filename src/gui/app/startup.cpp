@@ -6,6 +6,7 @@
 #include "database/database.h"
 #include "database/help_text.h"
 #include "eibi_download_job.h"
+#include "gui/scope/waterfall_history.h"
 #include "settings.h"
 
 #include <chrono>
@@ -38,6 +39,7 @@ void start_up(AppState& app) {
     // The station lists for the starting frequency.
     refresh_eibi_lists(app);
     build_scope_picture(app.scope);
+    load_waterfall_history(app.scope);
     app.help_text = load_help_text();
 
     app.transmitting = false;
@@ -59,6 +61,8 @@ void shut_down(AppState& app, Clock::duration write_limit, std::FILE* errors) {
     // wait for it and then fail.
     stop_eibi_download(app, kDownloadStopLimit);
     save_all_settings(app);
+    // Last: the history's rows are cut by the width just stored with the settings.
+    save_waterfall_history(app.scope);
 }
 
 } // namespace kestrane

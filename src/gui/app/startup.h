@@ -8,7 +8,8 @@
 
 namespace kestrane {
 
-// The start-up sequence: ports, memories, settings, station lists, scope, help text.
+// The start-up sequence: ports, memories, settings, station lists, scope and its
+// history, help text.
 void start_up(AppState& app);
 
 // Long enough for the worker to write a whole connection sequence still queued
@@ -21,8 +22,8 @@ inline constexpr const char* kUnkeyUnconfirmed =
     "émission.";
 
 // The exit hook: disconnect first (PTT off reaches the radio), stop an EiBi
-// download, then save the settings. A download that did not stop in time is
-// left running (eibi_download_running): the process may end without it.
+// download, then save the settings, then the waterfall history. A download that
+// did not stop in time is left running (eibi_download_running): the process may end without it.
 void shut_down(AppState& app, Clock::duration write_limit = kExitWriteLimit, std::FILE* errors = stderr);
 
 } // namespace kestrane

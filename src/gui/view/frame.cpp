@@ -1,3 +1,4 @@
+#include "gui/scope/scope_window.h"
 #include "panels.h"
 
 #include <imgui.h>
@@ -41,7 +42,7 @@ void draw_frame(AppState& app) {
     place_first(app.show_gains_window, width - 340.0f, 60.0f);
     draw_gains_window(app);
     place_first(app.scope.show_window, width - 515.0f, 340.0f);
-    placeholder_window("Analyseur de Spectre & Waterfall", app.scope.show_window, ImVec2(495, 320));
+    draw_scope_tool_window(app);
 
     draw_main_panel(app);
     draw_status_line(app);
