@@ -1,6 +1,7 @@
 // Kestrane: opens the window, builds the application record, runs the window
 // loop, and on the way out (window closed, SIGINT, SIGTERM, SIGHUP or the X
 // server lost) unkeys the transmitter, disconnects and saves the settings.
+#include "cat/cat_bridge.h"
 #include "gui/app/app_state.h"
 #include "gui/app/startup.h"
 #include "platform/app_window.h"
@@ -41,6 +42,8 @@ int main() {
 
     // The exit hook; the window goes away first so the wait for the radio is not seen as a hang.
     window->hide();
+    // No program may key the transmitter past this point; the link's shut-down unkeys it.
+    stop_cat_server(app);
     shut_down(app);
     return 0;
 }

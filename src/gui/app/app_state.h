@@ -8,6 +8,7 @@
 #include "gui/scope/scope_state.h"
 
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -20,6 +21,18 @@ inline constexpr const char* kVersionText = "15.02.0";
 inline constexpr const char* kWindowTitle = "Kestrane --Orlavie-- - V15.02.0";
 
 using Clock = std::chrono::steady_clock;
+
+class CatServer; // src/cat
+
+// The shared CAT port: its two settings, and what the communication window shows.
+struct CatPort {
+    bool enabled = false;
+    std::uint32_t port = 4532;
+    std::size_t clients = 0;
+    std::string error; // why it is not listening ("Port 4532 déjà utilisé"), empty otherwise
+    std::optional<std::uint32_t> failed_port; // a start that failed is not retried every frame
+    std::shared_ptr<CatServer> server;
+};
 
 struct AppState {
     // Link: channels, stop flag, connected, port_name, baud_rate, available_ports.
@@ -95,6 +108,8 @@ struct AppState {
     std::uint64_t eibi_refresh_count = 0;
 
     std::string help_text;
+
+    CatPort cat;
 };
 
 } // namespace kestrane
