@@ -584,8 +584,17 @@ int strength_db(std::uint8_t meter_s) {
     return static_cast<int>(std::lround(calibrate(kStrengthCal, meter_s)));
 }
 
+bool is_protocol_text(std::string_view line) {
+    return std::none_of(line.begin(), line.end(), [](char c) {
+        const auto b = static_cast<unsigned char>(c);
+        return (b < 0x20 && b != '\t') || b >= 0x7f;
+    });
+}
+
 CatOutcome respond(std::string_view line, const RigSnapshot& rig) {
     if (line.ends_with('\r')) line.remove_suffix(1);
+    // Never echoed into an extended reply, where it could forge lines.
+    if (!is_protocol_text(line)) return {rprt(kCatInvalid), std::nullopt, false};
     Request req;
     if (!line.empty() && (line[0] == '+' || line[0] == ';' || line[0] == '|' || line[0] == ',')) {
         req.extended = true;

@@ -23,8 +23,11 @@ struct CatOutcome {
     bool close = false; // "q": the reply, then the connection ends
 };
 
+// Protocol lines are printable ASCII (tabs allowed); anything else is not a client speaking it.
+bool is_protocol_text(std::string_view line);
+
 // One line without its "\n" (a trailing "\r" is dropped). An empty line gives an
-// empty reply and nothing else.
+// empty reply and nothing else; a line that is not protocol text, RPRT -1.
 CatOutcome respond(std::string_view line, const RigSnapshot& rig);
 
 // The reply to a set once applied: the header, then "RPRT <code>\n".

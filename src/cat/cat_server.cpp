@@ -57,14 +57,6 @@ struct Client {
     bool dead = false;
 };
 
-// Protocol lines are plain ASCII text; anything else is not a client speaking it.
-bool is_garbage(std::string_view line) {
-    return std::any_of(line.begin(), line.end(), [](char c) {
-        const auto b = static_cast<unsigned char>(c);
-        return (b < 0x20 && b != '\t' && b != '\r') || b >= 0x7f;
-    });
-}
-
 std::string bind_error(int error, std::uint16_t port) {
     if (error == EADDRINUSE) return "Port " + std::to_string(port) + " déjà utilisé";
     return "Serveur CAT : " + std::string(std::strerror(error));
@@ -220,7 +212,9 @@ void CatServer::run() {
                     break;
                 }
                 const std::string_view line(client.in.data(), newline);
-                if (line.size() > kCatMaxLine || is_garbage(line)) {
+                std::string_view text = line;
+                if (text.ends_with('\r')) text.remove_suffix(1);
+                if (line.size() > kCatMaxLine || !is_protocol_text(text)) {
                     client.dead = true;
                     break;
                 }
