@@ -7,6 +7,7 @@ KESTRANE_PACKAGES=(
   libgtest-dev libbenchmark-dev
   fonts-dejavu-core fonts-symbola fonts-noto-color-emoji
   xvfb xauth libgl1-mesa-dri imagemagick xdotool
+  libhamlib-utils # rigctl: the test peer of the shared CAT port
 )
 
 kestrane_install_deps() {
