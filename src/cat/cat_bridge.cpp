@@ -7,6 +7,7 @@
 #include "gui/app/vfo_ops.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace kestrane {
 namespace {
@@ -208,7 +209,9 @@ bool step_cat_server(AppState& app) {
     } else {
         cat.clients = 0;
     }
-    return changed || cat.clients != clients_before || cat.error != error_before;
+    const bool was_listening = std::exchange(cat.listening, cat.server != nullptr);
+    return changed || cat.clients != clients_before || cat.error != error_before ||
+           was_listening != cat.listening;
 }
 
 void publish_cat_state(const AppState& app) {
@@ -217,6 +220,7 @@ void publish_cat_state(const AppState& app) {
 
 void stop_cat_server(AppState& app) {
     app.cat.server.reset();
+    app.cat.listening = false;
     app.cat.clients = 0;
 }
 

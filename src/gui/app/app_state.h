@@ -28,6 +28,7 @@ class CatServer; // src/cat
 struct CatPort {
     bool enabled = false;
     std::uint32_t port = 4532;
+    bool listening = false;
     std::size_t clients = 0;
     std::string error; // why it is not listening ("Port 4532 déjà utilisé"), empty otherwise
     std::optional<std::uint32_t> failed_port; // a start that failed is not retried every frame

@@ -20,7 +20,7 @@ constexpr int kMaxPort = 65535;
 std::string cat_status_text(const CatPort& cat) {
     if (!cat.enabled) return "Serveur arrêté";
     if (!cat.error.empty()) return cat.error;
-    if (!cat.server) return "Démarrage…";
+    if (!cat.listening) return "Démarrage…";
     return "En écoute sur 127.0.0.1:" + std::to_string(cat.port) +
            " - programmes connectés : " + std::to_string(cat.clients);
 }
