@@ -15,7 +15,9 @@ build="$(cd "${1:-$root/build}" && pwd)"
 seconds="${2:-30}"
 app="$build/kestrane"
 sim="$build/kestrane-sim"
-for tool in Xvfb xdotool sqlite3 cc; do
+source "$root/scripts/deps.sh"
+kestrane_install_deps all # sqlite3, Xvfb and xdotool are test-only packages
+for tool in Xvfb xdotool sqlite3 cc bc; do
   command -v "$tool" >/dev/null || { echo "missing: $tool" >&2; exit 1; }
 done
 [ -x "$app" ] && [ -x "$sim" ] || { echo "build kestrane and kestrane-sim in $build first" >&2; exit 1; }
@@ -28,11 +30,12 @@ cleanup() {
 }
 trap cleanup EXIT
 
-display=":$((150 + RANDOM % 100))"
-Xvfb "$display" -screen 0 1300x900x24 -nolisten tcp -noreset >/dev/null 2>&1 &
+# -displayfd: the server picks a free display number and tells us which.
+mkfifo "$work/display"
+Xvfb -displayfd 3 -screen 0 1300x900x24 -nolisten tcp -noreset 3>"$work/display" >/dev/null 2>&1 &
 pids+=($!)
-export DISPLAY="$display" LIBGL_ALWAYS_SOFTWARE=1
-sleep 1
+read -r -t 20 display_number <"$work/display" || { echo "Xvfb did not start" >&2; exit 1; }
+export DISPLAY=":$display_number" LIBGL_ALWAYS_SOFTWARE=1
 cc -shared -fPIC -O2 -o "$work/frame_probe.so" "$root/bench/frame_probe.c" -ldl
 
 ticks_per_second="$(getconf CLK_TCK)"

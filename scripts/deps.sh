@@ -1,24 +1,40 @@
-# Installs the Debian packages the build, the tests and the window need.
-# Sourced by scripts/run and scripts/test; quick when everything is there.
-KESTRANE_PACKAGES=(
+# Installs the Debian packages Kestrane needs: the program's alone for scripts/run,
+# those and the test-only ones for scripts/test. Sourced by both; quick when
+# everything is there.
+KESTRANE_PROGRAM_PACKAGES=(
   cmake ninja-build g++ pkg-config ccache
   libimgui-dev libstb-dev libglfw3-dev libx11-dev libgl-dev libfreetype-dev
   libsqlite3-dev libcurl4-openssl-dev
-  libgtest-dev libbenchmark-dev
   fonts-dejavu-core fonts-symbola fonts-noto-color-emoji
-  xvfb xauth libgl1-mesa-dri imagemagick xdotool
+  libgl1-mesa-dri
+)
+KESTRANE_TEST_PACKAGES=(
+  libgtest-dev libbenchmark-dev
+  xvfb xauth imagemagick xdotool sqlite3 bc
   libhamlib-utils # rigctl: the test peer of the shared CAT port
 )
 
+# kestrane_install_deps program|all
 kestrane_install_deps() {
+  local wanted=("${KESTRANE_PROGRAM_PACKAGES[@]}")
+  [ "${1:-all}" = all ] && wanted+=("${KESTRANE_TEST_PACKAGES[@]}")
   local missing=()
-  for p in "${KESTRANE_PACKAGES[@]}"; do
+  for p in "${wanted[@]}"; do
     dpkg -s "$p" >/dev/null 2>&1 || missing+=("$p")
   done
   [ ${#missing[@]} -eq 0 ] && return 0
-  echo "Installing: ${missing[*]}"
   local sudo=""
-  [ "$(id -u)" -ne 0 ] && sudo="sudo"
+  if [ "$(id -u)" -ne 0 ]; then
+    if ! command -v sudo >/dev/null 2>&1; then
+      echo "Kestrane needs these Debian packages, and installing them needs root:" >&2
+      echo "  ${missing[*]}" >&2
+      echo "Run as root:  apt-get update && apt-get install --no-install-recommends ${missing[*]}" >&2
+      echo "then run this command again (or install sudo and give yourself the right to use it)." >&2
+      return 1
+    fi
+    sudo="sudo"
+  fi
+  echo "Installing: ${missing[*]}"
   $sudo apt-get update -qq
   DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y --no-install-recommends "${missing[@]}"
 }

@@ -3,8 +3,10 @@
 // The platform implementation lives behind open_serial_port.
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <filesystem>
 #include <memory>
 #include <optional>
 #include <span>
@@ -36,9 +38,31 @@ struct OpenResult {
     std::string error;                // the system's message on failure
 };
 
-OpenResult open_serial_port(const std::string& name, std::uint32_t baud_rate);
+// The modem-line call of an open, apart so that a test can record it.
+class ModemLines {
+  public:
+    virtual ~ModemLines() = default;
+    // Clears the TIOCM_* `bits` of the open descriptor: 0, or the errno.
+    virtual int clear(int fd, int bits);
+};
 
-// Serial devices with hardware behind them, full device paths, sorted; nullopt when listing fails.
+// The error text when another program (or another Kestrane) holds the port.
+inline constexpr const char* kPortInUse = "le port est déjà utilisé par un autre programme";
+
+// How long an open waits for the lock: a worker told to stop still writes what
+// was queued (PTT off first) before it lets go of the port.
+inline constexpr std::chrono::milliseconds kPortLockWait{2500};
+
+// Opens the port for this program alone (TIOCEXCL and an advisory lock), with DTR
+// and RTS low: the radio can be set to key the transmitter from either line.
+OpenResult open_serial_port(const std::string& name, std::uint32_t baud_rate);
+OpenResult open_serial_port(const std::string& name, std::uint32_t baud_rate, ModemLines& lines,
+                            std::chrono::milliseconds lock_wait = kPortLockWait);
+
+// Serial devices with hardware behind them, full device paths, in natural order
+// (ttyUSB2 before ttyUSB10); nullopt when listing fails. `sys_class_tty` is the
+// kernel's tty folder, another one in tests.
+std::optional<std::vector<std::string>> list_serial_ports(const std::filesystem::path& sys_class_tty);
 std::optional<std::vector<std::string>> list_serial_ports();
 
 } // namespace kestrane

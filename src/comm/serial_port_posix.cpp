@@ -11,11 +11,13 @@
 #include <filesystem>
 #include <fstream>
 #include <system_error>
+#include <thread>
 #include <utility>
 
 #include <fcntl.h>
 #include <linux/serial.h>
 #include <poll.h>
+#include <sys/file.h>
 #include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
@@ -158,16 +160,78 @@ bool uart_known_present(const std::filesystem::path& sys_entry, const std::strin
 
 } // namespace
 
+int ModemLines::clear(int fd, int bits) {
+    return ::ioctl(fd, TIOCMBIC, &bits) == 0 ? 0 : errno;
+}
+
+namespace {
+
+// Lowers DTR and RTS. A pseudo-terminal or an adapter without modem lines refuses
+// the call: there is then no line that could key the transmitter.
+std::optional<std::string> lower_dtr_rts(ModemLines& lines, int fd) {
+    const int err = lines.clear(fd, TIOCM_DTR | TIOCM_RTS);
+    if (err == 0 || err == ENOTTY || err == EINVAL || err == ENOTSUP) return std::nullopt;
+    return system_text(err);
+}
+
+using Deadline = std::chrono::steady_clock::time_point;
+constexpr auto kRetryPause = std::chrono::milliseconds(20);
+
+// Opens the device; a port held with TIOCEXCL (EBUSY) is waited for until `deadline`.
+Fd open_device(const std::string& name, Deadline deadline) {
+    for (;;) {
+        // Non-blocking so that neither the open nor a stalled write can hang the worker.
+        Fd fd(::open(name.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC));
+        if (fd.get() >= 0 || errno != EBUSY || std::chrono::steady_clock::now() >= deadline) return fd;
+        std::this_thread::sleep_for(kRetryPause);
+    }
+}
+
+// Takes the advisory lock, waiting until `deadline` for a holder that is letting go.
+std::optional<std::string> lock_port(int fd, Deadline deadline) {
+    for (;;) {
+        if (::flock(fd, LOCK_EX | LOCK_NB) == 0) return std::nullopt;
+        if (errno == EINTR) continue;
+        if (errno != EWOULDBLOCK) return system_text(errno);
+        if (std::chrono::steady_clock::now() >= deadline) return std::string(kPortInUse);
+        std::this_thread::sleep_for(kRetryPause);
+    }
+}
+
+} // namespace
+
 OpenResult open_serial_port(const std::string& name, std::uint32_t baud_rate) {
+    ModemLines lines;
+    return open_serial_port(name, baud_rate, lines);
+}
+
+OpenResult open_serial_port(const std::string& name, std::uint32_t baud_rate, ModemLines& lines,
+                            std::chrono::milliseconds lock_wait) {
     OpenResult result;
     const auto speed = speed_for(baud_rate);
     if (!speed) {
         result.error = system_text(EINVAL);
         return result;
     }
-    // Non-blocking so that neither the open nor a stalled write can hang the worker.
-    Fd fd(::open(name.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC));
+    const Deadline deadline = std::chrono::steady_clock::now() + lock_wait;
+    Fd fd = open_device(name, deadline);
     if (fd.get() < 0) {
+        // EBUSY: another program holds it with TIOCEXCL.
+        result.error = errno == EBUSY ? kPortInUse : system_text(errno);
+        return result;
+    }
+    // The open itself raised DTR and RTS: lower them before anything else.
+    if (auto error = lower_dtr_rts(lines, fd.get())) {
+        result.error = *error;
+        return result;
+    }
+    // TIOCEXCL keeps out later opens by other users' programs (root passes it);
+    // the advisory lock is what another Kestrane sees, whoever runs it.
+    if (auto error = lock_port(fd.get(), deadline)) {
+        result.error = *error;
+        return result;
+    }
+    if (::ioctl(fd.get(), TIOCEXCL) != 0) {
         result.error = system_text(errno);
         return result;
     }
@@ -187,15 +251,24 @@ OpenResult open_serial_port(const std::string& name, std::uint32_t baud_rate) {
         result.error = system_text(errno);
         return result;
     }
+    // A speed change from B0 raises the lines again on some drivers.
+    if (auto error = lower_dtr_rts(lines, fd.get())) {
+        result.error = *error;
+        return result;
+    }
     ::tcflush(fd.get(), TCIOFLUSH);
     result.port = std::make_unique<PosixSerialPort>(std::move(fd));
     return result;
 }
 
 std::optional<std::vector<std::string>> list_serial_ports() {
+    return list_serial_ports("/sys/class/tty");
+}
+
+std::optional<std::vector<std::string>> list_serial_ports(const std::filesystem::path& sys_class_tty) {
     namespace fs = std::filesystem;
     std::error_code ec;
-    fs::directory_iterator it("/sys/class/tty", ec);
+    fs::directory_iterator it(sys_class_tty, ec);
     if (ec) return std::nullopt;
     std::vector<std::string> ports;
     for (const fs::directory_entry& entry : it) {

@@ -1,5 +1,6 @@
 #include "help_text.h"
 
+#include "atomic_file.h"
 #include "utf8.h"
 
 #include <cerrno>
@@ -22,12 +23,6 @@ class FileDescriptor {
     }
     int get() const { return fd_; }
     explicit operator bool() const { return fd_ >= 0; }
-    // Closes now and reports whether the close succeeded (a late write error shows here).
-    bool close() {
-        const int fd = fd_;
-        fd_ = -1;
-        return ::close(fd) == 0;
-    }
 
   private:
     int fd_;
@@ -71,21 +66,6 @@ HelpFile read_help_file() {
     return {ReadOutcome::Text, std::move(text)};
 }
 
-// Creates info.txt with the built-in text. O_EXCL: a file that appeared meanwhile is
-// the operator's and is never replaced; a half-written file is removed.
-void write_built_in_file() {
-    FileDescriptor file{::open(kHelpFile, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644)};
-    if (!file) return;
-    std::string_view rest = kBuiltInHelpText;
-    while (!rest.empty()) {
-        const ssize_t put = ::write(file.get(), rest.data(), rest.size());
-        if (put < 0 && errno == EINTR) continue;
-        if (put <= 0) break;
-        rest.remove_prefix(static_cast<std::size_t>(put));
-    }
-    if (!file.close() || !rest.empty()) ::unlink(kHelpFile);
-}
-
 } // namespace
 
 std::string load_help_text() {
@@ -94,7 +74,9 @@ std::string load_help_text() {
     case ReadOutcome::Text:
         return std::move(file.text);
     case ReadOutcome::Missing:
-        write_built_in_file();
+        // Written whole beside it and linked into place: a crash never leaves a
+        // truncated info.txt, and a file that appeared meanwhile is never replaced.
+        create_file_atomically(kHelpFile, kBuiltInHelpText);
         break;
     case ReadOutcome::Unusable:
         break;

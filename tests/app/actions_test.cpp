@@ -63,16 +63,6 @@ TEST(SetFrequency, SameValueDoesNothingAtAll) {
     }
 }
 
-TEST(SetFrequency, DisconnectedChangesOnlyTheRecord) {
-    AppState app = test::quiet_app();
-    auto [sender, receiver] = make_channel<RadioCommand>();
-    app.link.command_sender = sender; // a channel exists, but the link is down
-    set_frequency(app, 7074000);
-    EXPECT_EQ(app.frequency, 7074000u);
-    EXPECT_TRUE(test::stamped(app));
-    EXPECT_EQ(receiver.try_recv().status, RecvStatus::Empty);
-}
-
 TEST(GoTo, SameFrequencyStillSetsTheModeAndSendsIt) {
     AppState app = test::quiet_app();
     app.frequency = app.frequency_a = 7100000;

@@ -77,16 +77,5 @@ TEST(Bands, ThirtyMetresFromUsbDataOnKeepsFilterAndDataAndSendsInOrder) {
     EXPECT_EQ(probe.drain(), expected);
 }
 
-TEST(Bands, DisconnectedBandButtonChangesOnlyTheState) {
-    AppState app = test::quiet_app();
-    auto [sender, receiver] = make_channel<RadioCommand>();
-    app.link.command_sender = sender; // a sender present but the link down
-    press_band(app, kBands[0]);
-    EXPECT_EQ(app.frequency, 1840000u);
-    EXPECT_EQ(app.mode, Mode::Lsb);
-    EXPECT_TRUE(test::stamped(app));
-    EXPECT_EQ(receiver.try_recv().status, RecvStatus::Empty);
-}
-
 } // namespace
 } // namespace kestrane

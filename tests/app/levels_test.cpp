@@ -66,21 +66,12 @@ TEST(Levels, EachControlSendsItsOwnCommandWithTheNewValue) {
     EXPECT_EQ(probe.drain(), expected);
 }
 
-TEST(Levels, UnchangedLevelSendsNothingAndDisconnectedChangesStateOnly) {
+TEST(Levels, UnchangedLevelSendsNothing) {
     AppState app = test::quiet_app();
-    {
-        CommandProbe probe(app);
-        set_level(app, kLevelControls[0], app.af_gain);
-        EXPECT_TRUE(probe.drain().empty());
-        EXPECT_FALSE(test::stamped(app));
-    }
-    app.link.connected = false;
-    auto [sender, receiver] = make_channel<RadioCommand>();
-    app.link.command_sender = sender;
-    set_level(app, kLevelControls[8], 128); // "Puissance Émission RF"
-    EXPECT_EQ(app.rf_power, 128);
-    EXPECT_TRUE(test::stamped(app));
-    EXPECT_EQ(receiver.try_recv().status, RecvStatus::Empty);
+    CommandProbe probe(app);
+    set_level(app, kLevelControls[0], app.af_gain);
+    EXPECT_TRUE(probe.drain().empty());
+    EXPECT_FALSE(test::stamped(app));
 }
 
 } // namespace

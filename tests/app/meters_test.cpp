@@ -55,16 +55,15 @@ TEST(Meters, SMeterTextColourRunsGreenGoldRed) {
     EXPECT_EQ(s_meter_text_colour(0), (Colour{0, 230, 118}));
     EXPECT_EQ(s_meter_text_colour(241), (Colour{255, 0, 40}));
     EXPECT_EQ(s_meter_text_colour(255), (Colour{255, 0, 40}));
-    // Just above half scale: t is small, gold.
-    const Colour half = s_meter_text_colour(121);
-    EXPECT_EQ(half.r, 255);
-    EXPECT_GE(half.g, 210);
-    EXPECT_LE(half.b, 1);
-    // 60/241: f = 0.249, t = 0.498, truncated channels.
-    const float t = 2.0f * (60.0f / 241.0f);
-    EXPECT_EQ(s_meter_text_colour(60),
-              (Colour{static_cast<std::uint8_t>(255.0f * t), static_cast<std::uint8_t>(230.0f - 15.0f * t),
-                      static_cast<std::uint8_t>(118.0f * (1.0f - t))}));
+    // Between the ends, written out (truncated channels): green to gold below half scale, gold to red above.
+    const std::pair<std::uint8_t, Colour> between[] = {
+        {60, {126, 222, 59}},
+        {120, {253, 215, 0}},
+        {121, {255, 214, 0}},
+        {180, {255, 108, 19}},
+    };
+    for (const auto& [reading, colour] : between)
+        EXPECT_EQ(s_meter_text_colour(reading), colour) << int(reading);
     EXPECT_EQ(meter_text_colour(meter_spec(MeterKind::Swr), 10), (Colour{245, 0, 87}));
 }
 

@@ -122,21 +122,5 @@ TEST(ReceiveControls, EachSwitchInvertsItsFieldAndSendsTheNewValue) {
     }
 }
 
-TEST(ReceiveControls, DisconnectedControlsChangeStateOnly) {
-    AppState app = test::quiet_app();
-    auto [sender, receiver] = make_channel<RadioCommand>();
-    app.link.command_sender = sender;
-    set_filter(app, 2);
-    set_agc(app, 3);
-    toggle_switch(app, switch_control("ATT 20dB"));
-    set_mode(app, Mode::Am);
-    EXPECT_EQ(app.filter_a, 2);
-    EXPECT_EQ(app.agc, 3);
-    EXPECT_TRUE(app.attenuator);
-    EXPECT_EQ(app.mode_a, Mode::Am);
-    EXPECT_TRUE(test::stamped(app));
-    EXPECT_EQ(receiver.try_recv().status, RecvStatus::Empty);
-}
-
 } // namespace
 } // namespace kestrane

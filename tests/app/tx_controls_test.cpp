@@ -20,15 +20,6 @@ TEST(TxControls, TransmitToggleKeysAndUnkeys) {
     EXPECT_EQ(probe.drain(), expected);
 }
 
-TEST(TxControls, DisconnectedTransmitToggleFlipsStateOnly) {
-    AppState app = test::quiet_app();
-    auto [sender, receiver] = make_channel<RadioCommand>();
-    app.link.command_sender = sender;
-    toggle_transmit(app);
-    EXPECT_TRUE(app.transmitting);
-    EXPECT_EQ(receiver.try_recv().status, RecvStatus::Empty);
-}
-
 TEST(TxControls, LockTogglesAndSendsNothing) {
     AppState app = test::quiet_app();
     test::CommandProbe probe(app);

@@ -28,7 +28,7 @@ AppState two_vfos() {
     return app;
 }
 
-TEST(SwapVfo, ShowsTheOtherVfoAndSendsSwapOnly) {
+TEST(SwapVfo, ShowsTheOtherVfoAndSelectsIt) {
     AppState app = two_vfos();
     test::CommandProbe probe(app);
     swap_vfo(app);
@@ -39,12 +39,13 @@ TEST(SwapVfo, ShowsTheOtherVfoAndSendsSwapOnly) {
     EXPECT_TRUE(app.is_data_mode);
     EXPECT_EQ(app.frequency_a, 7100000u); // the VFOs themselves are not exchanged
     EXPECT_TRUE(test::stamped(app));
-    EXPECT_EQ(probe.drain(), (Commands{cmd::SwapVfo{}}));
+    EXPECT_EQ(probe.drain(), (Commands{cmd::SelectVfo{1}}));
 
     swap_vfo(app);
     EXPECT_EQ(app.active_vfo, 0);
     EXPECT_EQ(app.frequency, 7100000u);
     EXPECT_EQ(app.mode, Mode::Lsb);
+    EXPECT_EQ(probe.drain(), (Commands{cmd::SelectVfo{0}}));
 }
 
 TEST(EqualizeVfo, CopiesTheActiveVfoOntoTheOther) {

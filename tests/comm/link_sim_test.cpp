@@ -4,6 +4,7 @@
 #include "comm/link_worker.h"
 #include "comm/poll_schedule.h"
 #include "sim_process.h"
+#include "support/connection_sequence.h"
 
 #include <gtest/gtest.h>
 
@@ -37,40 +38,7 @@ int rotation_slot(const Bytes& frame) {
     return -1;
 }
 
-// A connection sequence as the window builds it from its state.
-std::vector<RadioCommand> connection_sequence(bool scope) {
-    return {
-        cmd::SelectVfo{0},
-        cmd::SetFrequency{7074000},
-        cmd::SetMode{0x01, 2},
-        cmd::SetDataMode{true},
-        cmd::SelectVfo{1},
-        cmd::SetFrequency{14200000},
-        cmd::SetMode{0x00, 3},
-        cmd::SetDataMode{false},
-        cmd::SelectVfo{0},
-        cmd::SetSplit{false},
-        cmd::SetAfGain{60},
-        cmd::SetRfGain{255},
-        cmd::SetSquelch{12},
-        cmd::SetMicGain{128},
-        cmd::SetRfPower{100},
-        cmd::SetCompLevel{90},
-        cmd::SetMonitorLevel{40},
-        cmd::SetPreamp{1},
-        cmd::SetAttenuator{false},
-        cmd::SetAgc{2},
-        cmd::SetTuner{false},
-        cmd::SetNoiseBlanker{true},
-        cmd::SetNoiseReduction{false},
-        cmd::SetNbLevel{128},
-        cmd::SetNrLevel{64},
-        cmd::SetScope{scope},
-        cmd::SetUsbAfLevel{128},
-        cmd::SetUsbModLevel{200},
-        cmd::SetPtt{false},
-    };
-}
+using test::sample_connection_sequence;
 
 std::vector<Bytes> frames_for(const std::vector<RadioCommand>& commands) {
     std::vector<Bytes> out;
@@ -136,7 +104,7 @@ class LinkWithSim : public ::testing::Test {
 
 TEST_F(LinkWithSim, ConnectionSequenceIsWrittenByteForByteInOrder) {
     start_sim();
-    const auto sequence = connection_sequence(false);
+    const auto sequence = sample_connection_sequence(false);
     ASSERT_EQ(sequence.size(), 29u);
     const std::vector<Bytes> expected = frames_for(sequence);
     connect(sequence);
@@ -145,16 +113,17 @@ TEST_F(LinkWithSim, ConnectionSequenceIsWrittenByteForByteInOrder) {
     for (std::size_t i = 0; i < expected.size(); ++i)
         EXPECT_EQ(test::hex(log[i].bytes), test::hex(expected[i])) << "frame " << i;
     // The radio now holds the settings.
-    EXPECT_EQ(sim->state("freq_a"), "7074000");
-    EXPECT_EQ(sim->state("freq_b"), "14200000");
-    EXPECT_EQ(sim->state("mode_b"), "LSB");
-    EXPECT_EQ(sim->state("data_a"), "1");
+    EXPECT_EQ(sim->state("freq_a"), "7100000");
+    EXPECT_EQ(sim->state("freq_b"), "14074000");
+    EXPECT_EQ(sim->state("mode_a"), "LSB");
+    EXPECT_EQ(sim->state("mode_b"), "USB");
+    EXPECT_EQ(sim->state("data_b"), "1");
     EXPECT_EQ(sim->state("filter_a"), "2");
 }
 
 TEST_F(LinkWithSim, PowerOnIsWrittenAfterTheSequenceWithItsWakeUpRun) {
     start_sim();
-    const auto sequence = connection_sequence(false);
+    const auto sequence = sample_connection_sequence(false);
     const std::size_t n = frames_for(sequence).size();
     connect(sequence);
     link_send(link, cmd::SetPower{true});

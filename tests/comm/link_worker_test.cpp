@@ -3,6 +3,7 @@
 #include "comm/link_worker.h"
 #include "comm/poll_schedule.h"
 #include "fake_port.h"
+#include "support/connection_sequence.h"
 
 #include <gtest/gtest.h>
 
@@ -109,38 +110,8 @@ bool in_rotation(const Bytes& w) {
 TEST(LinkWorker, QueuedCommandsThenPowerOnAreWrittenInOrderOneWriteEach) {
     Rig rig;
     rig.answer_ok();
-    std::vector<RadioCommand> sequence = {
-        cmd::SelectVfo{0},
-        cmd::SetFrequency{7100000},
-        cmd::SetMode{0x00, 2},
-        cmd::SetDataMode{false},
-        cmd::SelectVfo{1},
-        cmd::SetFrequency{14074000},
-        cmd::SetMode{0x01, 1},
-        cmd::SetDataMode{true},
-        cmd::SelectVfo{0},
-        cmd::SetSplit{false},
-        cmd::SetAfGain{60},
-        cmd::SetRfGain{255},
-        cmd::SetSquelch{0},
-        cmd::SetMicGain{128},
-        cmd::SetRfPower{255},
-        cmd::SetCompLevel{128},
-        cmd::SetMonitorLevel{128},
-        cmd::SetPreamp{1},
-        cmd::SetAttenuator{false},
-        cmd::SetAgc{2},
-        cmd::SetTuner{false},
-        cmd::SetNoiseBlanker{false},
-        cmd::SetNoiseReduction{true},
-        cmd::SetNbLevel{128},
-        cmd::SetNrLevel{128},
-        cmd::SetScope{true},
-        cmd::SetUsbAfLevel{128},
-        cmd::SetUsbModLevel{128},
-        cmd::SetPtt{false},
-        cmd::SetPower{true},
-    };
+    std::vector<RadioCommand> sequence = test::sample_connection_sequence(true);
+    sequence.push_back(cmd::SetPower{true});
     for (const RadioCommand& c : sequence) rig.send(c);
     rig.start();
     std::this_thread::sleep_for(1500ms);

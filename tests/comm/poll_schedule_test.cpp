@@ -35,6 +35,37 @@ bool in_rotation(const civ::Query* q) {
     return std::find(kRotation.begin(), kRotation.end(), q) != kRotation.end();
 }
 
+// The rotation as the radio sees it, written out once: a reordered table shows here.
+const std::vector<std::vector<std::uint8_t>> kRotationBodies = {
+    {0x03},
+    {0x04},
+    {0x07},
+    {0x0F},
+    {0x14, 0x01},
+    {0x14, 0x02},
+    {0x14, 0x03},
+    {0x14, 0x0A},
+    {0x14, 0x0B},
+    {0x14, 0x0E},
+    {0x14, 0x15},
+    {0x16, 0x02},
+    {0x11},
+    {0x16, 0x12},
+    {0x1C, 0x01},
+    {0x1A, 0x05, 0x00, 0x60},
+    {0x1A, 0x05, 0x00, 0x65},
+    {0x16, 0x22},
+    {0x16, 0x40},
+    {0x14, 0x12},
+    {0x14, 0x06},
+};
+
+std::vector<std::uint8_t> body_of(const civ::Query* q) {
+    const auto frame = q->frame();
+    // FE FE 94 E0 ... FD
+    return {frame.begin() + 4, frame.end() - 1};
+}
+
 TEST(PollSchedule, ReceiveRates) {
     ScheduleRun run;
     run.for_time(10s, false);
@@ -45,8 +76,15 @@ TEST(PollSchedule, ReceiveRates) {
     for (const civ::Query* q : run.written)
         if (in_rotation(q)) rotation.push_back(q);
     EXPECT_NEAR(rotation.size(), 66, 2);
-    for (std::size_t i = 0; i < rotation.size(); ++i)
-        EXPECT_EQ(rotation[i], kRotation[i % kRotation.size()]) << i;
+    ASSERT_EQ(kRotationBodies.size(), 21u);
+    for (std::size_t i = 0; i < rotation.size(); ++i) {
+        const auto frame = rotation[i]->frame();
+        ASSERT_GE(frame.size(), 5u);
+        EXPECT_EQ((std::vector<std::uint8_t>(frame.begin(), frame.begin() + 4)),
+                  (std::vector<std::uint8_t>{0xFE, 0xFE, 0x94, 0xE0}));
+        EXPECT_EQ(frame.back(), 0xFD);
+        EXPECT_EQ(body_of(rotation[i]), kRotationBodies[i % kRotationBodies.size()]) << i;
+    }
     for (const civ::Query* q : kTransmitMeters) EXPECT_EQ(run.count(*q), 0u);
 }
 

@@ -1,5 +1,6 @@
 // The POSIX serial layer on a pseudo-terminal pair of the test's own.
 #include "comm/serial_port.h"
+#include "database/temp_folder.h"
 
 #include <gtest/gtest.h>
 
@@ -10,6 +11,10 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <stdlib.h>
+#include <sys/file.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -127,16 +132,141 @@ TEST(SerialPort, HangUpIsAReadErrorNotATimeout) {
     EXPECT_FALSE(r.port->write(last));
 }
 
-TEST(SerialPort, ListingGivesSortedDevicePaths) {
-    const auto ports = list_serial_ports();
+// Records each modem-line call; answers with `answer` instead of the system when set.
+class RecordedLines : public ModemLines {
+  public:
+    struct Call {
+        int bits;
+        int result;
+    };
+    int clear(int fd, int bits) override {
+        const int result = answer ? *answer : ModemLines::clear(fd, bits);
+        calls.push_back({bits, result});
+        return result;
+    }
+    std::optional<int> answer;
+    std::vector<Call> calls;
+};
+
+TEST(SerialPort, DtrAndRtsAreLoweredBeforeThePortIsHandedOver) {
+    struct Case {
+        std::optional<int> answer; // nullopt: the pty's own answer
+        bool opens;
+    };
+    const Case cases[] = {
+        {std::nullopt, true}, // a pty has no modem lines and refuses
+        {0, true},
+        {ENOTTY, true},
+        {EINVAL, true},
+        {EIO, false}, // a real port that cannot lower its lines is not used
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.answer ? std::to_string(*c.answer) : "pty");
+        PtyMaster pty;
+        ASSERT_FALSE(pty.slave.empty());
+        RecordedLines lines;
+        lines.answer = c.answer;
+        const OpenResult r = open_serial_port(pty.slave, 115200, lines);
+        EXPECT_EQ(r.port != nullptr, c.opens) << r.error;
+        ASSERT_FALSE(lines.calls.empty());
+        for (const auto& call : lines.calls) {
+            EXPECT_EQ(call.bits, TIOCM_DTR | TIOCM_RTS);
+        }
+        if (!c.answer) {
+            EXPECT_NE(lines.calls.front().result, 0);
+        }
+        // After the open and again after the speed is set; a refusal stops at the first.
+        EXPECT_EQ(lines.calls.size(), c.opens ? 2u : 1u);
+        // Nothing reached the line while the port was being set up.
+        EXPECT_TRUE(pty.read_some(1, 50ms).empty());
+    }
+}
+
+TEST(SerialPort, ASecondOpenerIsToldThePortIsInUse) {
+    PtyMaster pty;
+    ASSERT_FALSE(pty.slave.empty());
+    OpenResult first = open_serial_port(pty.slave, 115200);
+    ASSERT_NE(first.port, nullptr) << first.error;
+
+    ModemLines lines;
+    const OpenResult second = open_serial_port(pty.slave, 115200, lines, 100ms);
+    EXPECT_EQ(second.port, nullptr);
+    EXPECT_EQ(second.error, kPortInUse);
+
+    // Another program's own advisory lock sees the port taken too.
+    const int other = ::open(pty.slave.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+    ASSERT_GE(other, 0);
+    EXPECT_NE(::flock(other, LOCK_EX | LOCK_NB), 0);
+    ::close(other);
+
+    // A holder letting go within the wait (a worker finishing its last writes) is waited for.
+    std::thread release([&] {
+        std::this_thread::sleep_for(200ms);
+        first.port.reset();
+    });
+    const OpenResult third = open_serial_port(pty.slave, 115200);
+    release.join();
+    EXPECT_NE(third.port, nullptr) << third.error;
+}
+
+// TIOCEXCL holds off other users' programs, lock or not (root is let through by the kernel).
+TEST(SerialPort, ExclusiveModeRefusesOtherUsers) {
+    if (::geteuid() != 0) GTEST_SKIP() << "needs root to open the pty as another user";
+    PtyMaster pty;
+    ASSERT_FALSE(pty.slave.empty());
+    ASSERT_EQ(::chmod(pty.slave.c_str(), 0666), 0);
+    OpenResult held = open_serial_port(pty.slave, 115200);
+    ASSERT_NE(held.port, nullptr) << held.error;
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        if (::setgid(65534) != 0 || ::setuid(65534) != 0) ::_exit(2);
+        // Refused at the open already, before any advisory lock is tried.
+        const int fd = ::open(pty.slave.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+        if (fd >= 0 || errno != EBUSY) ::_exit(1);
+        const OpenResult r = open_serial_port(pty.slave, 115200);
+        ::_exit(r.port == nullptr && r.error == kPortInUse ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
+TEST(SerialPort, ListingKeepsDevicesWithHardwareInNaturalOrder) {
+    test::TempFolder sys;
+    namespace fs = std::filesystem;
+    struct Entry {
+        const char* name;
+        bool device;      // has a "device" link
+        const char* type; // serial-core "type" file, or none
+    };
+    const Entry tree[] = {
+        {"ttyUSB10", true, nullptr}, {"ttyUSB2", true, nullptr}, {"ttyACM0", true, nullptr},
+        {"ttyS0", true, "0"},        {"ttyS1", true, "4"},       {"tty0", false, nullptr},
+        {"ptmx", false, nullptr},    {"ttyUSB1", true, "0"},
+    };
+    fs::create_directory(sys.path() / "hardware");
+    for (const Entry& e : tree) {
+        const fs::path dir = sys.path() / e.name;
+        fs::create_directory(dir);
+        if (e.device) fs::create_directory_symlink(sys.path() / "hardware", dir / "device");
+        if (e.type) test::write_file(dir / "type", std::string(e.type) + "\n");
+    }
+    const auto ports = list_serial_ports(sys.path());
     ASSERT_TRUE(ports.has_value());
-    for (const std::string& p : *ports) {
+    EXPECT_EQ(*ports,
+              (std::vector<std::string>{"/dev/ttyACM0", "/dev/ttyS1", "/dev/ttyUSB2", "/dev/ttyUSB10"}));
+
+    EXPECT_FALSE(list_serial_ports(sys.path() / "missing").has_value());
+
+    // The machine's own listing: device paths, never pseudo-terminals.
+    const auto real = list_serial_ports();
+    ASSERT_TRUE(real.has_value());
+    for (const std::string& p : *real) {
         EXPECT_EQ(p.rfind("/dev/", 0), 0u) << p;
         EXPECT_EQ(p.find("/dev/pts/"), std::string::npos) << p;
     }
-    const auto again = list_serial_ports();
-    ASSERT_TRUE(again.has_value());
-    EXPECT_EQ(*again, *ports);
 }
 
 } // namespace

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 namespace kestrane {
 namespace {
@@ -38,6 +39,11 @@ TEST_F(HelpText, BuiltInTextIsTenLinesOfUtf8WithLineFeedsOnly) {
 TEST_F(HelpText, MissingFileIsRecreatedByteForByte) {
     EXPECT_EQ(load_help_text(), kBuiltInHelpText);
     EXPECT_EQ(read_file("info.txt"), kBuiltInHelpText);
+    // Written beside it and linked into place: nothing else is left in the folder.
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator("."))
+        names.push_back(entry.path().filename().string());
+    EXPECT_EQ(names, std::vector<std::string>{"info.txt"});
 }
 
 TEST_F(HelpText, ExistingFileIsShownAsIsAndNotRewritten) {

@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <functional>
 #include <thread>
 
@@ -263,10 +264,41 @@ TEST(ShutDown, ReturnsOnlyOncePttOffIsWrittenAndThePortClosed) {
     send_if_connected(app, cmd::SetPtt{true});
     ASSERT_NE(port.read_until(ptt_on, 5s).find(ptt_on), std::string::npos);
 
-    shut_down(app);
+    std::FILE* errors = std::tmpfile();
+    ASSERT_NE(errors, nullptr);
+    shut_down(app, kExitWriteLimit, errors);
     EXPECT_TRUE(port.port_closed()) << "the worker was still running when shut_down returned";
     EXPECT_NE(port.read_for(500ms).find(ptt_off), std::string::npos) << "the transmitter was left keyed";
     EXPECT_FALSE(app.link.connected);
+    EXPECT_EQ(std::ftell(errors), 0) << "a confirmed PTT off is not an error";
+    std::fclose(errors);
+}
+
+// A worker that has not written PTT off in time: the exit still goes on, and says so.
+TEST(ShutDown, SaysOnStandardErrorWhenPttOffIsNotConfirmed) {
+    WorkDir dir;
+    PseudoTerminal port;
+    ASSERT_FALSE(port.name().empty());
+    AppState app;
+    app.link.port_name = port.name();
+    ASSERT_EQ(connect(app), std::nullopt);
+    app.transmitting = true;
+    send_if_connected(app, cmd::SetPtt{true});
+
+    // The whole connection sequence is still queued ahead of PTT off.
+    std::FILE* errors = std::tmpfile();
+    ASSERT_NE(errors, nullptr);
+    shut_down(app, 0ms, errors);
+    EXPECT_FALSE(app.link.connected);
+    std::rewind(errors);
+    char line[512] = {};
+    ASSERT_NE(std::fgets(line, sizeof line, errors), nullptr);
+    EXPECT_EQ(std::string(line), std::string(kUnkeyUnconfirmed) + "\n");
+    EXPECT_EQ(std::fgets(line, sizeof line, errors), nullptr) << "one line only";
+    std::fclose(errors);
+    // The worker still writes PTT off on its way out.
+    const std::string ptt_off("\xFE\xFE\x94\xE0\x1C\x00\x00\xFD", 8);
+    EXPECT_NE(port.read_until(ptt_off, 10s).find(ptt_off), std::string::npos);
 }
 
 TEST_F(LinkEndToEnd, PowerOnWakesTheRadioAfterTheSequenceAndPowerOffEnds) {

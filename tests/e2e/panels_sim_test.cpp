@@ -1,9 +1,12 @@
 // The panels' controls against the simulated IC-7300 through the real link.
+#include "database/database.h"
 #include "gui/app/actions.h"
 #include "gui/app/connection.h"
 #include "gui/app/intake.h"
 #include "gui/app/levels.h"
+#include "gui/app/startup.h"
 #include "gui/app/tx_controls.h"
+#include "gui/app/vfo_ops.h"
 #include "sim_radio.h"
 #include "work_dir.h"
 
@@ -127,6 +130,63 @@ TEST_F(PanelsSim, TransmitMetersMoveWhileTransmitting) {
 
     toggle_transmit(app_);
     EXPECT_TRUE(sim_reads(sim_, "ptt", "0", 10000ms));
+}
+
+// "A / B" against a radio that reports its VFO: the window and the radio agree
+// after the next poll of the active VFO, and the exit saves both VFOs unexchanged.
+TEST(PanelsSimVfo, AOverBSelectsTheOtherVfoOnTheRadio) {
+    WorkDir dir;
+    SimRadio sim{dir.path().string()};
+    ASSERT_TRUE(sim.started());
+    AppState app;
+    start_up(app);
+    app.link.port_name = sim.pty();
+    app.frequency_a = app.frequency = 7100000;
+    app.mode_a = app.mode = Mode::Lsb;
+    app.frequency_b = 14200000;
+    app.mode_b = Mode::Usb;
+    app.active_vfo = 0;
+    ASSERT_FALSE(connect(app).has_value());
+    ASSERT_TRUE(sim_reads(sim, "freq_b", "14200000", 15000ms));
+    ASSERT_TRUE(sim_reads(sim, "vfo", "0", 15000ms));
+
+    const std::size_t pressed_at = sim.frames().size();
+    swap_vfo(app);
+    ASSERT_TRUE(sim_reads(sim, "vfo", "1", 10000ms));
+
+    // Two queries of the active VFO after the press: the first answer has been taken in.
+    const std::string active_query = "FE FE 94 E0 07 FD";
+    const auto first = sim.wait_for_frame(active_query, 20000ms, pressed_at);
+    ASSERT_TRUE(first);
+    std::optional<std::size_t> second;
+    pump_until(
+        app,
+        [&] {
+            second = sim.wait_for_frame(active_query, 0ms, *first + 1);
+            return second.has_value() && Clock::now() - app.last_user_action > 2 * kGuardWindow;
+        },
+        30000ms);
+    ASSERT_TRUE(second);
+    pump_until(
+        app, [] { return false; }, 300ms);
+
+    EXPECT_EQ(app.active_vfo, 1);
+    EXPECT_EQ(app.frequency, 14200000u);
+    EXPECT_EQ(app.mode, Mode::Usb);
+    EXPECT_EQ(app.frequency_a, 7100000u);
+    EXPECT_EQ(app.frequency_b, 14200000u);
+    auto radio = sim.state();
+    EXPECT_EQ(radio["freq_a"], "7100000");
+    EXPECT_EQ(radio["freq_b"], "14200000");
+    EXPECT_EQ(radio["mode_a"], "LSB");
+    EXPECT_EQ(radio["mode_b"], "USB");
+
+    shut_down(app);
+    const SettingsMap stored = load_settings();
+    EXPECT_EQ(stored.at("frequency_a"), "7100000");
+    EXPECT_EQ(stored.at("frequency_b"), "14200000");
+    EXPECT_EQ(stored.at("active_vfo"), "1");
+    EXPECT_EQ(stored.at("frequency"), "14200000");
 }
 
 } // namespace

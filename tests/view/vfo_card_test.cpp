@@ -122,7 +122,7 @@ TEST_F(VfoCard, SplitAndTheVfoButtonsAct) {
     ASSERT_TRUE(swap);
     click(*swap);
     EXPECT_EQ(app.active_vfo, 0);
-    EXPECT_EQ(drain(), (Commands{cmd::SetSplit{true}, cmd::SelectVfo{1}, cmd::SwapVfo{}}));
+    EXPECT_EQ(drain(), (Commands{cmd::SetSplit{true}, cmd::SelectVfo{1}, cmd::SelectVfo{0}}));
 }
 
 TEST_F(VfoCard, DraggingTheKnobTunes) {

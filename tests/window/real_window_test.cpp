@@ -344,9 +344,11 @@ void connect_and_point(Program& program, Radio& radio) {
 class RealWindow : public ::testing::Test {
   protected:
     void SetUp() override {
-        if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no X display (scripts/test starts Xvfb)";
+        // Each test starts its own X server: a missing tool is a failure, not a skip,
+        // so that running ctest directly cannot pass over the window silently.
         for (const char* tool : {"Xvfb", "xdotool", "import"})
-            if (shell(std::string("command -v ") + tool).empty()) GTEST_SKIP() << tool << " is not installed";
+            ASSERT_FALSE(shell(std::string("command -v ") + tool).empty())
+                << tool << " is not installed (scripts/test installs it)";
         std::string pattern = (fs::temp_directory_path() / "kestrane-window-XXXXXX").string();
         ASSERT_NE(mkdtemp(pattern.data()), nullptr);
         folder_ = pattern;

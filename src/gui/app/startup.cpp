@@ -13,10 +13,6 @@ namespace kestrane {
 
 namespace {
 
-// Long enough for the worker to write a whole connection sequence still queued
-// (29 commands at 20 ms) and the PTT off behind it.
-constexpr auto kExitWriteLimit = std::chrono::seconds(2);
-
 // The waterfall as opaque black pixels and a flat spectrum, both as wide as the
 // stored width (already brought within bounds by parse_settings).
 void build_scope_picture(ScopeState& scope) {
@@ -51,9 +47,10 @@ void start_up(AppState& app) {
     app.last_user_action = Clock::now();
 }
 
-void shut_down(AppState& app) {
+void shut_down(AppState& app, Clock::duration write_limit, std::FILE* errors) {
     // The worker must have written PTT off before the process may end.
-    disconnect_and_wait(app, kExitWriteLimit);
+    const bool keyed = app.link.connected && app.transmitting;
+    if (!disconnect_and_wait(app, write_limit) && keyed) std::fprintf(errors, "%s\n", kUnkeyUnconfirmed);
     save_all_settings(app);
 }
 

@@ -3,12 +3,24 @@
 
 #include "app_state.h"
 
+#include <chrono>
+#include <cstdio>
+
 namespace kestrane {
 
 // The start-up sequence: ports, memories, settings, station lists, scope, help text.
 void start_up(AppState& app);
 
+// Long enough for the worker to write a whole connection sequence still queued
+// (29 commands at 20 ms) and the PTT off behind it.
+inline constexpr auto kExitWriteLimit = std::chrono::seconds(2);
+
+// Written on `errors` when the worker could not confirm PTT off within the limit.
+inline constexpr const char* kUnkeyUnconfirmed =
+    "Kestrane : la coupure de l'émission n'a pas pu être confirmée, l'émetteur est peut-être encore en "
+    "émission.";
+
 // The exit hook: disconnect first (PTT off reaches the radio), then save the settings.
-void shut_down(AppState& app);
+void shut_down(AppState& app, Clock::duration write_limit = kExitWriteLimit, std::FILE* errors = stderr);
 
 } // namespace kestrane

@@ -57,7 +57,8 @@ void swap_vfo(AppState& app) {
     mark_user_action(app);
     app.active_vfo = app.active_vfo == 0 ? 1 : 0;
     load_active_vfo(app);
-    send_if_connected(app, cmd::SwapVfo{});
+    // The radio's own SwapVfo exchanges A and B and keeps its selection; select instead.
+    send_if_connected(app, cmd::SelectVfo{app.active_vfo});
 }
 
 void equalize_vfo(AppState& app) {
