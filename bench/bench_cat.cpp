@@ -79,7 +79,6 @@ struct Window {
     }
 };
 
-std::uint16_t port = 0;
 std::mutex samples_mutex;
 std::map<std::string, std::vector<double>> samples; // microseconds
 

@@ -185,6 +185,11 @@ TEST_F(CatWithRadio, AnyClientsUnkeyWins) {
     EXPECT_TRUE(sim_has("ptt", "1"));
     EXPECT_EQ(other.ask("T VFOA 0", 1), "RPRT 0\n");
     EXPECT_TRUE(sim_has("ptt", "0"));
+    // A PTT poll answered just before the unkey may report "on" once more; the next one
+    // (every 80 ms) settles it.
+    std::this_thread::sleep_for(300ms);
+    EXPECT_TRUE(pump->wait_for([](AppState& a) { return !a.transmitting; }));
+    pump->settle();
     EXPECT_EQ(keyer.ask("t VFOA", 1), "0\n");
     // The keyer no longer holds the transmitter: its leaving sends nothing more.
     const std::size_t frames = sim.frames().size();
