@@ -11,7 +11,7 @@ KESTRANE_PROGRAM_PACKAGES=(
 KESTRANE_TEST_PACKAGES=(
   libgtest-dev libbenchmark-dev
   xvfb xauth imagemagick xdotool sqlite3 bc
-  libhamlib-utils # rigctl: the test peer of the shared CAT port
+  libhamlib-utils flrig # rigctl and flrig: peers of the simulated radio and of the shared CAT port
 )
 
 # kestrane_install_deps program|all

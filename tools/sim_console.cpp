@@ -63,8 +63,8 @@ ConsoleOutcome run_command(Sim& sim, Console& console, std::string_view line) {
         const auto which = w.size() == 3 ? level_named(w[1]) : std::nullopt;
         const auto value = w.size() == 3 ? number<unsigned>(w[2]) : std::nullopt;
         if (!which || !value || *value > 255)
-            return error("usage: level <af|rf|sql|nb_level|nr_level|mic|power|comp|monitor|usb_af|usb_mod> "
-                         "<0-255>");
+            return error("usage: level <af|rf|sql|nb_level|nr_level|mic|power|comp|monitor|usb_af|usb_mod|"
+                         "pbt_in|pbt_out|cw_pitch|key_speed|notch|break_in_delay|vox_gain|anti_vox> <0-255>");
         if (!sim.state.powered) return error("level: the radio is switched off");
         sim.state.levels[static_cast<std::size_t>(*which)] = static_cast<std::uint8_t>(*value);
     } else if (name == "echo" || name == "transceive" || name == "silent") {

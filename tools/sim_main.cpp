@@ -33,12 +33,20 @@ constexpr std::size_t kSweepBacklog = 4 * 1024;
 
 struct Options {
     std::string log_path;
+    bool log_replies = false;
     bool echo = false;
     bool transceive = true;
+    bool vfo_read = false;
+    bool mode_with_data = false;
 };
 
 const char kUsage[] =
-    "usage: kestrane-sim [--log PATH] [--echo] [--no-transceive]\n"
+    "usage: kestrane-sim [--log PATH [--log-replies]] [--echo] [--no-transceive] [--vfo-read]\n"
+    "                    [--mode-with-data]\n"
+    "  --log PATH        append every frame received to PATH, one line each: <ms> <hex bytes>\n"
+    "  --log-replies     log the answers too, as <ms> > <hex bytes>\n"
+    "  --vfo-read        answer a bare 07 with the selected VFO (the radio answers FA)\n"
+    "  --mode-with-data  04 replies and 01 broadcasts carry the data flag (mode, data, filter)\n"
     "stdin: freq <hz> | mode <LSB|USB|AM|CW|FM> [filter] | level <name> <0-255> | echo on|off |\n"
     "       transceive on|off | silent on|off | close | state | quit\n";
 
@@ -55,10 +63,17 @@ std::optional<Options> parse_options(int argc, char** argv) {
             options.echo = true;
         } else if (arg == "--no-transceive") {
             options.transceive = false;
+        } else if (arg == "--log-replies") {
+            options.log_replies = true;
+        } else if (arg == "--vfo-read") {
+            options.vfo_read = true;
+        } else if (arg == "--mode-with-data") {
+            options.mode_with_data = true;
         } else {
             return std::nullopt;
         }
     }
+    if (options.log_replies && options.log_path.empty()) return std::nullopt;
     return options;
 }
 
@@ -67,11 +82,14 @@ struct FileCloser {
 };
 using File = std::unique_ptr<std::FILE, FileCloser>;
 
-void log_frame(std::FILE* log, Clock::time_point start, const ReceivedFrame& frame) {
+// One line: the milliseconds since start, the marker if any, the bytes in hex.
+void log_bytes(std::FILE* log, Clock::time_point start, const char* marker,
+               std::span<const std::uint8_t> bytes) {
     static const char kHex[] = "0123456789ABCDEF";
     const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
     std::string line = std::to_string(ms);
-    for (std::uint8_t b : raw_bytes(frame)) {
+    line += marker;
+    for (std::uint8_t b : bytes) {
         line += ' ';
         line += kHex[b >> 4];
         line += kHex[b & 0x0F];
@@ -79,6 +97,16 @@ void log_frame(std::FILE* log, Clock::time_point start, const ReceivedFrame& fra
     line += '\n';
     std::fputs(line.c_str(), log);
     std::fflush(log);
+}
+
+// The radio's answer, which may hold an echo and a reply: one line per frame.
+void log_answer(std::FILE* log, Clock::time_point start, const Bytes& bytes) {
+    std::size_t begin = 0;
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+        if (bytes[i] != 0xFD) continue;
+        log_bytes(log, start, " >", std::span(bytes).subspan(begin, i + 1 - begin));
+        begin = i + 1;
+    }
 }
 
 // What the radio has still to write to the port.
@@ -127,6 +155,8 @@ int run(const Options& options) {
     Sim sim;
     sim.echo = options.echo;
     sim.transceive = options.transceive;
+    sim.vfo_read = options.vfo_read;
+    sim.mode_with_data = options.mode_with_data;
     Console console;
     ScopeSource scope(replay_sweeps(scope_capture()));
     FrameReader reader;
@@ -199,8 +229,10 @@ int run(const Options& options) {
                 std::vector<ReceivedFrame> frames;
                 reader.feed(std::span<const std::uint8_t>(buffer, static_cast<std::size_t>(n)), frames);
                 for (const ReceivedFrame& frame : frames) {
-                    if (log) log_frame(log.get(), start, frame);
-                    send(on_frame(sim, frame, pty->baud()));
+                    if (log) log_bytes(log.get(), start, "", raw_bytes(frame));
+                    const Bytes answer = on_frame(sim, frame, pty->baud());
+                    if (log && options.log_replies && !console.silent) log_answer(log.get(), start, answer);
+                    send(answer);
                 }
             }
         }

@@ -33,6 +33,14 @@ constexpr std::array<LevelInfo, kLevelCount> kLevels{{
     {"monitor", 0x14, 0x15},
     {"usb_af", 0x1A, 0x60},
     {"usb_mod", 0x1A, 0x65},
+    {"pbt_in", 0x14, 0x07},
+    {"pbt_out", 0x14, 0x08},
+    {"cw_pitch", 0x14, 0x09},
+    {"key_speed", 0x14, 0x0C},
+    {"notch", 0x14, 0x0D},
+    {"break_in_delay", 0x14, 0x0F},
+    {"vox_gain", 0x14, 0x16},
+    {"anti_vox", 0x14, 0x17},
 }};
 
 // The one-byte receive functions of command 16, with the values the radio takes.
@@ -42,11 +50,20 @@ struct SwitchInfo {
     std::uint8_t min;
     std::uint8_t max;
 };
-constexpr std::array<SwitchInfo, 4> kSwitches{{
+constexpr std::array<SwitchInfo, 13> kSwitches{{
     {0x02, &RadioState::preamp, 0, 2},
     {0x12, &RadioState::agc, 1, 3},
     {0x22, &RadioState::nb, 0, 1},
     {0x40, &RadioState::nr, 0, 1},
+    {0x41, &RadioState::anf, 0, 1},
+    {0x42, &RadioState::tone, 0, 1},
+    {0x43, &RadioState::tsql, 0, 1},
+    {0x44, &RadioState::compressor, 0, 1},
+    {0x45, &RadioState::monitor, 0, 1},
+    {0x46, &RadioState::vox, 0, 1},
+    {0x47, &RadioState::break_in, 0, 2},
+    {0x48, &RadioState::mn, 0, 1},
+    {0x50, &RadioState::lock, 0, 1},
 }};
 
 struct ModeName {
@@ -104,9 +121,36 @@ Vfo& active_vfo(RadioState& s) {
     return s.vfo[s.active];
 }
 
-Bytes mode_payload(std::uint8_t command, const Vfo& v) {
-    // Mode, data flag, filter: the long form, so that the data flag reaches the controller.
-    return {command, v.mode, static_cast<std::uint8_t>(v.data ? 0x01 : 0x00), v.filter};
+std::uint8_t flag(bool on) {
+    return on ? 0x01 : 0x00;
+}
+
+// Mode and filter; with the data flag between them when the sim is asked to.
+Bytes mode_payload(const Sim& sim, std::uint8_t command, const Vfo& v) {
+    if (sim.mode_with_data) return {command, v.mode, flag(v.data), v.filter};
+    return {command, v.mode, v.filter};
+}
+
+// 25 and 26 name the selected VFO (00) or the other one (01).
+Vfo* targeted_vfo(RadioState& s, std::uint8_t which) {
+    if (which > 0x01) return nullptr;
+    return &s.vfo[which == 0x00 ? s.active : 1 - s.active];
+}
+
+Bytes bcd_digits_reply(Bytes head, unsigned value, std::size_t bytes) {
+    for (std::size_t i = bytes; i-- > 0;) {
+        unsigned part = value;
+        for (std::size_t k = 0; k < i; ++k) part /= 100;
+        part %= 100;
+        head.push_back(static_cast<std::uint8_t>(((part / 10) << 4) | (part % 10)));
+    }
+    return head;
+}
+
+// One BCD byte 00..99 as a number.
+std::optional<std::uint8_t> parse_bcd_byte(std::uint8_t b) {
+    if ((b >> 4) > 9 || (b & 0x0F) > 9) return std::nullopt;
+    return static_cast<std::uint8_t>((b >> 4) * 10 + (b & 0x0F));
 }
 
 Bytes frequency_payload(std::uint8_t command, std::uint64_t hz) {
@@ -128,6 +172,22 @@ bool voice_mode(std::uint8_t mode) {
     return mode == 0x00 || mode == 0x01 || mode == 0x02;
 }
 
+// The S-meter reading without moving its walk, for the squelch.
+double s_meter_now(const Sim& sim) {
+    const RadioState& s = sim.state;
+    if (s.ptt) return 0;
+    const double preamp = s.preamp == 0 ? -12.0 : (s.preamp == 2 ? 8.0 : 0.0);
+    const double att = s.att ? -40.0 : 0.0;
+    const double rf = -(255 - s.levels[static_cast<std::size_t>(Level::Rf)]) / 3.0;
+    return std::clamp(sim.s_meter + preamp + att + rf, 0.0, 241.0);
+}
+
+// Open while receiving a signal above the squelch knob's threshold; always open at 0.
+bool squelch_open(const Sim& sim) {
+    const std::uint8_t sql = sim.state.levels[static_cast<std::size_t>(Level::Sql)];
+    return !sim.state.ptt && (sql == 0 || s_meter_now(sim) >= sql);
+}
+
 // Meter scales follow the radio's: S9 = 120, S9+60 = 241; PO 100 % = 213;
 // SWR 1.5 = 48, 2.0 = 80; ALC zone top = 120; COMP 15 dB = 130.
 std::optional<std::uint8_t> meter(Sim& sim, std::uint8_t id) {
@@ -136,15 +196,10 @@ std::optional<std::uint8_t> meter(Sim& sim, std::uint8_t id) {
     const bool voice = voice_mode(v.mode) && !v.data;
     const double power = s.levels[static_cast<std::size_t>(Level::Power)] / 255.0;
     switch (id) {
-    case 0x02: {
+    case 0x02:
         sim.s_meter += std::normal_distribution<double>(0.0, 4.0)(sim.rng) + (70.0 - sim.s_meter) * 0.05;
         sim.s_meter = std::clamp(sim.s_meter, 0.0, 180.0);
-        if (s.ptt) return 0;
-        const double preamp = s.preamp == 0 ? -12.0 : (s.preamp == 2 ? 8.0 : 0.0);
-        const double att = s.att ? -40.0 : 0.0;
-        const double rf = -(255 - s.levels[static_cast<std::size_t>(Level::Rf)]) / 3.0;
-        return clamp_meter(sim.s_meter + preamp + att + rf);
-    }
+        return clamp_meter(s_meter_now(sim));
     case 0x11:
         if (!s.ptt) return 0;
         return clamp_meter(213.0 * power * (voice ? uniform(sim, 0.3, 1.0) : uniform(sim, 0.97, 1.0)));
@@ -168,6 +223,61 @@ std::optional<std::uint8_t> meter(Sim& sim, std::uint8_t id) {
     default:
         return std::nullopt;
     }
+}
+
+// 1A 03 [index]: the width of the selected VFO's filter. FM's are fixed.
+Bytes filter_width(RadioState& s, std::span<const std::uint8_t> d) {
+    const Vfo& v = active_vfo(s);
+    const auto family = width_family(v.mode, v.data);
+    if (!family || d.size() > 1) return {kNg};
+    std::uint8_t& index = s.widths[static_cast<std::size_t>(*family)][v.filter - 1];
+    if (d.empty()) return bcd_digits_reply({0x1A, 0x03}, index, 1);
+    const auto value = parse_bcd_byte(d[0]);
+    if (!value || *value > max_width_index(*family)) return {kNg};
+    index = *value;
+    return {kOk};
+}
+
+// 1A 04 [value]: the AGC time constant of the current AGC speed, 0-13.
+Bytes agc_time(RadioState& s, std::span<const std::uint8_t> d) {
+    if (d.size() > 1 || s.agc < 1 || s.agc > 3) return {kNg};
+    std::uint8_t& value = s.agc_time[s.agc - 1];
+    if (d.empty()) return bcd_digits_reply({0x1A, 0x04}, value, 1);
+    const auto parsed = parse_bcd_byte(d[0]);
+    if (!parsed || *parsed > 13) return {kNg};
+    value = *parsed;
+    return {kOk};
+}
+
+// 1A 05 <item> [value], d starting at 05.
+Bytes menu_item(RadioState& s, std::size_t index, std::span<const std::uint8_t> d) {
+    if (d.size() == 3) return {0x1A, 0x05, d[1], d[2], s.menu[index]};
+    const auto value = d.size() == 4 ? parse_bcd_byte(d[3]) : std::nullopt;
+    if (!value || *value > kMenuItems[index].max) return {kNg};
+    s.menu[index] = *value;
+    return {kOk};
+}
+
+// 21 00 [offset]: RIT offset, 4 BCD digits least significant byte first and a
+// sign byte (01 minus); 21 01 RIT on/off; 21 02 delta TX on/off.
+Bytes rit(RadioState& s, std::span<const std::uint8_t> d) {
+    if (d.empty() || d[0] > 0x02) return {kNg};
+    if (d[0] == 0x00) {
+        if (d.size() == 1) {
+            const unsigned hz = static_cast<unsigned>(std::abs(s.rit_hz));
+            Bytes reply = bcd_digits_reply({}, hz, 2);
+            return {0x21, 0x00, reply[1], reply[0], flag(s.rit_hz < 0)};
+        }
+        if (d.size() != 4 || !valid_bcd(d.subspan(1, 2)) || d[3] > 0x01) return {kNg};
+        const int hz = *parse_bcd_byte(d[2]) * 100 + *parse_bcd_byte(d[1]);
+        s.rit_hz = static_cast<std::int16_t>(d[3] == 0x01 ? -hz : hz);
+        return {kOk};
+    }
+    bool& on = d[0] == 0x01 ? s.rit : s.delta_tx;
+    if (d.size() == 1) return {0x21, d[0], flag(on)};
+    if (d.size() != 2 || d[1] > 0x01) return {kNg};
+    on = d[1] == 0x01;
+    return {kOk};
 }
 
 // Replies to one command addressed to the radio: the payload after the addresses.
@@ -196,9 +306,35 @@ Bytes answer(Sim& sim, std::uint8_t command, std::span<const std::uint8_t> d) {
     case 0x03:
         return d.empty() ? frequency_payload(0x03, v.hz) : ng;
     case 0x04:
-        return d.empty() ? mode_payload(0x04, v) : ng;
+        return d.empty() ? mode_payload(sim, 0x04, v) : ng;
+    case 0x25: { // 25 00|01 [frequency]
+        Vfo* target = d.empty() ? nullptr : targeted_vfo(s, d[0]);
+        if (!target) return ng;
+        if (d.size() == 1) {
+            Bytes reply = frequency_payload(0x25, target->hz);
+            reply.insert(reply.begin() + 1, d[0]);
+            return reply;
+        }
+        if (auto hz = parse_frequency(d.subspan(1))) {
+            target->hz = *hz;
+            return ok;
+        }
+        return ng;
+    }
+    case 0x26: { // 26 00|01 [mode data filter]
+        Vfo* target = d.empty() ? nullptr : targeted_vfo(s, d[0]);
+        if (!target) return ng;
+        if (d.size() == 1) return {0x26, d[0], target->mode, flag(target->data), target->filter};
+        if (d.size() == 4 && known_mode(d[1]) && d[2] <= 0x01 && d[3] >= 1 && d[3] <= 3) {
+            target->mode = d[1];
+            target->data = d[2] == 0x01;
+            target->filter = d[3];
+            return ok;
+        }
+        return ng;
+    }
     case 0x07:
-        if (d.empty()) return {0x07, s.active};
+        if (d.empty()) return sim.vfo_read ? Bytes{0x07, s.active} : ng;
         if (d.size() != 1) return ng;
         switch (d[0]) {
         case 0x00:
@@ -231,6 +367,10 @@ Bytes answer(Sim& sim, std::uint8_t command, std::span<const std::uint8_t> d) {
     case 0x14:
     case 0x1A: {
         // 14 <item> [lvl], 1A 05 00 <item> [lvl], 1A 06 [data filter]
+        if (command == 0x1A && !d.empty() && d[0] == 0x03) return filter_width(s, d.subspan(1));
+        if (command == 0x1A && !d.empty() && d[0] == 0x04) return agc_time(s, d.subspan(1));
+        if (command == 0x1A && d.size() >= 3 && d[0] == 0x05)
+            if (auto item = menu_index(d[1], d[2])) return menu_item(s, *item, d);
         if (command == 0x1A && !d.empty() && d[0] == 0x06) {
             if (d.size() == 1)
                 return {0x1A, 0x06, static_cast<std::uint8_t>(v.data ? 0x01 : 0x00),
@@ -262,6 +402,7 @@ Bytes answer(Sim& sim, std::uint8_t command, std::span<const std::uint8_t> d) {
         return ng;
     }
     case 0x15:
+        if (d.size() == 1 && d[0] == 0x01) return {0x15, 0x01, flag(squelch_open(sim))};
         if (d.size() == 1) {
             if (auto m = meter(sim, d[0])) return with_level({0x15, d[0]}, *m);
         }
@@ -288,6 +429,12 @@ Bytes answer(Sim& sim, std::uint8_t command, std::span<const std::uint8_t> d) {
             s.ptt = d[1] == 0x01;
             return ok;
         }
+        if (d[0] == 0x03) {
+            if (d.size() == 1) return {0x1C, 0x03, flag(s.xfc)};
+            if (d[1] > 0x01) return ng;
+            s.xfc = d[1] == 0x01;
+            return ok;
+        }
         if (d[0] == 0x01) {
             if (d.size() == 1) return {0x1C, 0x01, s.tuner};
             if (d[1] > 0x02) return ng;
@@ -295,6 +442,8 @@ Bytes answer(Sim& sim, std::uint8_t command, std::span<const std::uint8_t> d) {
             return ok;
         }
         return ng;
+    case 0x21:
+        return rit(s, d);
     case 0x27: {
         if (d.empty() || d.size() > 2 || (d[0] != 0x10 && d[0] != 0x11)) return ng;
         bool& flag = d[0] == 0x10 ? s.scope_on : s.scope_out;
@@ -381,7 +530,7 @@ Bytes set_front_mode(Sim& sim, std::uint8_t mode, std::optional<std::uint8_t> fi
     v.mode = mode;
     if (filter) v.filter = *filter;
     if (!sim.transceive) return {};
-    return frame_to(civ::kBroadcastAddress, mode_payload(0x01, v));
+    return frame_to(civ::kBroadcastAddress, mode_payload(sim, 0x01, v));
 }
 
 namespace {
@@ -405,7 +554,7 @@ constexpr std::array<StateKey, sizeof...(I)> level_keys(std::index_sequence<I...
     return {StateKey{kLevels[I].key, &level_text<I>}...};
 }
 
-constexpr std::array<StateKey, 11> kHeadKeys{{
+constexpr std::array<StateKey, 13> kHeadKeys{{
     {"freq_a", [](const RadioState& s) { return std::to_string(s.vfo[0].hz); }},
     {"freq_b", [](const RadioState& s) { return std::to_string(s.vfo[1].hz); }},
     {"mode_a", [](const RadioState& s) { return std::string(mode_name(s.vfo[0].mode)); }},
@@ -414,6 +563,8 @@ constexpr std::array<StateKey, 11> kHeadKeys{{
     {"filter_b", [](const RadioState& s) { return num(s.vfo[1].filter); }},
     {"data_a", [](const RadioState& s) { return num(s.vfo[0].data); }},
     {"data_b", [](const RadioState& s) { return num(s.vfo[1].data); }},
+    {"width_a", [](const RadioState& s) { return num(passband_hz(s, s.vfo[0])); }},
+    {"width_b", [](const RadioState& s) { return num(passband_hz(s, s.vfo[1])); }},
     {"vfo", [](const RadioState& s) { return num(s.active); }},
     {"split", [](const RadioState& s) { return num(s.split); }},
     {"ptt", [](const RadioState& s) { return num(s.ptt); }},
@@ -423,7 +574,7 @@ constexpr auto kLevelKeys = level_keys(std::make_index_sequence<kLevelCount>{});
 
 // "power" is printed twice, as agreed: the RF power level among the levels,
 // then the power switch; rf_power and powered name them without ambiguity.
-constexpr std::array<StateKey, 11> kTailKeys{{
+constexpr std::array<StateKey, 24> kTailKeys{{
     {"preamp", [](const RadioState& s) { return num(s.preamp); }},
     {"agc", [](const RadioState& s) { return num(s.agc); }},
     {"att", [](const RadioState& s) { return num(s.att); }},
@@ -435,7 +586,31 @@ constexpr std::array<StateKey, 11> kTailKeys{{
     {"power", [](const RadioState& s) { return num(s.powered); }},
     {"rf_power", [](const RadioState& s) { return num(level(s, Level::Power)); }},
     {"powered", [](const RadioState& s) { return num(s.powered); }},
+    {"anf", [](const RadioState& s) { return num(s.anf); }},
+    {"tone", [](const RadioState& s) { return num(s.tone); }},
+    {"tsql", [](const RadioState& s) { return num(s.tsql); }},
+    {"compressor", [](const RadioState& s) { return num(s.compressor); }},
+    {"monitor_on", [](const RadioState& s) { return num(s.monitor); }},
+    {"vox", [](const RadioState& s) { return num(s.vox); }},
+    {"break_in", [](const RadioState& s) { return num(s.break_in); }},
+    {"mn", [](const RadioState& s) { return num(s.mn); }},
+    {"lock", [](const RadioState& s) { return num(s.lock); }},
+    {"xfc", [](const RadioState& s) { return num(s.xfc); }},
+    {"rit", [](const RadioState& s) { return num(s.rit); }},
+    {"rit_hz", [](const RadioState& s) { return std::to_string(s.rit_hz); }},
+    {"delta_tx", [](const RadioState& s) { return num(s.delta_tx); }},
 }};
+
+template <std::size_t I> std::string menu_text(const RadioState& s) {
+    return num(s.menu[I]);
+}
+
+template <std::size_t... I>
+constexpr std::array<StateKey, sizeof...(I)> menu_keys(std::index_sequence<I...>) {
+    return {StateKey{kMenuItems[I].key, &menu_text<I>}...};
+}
+
+constexpr auto kMenuKeys = menu_keys(std::make_index_sequence<kMenuCount>{});
 
 } // namespace
 
@@ -452,7 +627,16 @@ std::string state_line(const RadioState& state) {
     add(kHeadKeys);
     add(kLevelKeys);
     add(kTailKeys);
+    add(kMenuKeys);
     return line;
+}
+
+unsigned passband_hz(const RadioState& state, const Vfo& vfo) {
+    constexpr std::array<unsigned, 3> kFm{15000, 10000, 7000};
+    const std::uint8_t fil = static_cast<std::uint8_t>(std::clamp<int>(vfo.filter, 1, 3) - 1);
+    const auto family = width_family(vfo.mode, vfo.data);
+    if (!family) return kFm[fil];
+    return width_hz(*family, state.widths[static_cast<std::size_t>(*family)][fil]);
 }
 
 bool scope_streaming(const RadioState& state) {

@@ -3,7 +3,9 @@
 // what these functions return to the port.
 #pragma once
 
+#include "sim_filter_width.h"
 #include "sim_frame_reader.h"
+#include "sim_menu.h"
 
 #include <array>
 #include <cstddef>
@@ -25,7 +27,8 @@ struct Vfo {
     bool data = false;
 };
 
-// The eleven levels, in the order `state` prints them.
+// The levels (0-255), in the order `state` prints them: the eleven a
+// controller of this project sets, then the others controllers read.
 enum class Level : std::size_t {
     Af,
     Rf,
@@ -38,6 +41,14 @@ enum class Level : std::size_t {
     Monitor,
     UsbAf,
     UsbMod,
+    PbtInner,
+    PbtOuter,
+    CwPitch,
+    KeySpeed,
+    Notch,
+    BreakInDelay,
+    VoxGain,
+    AntiVox,
     Count
 };
 inline constexpr std::size_t kLevelCount = static_cast<std::size_t>(Level::Count);
@@ -47,7 +58,9 @@ struct RadioState {
     std::uint8_t active = 0; // 0 = VFO A, 1 = VFO B
     bool split = false;
     bool ptt = false;
-    std::array<std::uint8_t, kLevelCount> levels{128, 255, 0, 128, 128, 128, 128, 128, 128, 128, 128};
+    // CW pitch 128 is 600 Hz, key speed 85 is 20 WPM.
+    std::array<std::uint8_t, kLevelCount> levels{128, 255, 0,   128, 128, 128, 128, 128, 128, 128,
+                                                 128, 128, 128, 128, 85,  128, 64,  128, 128};
     std::uint8_t preamp = 1; // 0 off, 1 P.AMP1, 2 P.AMP2
     std::uint8_t agc = 2;    // 1 FAST, 2 MID, 3 SLOW
     std::uint8_t nb = 0;
@@ -57,12 +70,35 @@ struct RadioState {
     bool scope_on = false;  // 27 10
     bool scope_out = false; // 27 11: waveform output over CI-V
     bool powered = true;
+    // The other one-byte functions of command 16.
+    std::uint8_t anf = 0;                           // 16 41 auto notch
+    std::uint8_t tone = 0;                          // 16 42 repeater tone
+    std::uint8_t tsql = 0;                          // 16 43 tone squelch
+    std::uint8_t compressor = 0;                    // 16 44 speech compressor
+    std::uint8_t monitor = 0;                       // 16 45
+    std::uint8_t vox = 0;                           // 16 46
+    std::uint8_t break_in = 0;                      // 16 47: 0 off, 1 semi, 2 full
+    std::uint8_t mn = 0;                            // 16 48 manual notch
+    std::uint8_t lock = 0;                          // 16 50 dial lock
+    std::array<std::uint8_t, 3> agc_time{3, 8, 12}; // 1A 04 per AGC speed (FAST, MID, SLOW), 0-13
+    bool xfc = false;                               // 1C 03: listening on the transmit frequency
+    std::int16_t rit_hz = 0;                        // 21 00, -9999..9999
+    bool rit = false;                               // 21 01
+    bool delta_tx = false;                          // 21 02
+    FilterWidths widths = default_filter_widths();
+    MenuValues menu = default_menu_values();
 };
 
 struct Sim {
     RadioState state;
     bool echo = false;
     bool transceive = true;
+    // Two answers the real radio does not give, for controllers built on them:
+    // a bare 07 read answered with the selected VFO (the radio refuses it), and
+    // 04 replies and 01 broadcasts with the data flag between mode and filter
+    // (the radio sends mode and filter only; 26 and 1A 06 carry the flag).
+    bool vfo_read = false;
+    bool mode_with_data = false;
     std::mt19937 rng{7300};
     double s_meter = 70.0; // slow random walk behind the S-meter
 };
@@ -82,6 +118,9 @@ std::size_t wake_up_preamble(unsigned baud);
 // back: its echo when echo is on, then its reply (FB, FA or the data asked
 // for). Powered off it answers nothing until a wake-up run and 18 01.
 Bytes on_frame(Sim& sim, const ReceivedFrame& frame, unsigned baud);
+
+// The passband of a VFO's filter in hertz, as the radio shows it.
+unsigned passband_hz(const RadioState& state, const Vfo& vfo);
 
 // Front-panel changes of the active VFO; each returns its transceive
 // broadcast (FE FE 00 94 00 ... / 01 ...) when transceive is on and the radio is powered.

@@ -7,6 +7,7 @@
 #include <array>
 #include <thread>
 #include <type_traits>
+#include <utility>
 #include <variant>
 #include <vector>
 
@@ -93,10 +94,17 @@ class Worker {
             [this](const auto& c) {
                 using T = std::decay_t<decltype(c)>;
                 if constexpr (std::is_same_v<T, cmd::SetMode>) last_filter_ = c.filter;
-                if constexpr (std::is_same_v<T, cmd::SetDataMode>) intake_.last_data_flag = c.on;
+                if constexpr (std::is_same_v<T, cmd::SetDataMode>) data_flags_[selected_] = c.on;
+                if constexpr (std::is_same_v<T, cmd::SelectVfo>) selected_ = c.vfo == 0 ? 0 : 1;
+                if constexpr (std::is_same_v<T, cmd::SwapVfo>) std::swap(data_flags_[0], data_flags_[1]);
+                if constexpr (std::is_same_v<T, cmd::EqualizeVfo>)
+                    data_flags_[1 - selected_] = data_flags_[selected_];
                 if constexpr (std::is_same_v<T, cmd::SetPtt>) intake_.transmitting = c.on;
             },
             command);
+        // The radio's mode replies carry no data flag: they are read with the
+        // one last commanded for the VFO they describe, the selected one.
+        intake_.last_data_flag = data_flags_[selected_];
         std::this_thread::sleep_for(kCommandSpacing);
     }
 
@@ -119,6 +127,8 @@ class Worker {
     std::array<std::uint8_t, kReadChunk> scratch_{};
     ReplyIntake intake_;
     std::uint8_t last_filter_ = 1;
+    std::array<bool, 2> data_flags_{}; // per VFO, as last commanded
+    std::size_t selected_ = 0;
 };
 
 } // namespace

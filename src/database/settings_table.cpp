@@ -1,5 +1,6 @@
 // Reading and writing the key/value settings table.
 #include "database.h"
+#include "transaction.h"
 
 #include <sqlite3.h>
 
@@ -9,12 +10,6 @@ namespace {
 
 constexpr const char* kUpsertSetting =
     "INSERT INTO settings (key, value) VALUES (?1, ?2) ON CONFLICT(key) DO UPDATE SET value = excluded.value";
-
-// Ends a failed transaction, if the engine has not already ended it, and passes the error on.
-std::string abandon(const Connection& db, std::string error) {
-    if (db.in_transaction()) (void)db.execute("ROLLBACK");
-    return error;
-}
 
 } // namespace
 
@@ -35,22 +30,21 @@ SettingsMap load_settings() {
 std::optional<std::string> save_settings(const std::vector<std::pair<std::string, std::string>>& pairs) {
     const Connection db = open_database();
     if (!db) return db.open_error();
-    if (auto error = db.execute("BEGIN DEFERRED")) return error;
+    Transaction transaction(db);
+    if (transaction.begin_error()) return transaction.begin_error();
     {
         Statement upsert = db.prepare(kUpsertSetting);
-        if (!upsert) return abandon(db, db.error_message());
+        if (!upsert) return db.error_message();
         for (const auto& [key, value] : pairs) {
             if (!upsert.bind_text(1, key) || !upsert.bind_text(2, value) || upsert.step() != SQLITE_DONE) {
                 std::string error = db.error_message();
                 upsert.reset();
-                return abandon(db, std::move(error));
+                return error;
             }
             upsert.reset();
         }
     }
-    if (auto error = db.execute("COMMIT"); error || db.in_transaction())
-        return abandon(db, error.value_or(db.error_message()));
-    return std::nullopt;
+    return transaction.commit();
 }
 
 } // namespace kestrane

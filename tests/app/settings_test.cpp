@@ -1,6 +1,6 @@
 #include "database/database.h"
-#include "database/temp_folder.h"
 #include "gui/app/settings.h"
+#include "support/temp_folder.h"
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>

@@ -1,7 +1,7 @@
 #include "comm/serial_port.h"
 #include "database/database.h"
-#include "e2e/work_dir.h"
 #include "gui/app/startup.h"
+#include "support/temp_folder.h"
 
 #include <gtest/gtest.h>
 
@@ -11,7 +11,7 @@
 namespace kestrane {
 namespace {
 
-using testing::WorkDir;
+using test::TempFolder;
 
 std::string expected_port_default() {
     const auto ports = list_serial_ports().value_or(std::vector<std::string>{});
@@ -19,7 +19,7 @@ std::string expected_port_default() {
 }
 
 TEST(StartUp, EmptyFolderGivesTheDefaults) {
-    WorkDir dir;
+    TempFolder dir;
     AppState app;
     app.active_vfo = 1; // start_up must not trust what the record held before
     app.af_gain = 1;
@@ -82,7 +82,7 @@ TEST(StartUp, EmptyFolderGivesTheDefaults) {
 }
 
 TEST(StartUp, ActiveVfoBIsShownWithItsOwnState) {
-    WorkDir dir;
+    TempFolder dir;
     ASSERT_FALSE(init_and_load_memories().empty());
     ASSERT_EQ(save_settings({{"active_vfo", "1"},
                              {"frequency_a", "7100000"},
@@ -103,7 +103,7 @@ TEST(StartUp, ActiveVfoBIsShownWithItsOwnState) {
 
 TEST(StartUp, UnusableWaterfallSizeStillStarts) {
     for (const char* width : {"0", "99999999999"}) {
-        WorkDir dir;
+        TempFolder dir;
         ASSERT_FALSE(init_and_load_memories().empty());
         ASSERT_EQ(save_settings({{"scope_waterfall_width", width}, {"scope_waterfall_height", "100000000"}}),
                   std::nullopt);
@@ -117,7 +117,7 @@ TEST(StartUp, UnusableWaterfallSizeStillStarts) {
 }
 
 TEST(StartUp, StoredPortIsKeptAndOnlyFrequencyStoredSetsBothVfos) {
-    WorkDir dir;
+    TempFolder dir;
     ASSERT_FALSE(init_and_load_memories().empty());
     ASSERT_EQ(save_settings({{"port_name", "/dev/ttyUSB7"}, {"frequency", "7100000"}, {"baud_rate", "9600"}}),
               std::nullopt);

@@ -409,5 +409,32 @@ TEST(LinkConnect, OpenFailureLeavesTheLinkDisconnected) {
     EXPECT_TRUE(link.stop_flag->load());
 }
 
+// The radio's mode replies carry no data flag: the worker reads each VFO's with
+// the flag it last commanded for that VFO, following selections and swaps.
+TEST_F(LinkWithSim, ModeRepliesCarryTheSelectedVfosDataFlag) {
+    start_sim();
+    connect(sample_connection_sequence(false)); // A: LSB FIL2, B: USB FIL1 data, A selected
+    const auto mode_of_radio = [&](std::uint8_t mode) {
+        drain_events();
+        std::optional<ev::ModeInfo> seen;
+        collect(10s, [&](const RadioEvent& e) {
+            const auto* m = std::get_if<ev::ModeInfo>(&e);
+            if (m && m->mode == mode) seen = *m;
+            return seen.has_value();
+        });
+        return seen;
+    };
+    EXPECT_EQ(mode_of_radio(0x00), (ev::ModeInfo{0x00, 2, false}));
+    link_send(link, cmd::SelectVfo{1});
+    EXPECT_EQ(mode_of_radio(0x01), (ev::ModeInfo{0x01, 1, true}));
+    link_send(link, cmd::SwapVfo{}); // B, still selected, now holds A's LSB
+    EXPECT_EQ(mode_of_radio(0x00), (ev::ModeInfo{0x00, 2, false}));
+    link_send(link, cmd::SelectVfo{0});
+    EXPECT_EQ(mode_of_radio(0x01), (ev::ModeInfo{0x01, 1, true}));
+    link_send(link, cmd::EqualizeVfo{}); // A's USB data onto B
+    link_send(link, cmd::SelectVfo{1});
+    EXPECT_EQ(mode_of_radio(0x01), (ev::ModeInfo{0x01, 1, true}));
+}
+
 } // namespace
 } // namespace kestrane

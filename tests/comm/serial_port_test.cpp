@@ -1,6 +1,6 @@
 // The POSIX serial layer on a pseudo-terminal pair of the test's own.
 #include "comm/serial_port.h"
-#include "database/temp_folder.h"
+#include "support/temp_folder.h"
 
 #include <gtest/gtest.h>
 

@@ -71,7 +71,12 @@ std::vector<LoggedFrame> SimProcess::log() const {
         LoggedFrame f;
         if (!(words >> f.ms)) continue;
         std::string byte;
-        while (words >> byte) f.bytes.push_back(static_cast<std::uint8_t>(std::stoul(byte, nullptr, 16)));
+        while (words >> byte) {
+            if (byte == ">")
+                f.answer = true;
+            else
+                f.bytes.push_back(static_cast<std::uint8_t>(std::stoul(byte, nullptr, 16)));
+        }
         frames.push_back(std::move(f));
     }
     return frames;

@@ -15,6 +15,7 @@ namespace kestrane::test {
 struct LoggedFrame {
     long ms = 0; // since the simulator started
     std::vector<std::uint8_t> bytes;
+    bool answer = false; // written by the radio (--log-replies), not received
 };
 
 class SimProcess {
@@ -32,6 +33,7 @@ class SimProcess {
     // Sends `state` and returns the value of one key of its answer.
     std::optional<std::string> state(const std::string& key);
     std::vector<LoggedFrame> log() const;
+    const std::string& log_path() const { return log_path_; }
 
   private:
     testing::SimChild child_;

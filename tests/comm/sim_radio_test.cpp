@@ -196,7 +196,8 @@ struct SimRadio : ::testing::Test {
     }
 };
 
-// Every query of the polling table gets the radio's reply, decoded to the event it polls for.
+// Every query of the polling table gets the radio's reply, decoded to the event it
+// polls for; the bare 07 read is refused, as the real radio does.
 TEST_F(SimRadio, AnswersEveryPollingQueryWithItsEvent) {
     const auto state = sim.state();
     const auto num = [&](const char* key) { return static_cast<std::uint64_t>(std::stoull(state.at(key))); };
@@ -212,7 +213,6 @@ TEST_F(SimRadio, AnswersEveryPollingQueryWithItsEvent) {
         {frame({0x1C, 0x00}), ev::Transmitting{b(num("ptt"))}},
         {frame({0x03}), ev::Frequency{num("freq_a")}},
         {frame({0x04}), ev::ModeInfo{0x01, u8(num("filter_a")), b(num("data_a"))}},
-        {frame({0x07}), ev::ActiveVfo{u8(num("vfo"))}},
         {frame({0x0F}), ev::Split{b(num("split"))}},
         {frame({0x14, 0x01}), ev::AfGain{u8(num("af"))}},
         {frame({0x14, 0x02}), ev::RfGain{u8(num("rf"))}},
@@ -258,6 +258,9 @@ TEST_F(SimRadio, AnswersEveryPollingQueryWithItsEvent) {
             EXPECT_EQ(reply->size(), 9u) << "meters carry two BCD bytes";
         }
     }
+    EXPECT_EQ(port.reply_to(frame({0x07})), kNg);
+    // Mode and filter only: the data flag travels in 26 and 1A 06.
+    EXPECT_EQ(port.reply_to(frame({0x04})), (Bytes{0xFE, 0xFE, 0xE0, 0x94, 0x04, 0x01, 0x01, 0xFD}));
 }
 
 // Each command as the link writes it (the codec's own frames) gets FB, changes
@@ -279,7 +282,7 @@ TEST_F(SimRadio, CommandsAreAcknowledgedAppliedAndReadBack) {
          {{"mode_a", "LSB"}, {"filter_a", "3"}},
          frame({0x04}),
          ev::ModeInfo{0x00, 3, false}},
-        {cmd::SetDataMode{true}, {{"data_a", "1"}}, frame({0x04}), ev::ModeInfo{0x00, 3, true}},
+        {cmd::SetDataMode{true}, {{"data_a", "1"}}, frame({0x04}), ev::ModeInfo{0x00, 3, false}},
         {cmd::SetDataMode{false}, {{"data_a", "0"}}, frame({0x04}), ev::ModeInfo{0x00, 3, false}},
         {cmd::SetSplit{true}, {{"split", "1"}}, frame({0x0F}), ev::Split{true}},
         {cmd::SetAfGain{200}, {{"af", "200"}}, frame({0x14, 0x01}), ev::AfGain{200}},
@@ -301,7 +304,7 @@ TEST_F(SimRadio, CommandsAreAcknowledgedAppliedAndReadBack) {
         {cmd::SetTuner{true}, {{"tuner", "1"}}, frame({0x1C, 0x01}), ev::Tuner{true}},
         {cmd::SetPtt{true}, {{"ptt", "1"}}, frame({0x1C, 0x00}), ev::Transmitting{true}},
         {cmd::SetPtt{false}, {{"ptt", "0"}}, frame({0x1C, 0x00}), ev::Transmitting{false}},
-        {cmd::SelectVfo{1}, {{"vfo", "1"}}, frame({0x07}), ev::ActiveVfo{1}},
+        {cmd::SelectVfo{1}, {{"vfo", "1"}}, {}, std::nullopt},
         {cmd::SetFrequency{3573000},
          {{"freq_b", "3573000"}, {"freq_a", "7074000"}},
          frame({0x03}),
@@ -314,7 +317,7 @@ TEST_F(SimRadio, CommandsAreAcknowledgedAppliedAndReadBack) {
          {{"freq_a", "7074000"}, {"freq_b", "7074000"}, {"mode_a", "LSB"}},
          frame({0x03}),
          ev::Frequency{7074000}},
-        {cmd::SelectVfo{0}, {{"vfo", "0"}}, frame({0x07}), ev::ActiveVfo{0}},
+        {cmd::SelectVfo{0}, {{"vfo", "0"}}, frame({0x03}), ev::Frequency{7074000}},
         {cmd::SetScope{true}, {{"scope_on", "1"}, {"scope_out", "1"}}, {}, std::nullopt},
         {cmd::SetScope{false}, {{"scope_on", "0"}, {"scope_out", "0"}}, {}, std::nullopt},
         {cmd::SetPower{false}, {{"powered", "0"}}, {}, std::nullopt},
@@ -339,6 +342,118 @@ TEST_F(SimRadio, CommandsAreAcknowledgedAppliedAndReadBack) {
             EXPECT_EQ(event_of(port.reply_to(row.query)), row.readback) << hex(frames.at(0));
         }
     }
+}
+
+// The radio's answer with this body: a frame with the addresses the other way round.
+Bytes reply(std::initializer_list<std::uint8_t> body) {
+    Bytes f = frame(body);
+    std::swap(f[2], f[3]);
+    return f;
+}
+
+// What other controllers of an IC-7300 send, answered as the radio answers:
+// each request in order, then the state it leaves.
+TEST_F(SimRadio, AnswersTheCommandsOtherControllersSend) {
+    struct Exchange {
+        Bytes request;
+        Bytes answer;
+    };
+    const Bytes ok = kOk;
+    const Bytes ng = kNg;
+    const Exchange exchanges[] = {
+        // Frequencies of the selected (00) and the other (01) VFO.
+        {frame({0x25, 0x00}), reply({0x25, 0x00, 0x00, 0x40, 0x07, 0x14, 0x00})},
+        {frame({0x25, 0x01}), reply({0x25, 0x01, 0x00, 0x00, 0x10, 0x07, 0x00})},
+        {frame({0x25, 0x01, 0x00, 0x00, 0x07, 0x07, 0x00}), ok},
+        {frame({0x25, 0x01}), reply({0x25, 0x01, 0x00, 0x00, 0x07, 0x07, 0x00})},
+        {frame({0x25, 0x00, 0x99, 0x99, 0x99, 0x99, 0x09}), ng},
+        {frame({0x25, 0x02}), ng},
+        // Mode, data flag and filter per VFO.
+        {frame({0x26, 0x00}), reply({0x26, 0x00, 0x01, 0x00, 0x01})},
+        {frame({0x26, 0x01}), reply({0x26, 0x01, 0x00, 0x00, 0x01})},
+        {frame({0x26, 0x01, 0x03, 0x00, 0x02}), ok},
+        {frame({0x26, 0x01}), reply({0x26, 0x01, 0x03, 0x00, 0x02})},
+        {frame({0x26, 0x00, 0x01, 0x01, 0x01}), ok},
+        {frame({0x1A, 0x06}), reply({0x1A, 0x06, 0x01, 0x01})},
+        {frame({0x26, 0x00, 0x06, 0x00, 0x01}), ng}, // no mode 06
+        {frame({0x26, 0x00, 0x01, 0x02, 0x01}), ng},
+        {frame({0x26, 0x00, 0x01, 0x00, 0x04}), ng},
+        // Filter widths, kept per mode family and filter: SSB data FIL1 1.2 kHz (16),
+        // SSB FIL1 3.0 kHz (34), AM FIL2 6 kHz (29); FM's are fixed.
+        {frame({0x1A, 0x03}), reply({0x1A, 0x03, 0x16})},
+        {frame({0x26, 0x00, 0x01, 0x00, 0x01}), ok},
+        {frame({0x1A, 0x03}), reply({0x1A, 0x03, 0x34})},
+        {frame({0x1A, 0x03, 0x28}), ok},
+        {frame({0x1A, 0x03}), reply({0x1A, 0x03, 0x28})},
+        {frame({0x1A, 0x03, 0x41}), ng},
+        {frame({0x1A, 0x03, 0x2A}), ng},
+        {frame({0x06, 0x02, 0x02}), ok},
+        {frame({0x1A, 0x03}), reply({0x1A, 0x03, 0x29})},
+        {frame({0x1A, 0x03, 0x49}), ok},
+        {frame({0x1A, 0x03, 0x50}), ng},
+        {frame({0x06, 0x05, 0x01}), ok},
+        {frame({0x1A, 0x03}), ng},
+        {frame({0x1A, 0x03, 0x10}), ng},
+        {frame({0x06, 0x01, 0x01}), ok},
+        {frame({0x1A, 0x03}), reply({0x1A, 0x03, 0x28})},
+        // Identity, transmit frequency monitor, squelch status (open at squelch 0).
+        {frame({0x19, 0x00}), reply({0x19, 0x00, 0x94})},
+        {frame({0x1C, 0x03}), reply({0x1C, 0x03, 0x00})},
+        {frame({0x1C, 0x03, 0x01}), ok},
+        {frame({0x1C, 0x03}), reply({0x1C, 0x03, 0x01})},
+        {frame({0x15, 0x01}), reply({0x15, 0x01, 0x01})},
+        // RIT: 4 BCD digits, least significant byte first, then the sign.
+        {frame({0x21, 0x00}), reply({0x21, 0x00, 0x00, 0x00, 0x00})},
+        {frame({0x21, 0x00, 0x50, 0x01, 0x01}), ok},
+        {frame({0x21, 0x00}), reply({0x21, 0x00, 0x50, 0x01, 0x01})},
+        {frame({0x21, 0x00, 0x5A, 0x01, 0x00}), ng},
+        {frame({0x21, 0x01, 0x01}), ok},
+        {frame({0x21, 0x01}), reply({0x21, 0x01, 0x01})},
+        {frame({0x21, 0x02}), reply({0x21, 0x02, 0x00})},
+        // More functions and levels.
+        {frame({0x16, 0x44, 0x01}), ok},
+        {frame({0x16, 0x44}), reply({0x16, 0x44, 0x01})},
+        {frame({0x16, 0x47, 0x02}), ok},
+        {frame({0x16, 0x47, 0x03}), ng},
+        {frame({0x14, 0x0C}), reply({0x14, 0x0C, 0x00, 0x85})},
+        {frame({0x14, 0x09, 0x01, 0x71}), ok},
+        {frame({0x1A, 0x04}), reply({0x1A, 0x04, 0x08})},
+        // Menu items: the data-mode audio inputs, the VOX delay.
+        {frame({0x1A, 0x05, 0x00, 0x66}), reply({0x1A, 0x05, 0x00, 0x66, 0x00})},
+        {frame({0x1A, 0x05, 0x00, 0x67}), reply({0x1A, 0x05, 0x00, 0x67, 0x03})},
+        {frame({0x1A, 0x05, 0x00, 0x66, 0x03}), ok},
+        {frame({0x1A, 0x05, 0x00, 0x66, 0x04}), ng},
+        {frame({0x1A, 0x05, 0x01, 0x59}), reply({0x1A, 0x05, 0x01, 0x59, 0x02})},
+        {frame({0x1A, 0x05, 0x09, 0x99}), ng},
+        {frame({0x07}), ng},
+    };
+    for (const Exchange& e : exchanges) EXPECT_EQ(port.reply_to(e.request), e.answer) << hex(e.request);
+
+    const auto state = sim.state();
+    const std::map<std::string, std::string> expected{
+        {"freq_b", "7070000"}, {"mode_b", "CW"},      {"filter_b", "2"},   {"mode_a", "USB"},
+        {"data_a", "0"},       {"width_a", "2400"},   {"width_b", "500"},  {"xfc", "1"},
+        {"rit", "1"},          {"rit_hz", "-150"},    {"compressor", "1"}, {"break_in", "2"},
+        {"cw_pitch", "171"},   {"data_off_mod", "3"}, {"data_mod", "3"},   {"vfo", "0"},
+    };
+    for (const auto& [key, value] : expected) EXPECT_EQ(state.at(key), value) << key;
+}
+
+// The two older answers this project's controller was first written against.
+TEST(SimRadioOptions, VfoReadAndModeWithDataGiveTheOlderAnswers) {
+    SimProcess sim({"--vfo-read", "--mode-with-data"});
+    Port port(sim.device());
+    ASSERT_TRUE(port.is_open());
+    EXPECT_EQ(port.reply_to(frame({0x07})), reply({0x07, 0x00}));
+    EXPECT_EQ(port.reply_to(frame({0x07, 0x01})), kOk);
+    EXPECT_EQ(port.reply_to(frame({0x07})), reply({0x07, 0x01}));
+    EXPECT_EQ(port.reply_to(frame({0x26, 0x00, 0x00, 0x01, 0x02})), kOk);
+    EXPECT_EQ(port.reply_to(frame({0x04})), reply({0x04, 0x00, 0x01, 0x02}));
+    EXPECT_EQ(event_of(port.reply_to(frame({0x04}))), (RadioEvent{ev::ModeInfo{0x00, 2, true}}));
+    sim.command("mode CW 3");
+    const auto frames = port.frames_for(kReplyTimeout, [](const auto& f) { return !f.empty(); });
+    ASSERT_FALSE(frames.empty());
+    EXPECT_EQ(frames[0], (Bytes{0xFE, 0xFE, 0x00, 0x94, 0x01, 0x03, 0x01, 0x03, 0xFD}));
 }
 
 // What the radio does not take is refused with FA and changes nothing.
@@ -374,7 +489,7 @@ TEST_F(SimRadio, FrontPanelChangesAreBroadcastWhileTransceiveIsOn) {
     frames = port.frames_for(kReplyTimeout, [](const auto& f) { return !f.empty(); });
     ASSERT_FALSE(frames.empty());
     EXPECT_EQ(frames[0][2], 0x00);
-    EXPECT_EQ(frames[0][4], 0x01);
+    EXPECT_EQ(frames[0], (Bytes{0xFE, 0xFE, 0x00, 0x94, 0x01, 0x03, 0x02, 0xFD}));
     EXPECT_EQ(event_of(frames[0]), (RadioEvent{ev::ModeInfo{0x03, 2, false}}));
 
     sim.command("mode usb"); // the filter stays
@@ -620,6 +735,33 @@ TEST(SimRadioLog, LogsEveryFrameAsReceived) {
     EXPECT_EQ(lines[1].substr(lines[1].find(' ')), wake + " 94 E0 18 01 FD");
     EXPECT_EQ(lines[2].substr(lines[2].find(' ')), " FE FE 94 E0 14 01 FD");
     std::filesystem::remove_all(dir);
+}
+
+TEST(SimRadioLog, LogsTheAnswersOnRequest) {
+    const auto dir =
+        std::filesystem::temp_directory_path() / ("kestrane-sim-replies-" + std::to_string(getpid()));
+    std::filesystem::create_directories(dir);
+    const auto path = dir / "frames.log";
+    {
+        SimProcess sim({"--log", path.string(), "--log-replies", "--echo"});
+        Port port(sim.device());
+        ASSERT_TRUE(port.is_open());
+        port.reply_to(frame({0x1A, 0x03}));
+        port.reply_to(frame({0x42}));
+        sim.state();
+    }
+    std::ifstream in(path);
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(in, line);) lines.push_back(line.substr(line.find(' ')));
+    const std::vector<std::string> expected{
+        " FE FE 94 E0 1A 03 FD", " > FE FE 94 E0 1A 03 FD", " > FE FE E0 94 1A 03 34 FD",
+        " FE FE 94 E0 42 FD",    " > FE FE 94 E0 42 FD",    " > FE FE E0 94 FA FD",
+    };
+    EXPECT_EQ(lines, expected);
+    std::filesystem::remove_all(dir);
+
+    SimProcess refused({"--log-replies"}); // nowhere to log to
+    EXPECT_EQ(refused.wait_exit(5s), 2);
 }
 
 // Random bytes, FE and FD included, neither crash it nor stop it answering.

@@ -2,7 +2,7 @@
 // its empty result or an error value, and the file is left as it was.
 #include "database/database.h"
 #include "database/help_text.h"
-#include "temp_folder.h"
+#include "support/temp_folder.h"
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>

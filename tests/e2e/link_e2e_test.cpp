@@ -1,12 +1,12 @@
 // Kestrane's record and link against the simulated radio on a pseudo-terminal.
 #include "e2e/pseudo_terminal.h"
 #include "e2e/sim_radio.h"
-#include "e2e/work_dir.h"
 #include "gui/app/actions.h"
 #include "gui/app/connection.h"
 #include "gui/app/intake.h"
 #include "gui/app/startup.h"
 #include "support/distinct_state.h"
+#include "support/temp_folder.h"
 
 #include <gtest/gtest.h>
 
@@ -20,9 +20,9 @@ namespace kestrane {
 namespace {
 
 using namespace std::chrono_literals;
+using test::TempFolder;
 using testing::PseudoTerminal;
 using testing::SimRadio;
-using testing::WorkDir;
 
 constexpr const char* kCatLost =
     "Liaison CAT perdue : l'émetteur ne répond plus (hors tension ou câble déconnecté)";
@@ -134,7 +134,7 @@ class LinkEndToEnd : public ::testing::Test {
         if (app.link.connected) disconnect_and_wait(app, 2s);
     }
 
-    WorkDir dir;
+    TempFolder dir;
     SimRadio sim{dir.path().string()};
     AppState app;
 };
@@ -249,7 +249,7 @@ TEST_F(LinkEndToEnd, QuittingWhileTransmittingSendsPttOffBeforeThePortCloses) {
 // The process may end as soon as shut_down returns: by then PTT off must be on the
 // line and the port closed.
 TEST(ShutDown, ReturnsOnlyOncePttOffIsWrittenAndThePortClosed) {
-    WorkDir dir;
+    TempFolder dir;
     PseudoTerminal port;
     ASSERT_FALSE(port.name().empty());
     AppState app;
@@ -276,7 +276,7 @@ TEST(ShutDown, ReturnsOnlyOncePttOffIsWrittenAndThePortClosed) {
 
 // A worker that has not written PTT off in time: the exit still goes on, and says so.
 TEST(ShutDown, SaysOnStandardErrorWhenPttOffIsNotConfirmed) {
-    WorkDir dir;
+    TempFolder dir;
     PseudoTerminal port;
     ASSERT_FALSE(port.name().empty());
     AppState app;

@@ -8,7 +8,7 @@
 #include "gui/app/tx_controls.h"
 #include "gui/app/vfo_ops.h"
 #include "sim_radio.h"
-#include "work_dir.h"
+#include "support/temp_folder.h"
 
 #include <gtest/gtest.h>
 
@@ -21,8 +21,8 @@ namespace kestrane {
 namespace {
 
 using namespace std::chrono_literals;
+using test::TempFolder;
 using testing::SimRadio;
-using testing::WorkDir;
 
 const LevelControl& level_control(const std::string& label) {
     for (const LevelControl& c : kLevelControls)
@@ -67,7 +67,7 @@ class PanelsSim : public ::testing::Test {
         if (app_.link.connected) disconnect(app_);
     }
 
-    WorkDir dir_;
+    TempFolder dir_;
     SimRadio sim_{dir_.path().string()};
     AppState app_;
 };
@@ -135,8 +135,8 @@ TEST_F(PanelsSim, TransmitMetersMoveWhileTransmitting) {
 // "A / B" against a radio that reports its VFO: the window and the radio agree
 // after the next poll of the active VFO, and the exit saves both VFOs unexchanged.
 TEST(PanelsSimVfo, AOverBSelectsTheOtherVfoOnTheRadio) {
-    WorkDir dir;
-    SimRadio sim{dir.path().string()};
+    TempFolder dir;
+    SimRadio sim{dir.path().string(), {"--vfo-read"}};
     ASSERT_TRUE(sim.started());
     AppState app;
     start_up(app);

@@ -1,19 +1,19 @@
 // The settings written at exit are the ones the next start reads.
 #include "database/database.h"
-#include "e2e/work_dir.h"
 #include "gui/app/actions.h"
 #include "gui/app/settings.h"
 #include "gui/app/startup.h"
+#include "support/temp_folder.h"
 
 #include <gtest/gtest.h>
 
 namespace kestrane {
 namespace {
 
-using testing::WorkDir;
+using test::TempFolder;
 
 TEST(Persistence, SettingsWrittenAtExitReadBackAtTheNextStart) {
-    WorkDir dir;
+    TempFolder dir;
     {
         AppState app;
         start_up(app);
@@ -102,7 +102,7 @@ TEST(Persistence, SettingsWrittenAtExitReadBackAtTheNextStart) {
 }
 
 TEST(Persistence, AnExitWithoutChangesKeepsTheDefaults) {
-    WorkDir dir;
+    TempFolder dir;
     {
         AppState app;
         start_up(app);

@@ -1,37 +1,10 @@
-// Runs a test in a fresh temporary folder (memories.db and info.txt live in the
-// working directory) and puts the previous working directory back afterwards.
+// The old name of the shared temporary working folder.
 #pragma once
 
-#include <cstdlib>
-#include <filesystem>
-#include <string>
-#include <system_error>
-
-#include <gtest/gtest.h>
+#include "support/temp_folder.h"
 
 namespace kestrane::testing {
 
-class WorkDir {
-  public:
-    WorkDir() : previous_(std::filesystem::current_path()) {
-        std::string pattern = (std::filesystem::temp_directory_path() / "kestrane-test-XXXXXX").string();
-        if (mkdtemp(pattern.data()) == nullptr) ADD_FAILURE() << "mkdtemp failed";
-        path_ = pattern;
-        std::filesystem::current_path(path_);
-    }
-    ~WorkDir() {
-        std::error_code ignored;
-        std::filesystem::current_path(previous_, ignored);
-        std::filesystem::remove_all(path_, ignored);
-    }
-    WorkDir(const WorkDir&) = delete;
-    WorkDir& operator=(const WorkDir&) = delete;
-
-    const std::filesystem::path& path() const { return path_; }
-
-  private:
-    std::filesystem::path previous_;
-    std::filesystem::path path_;
-};
+using WorkDir = test::TempFolder;
 
 } // namespace kestrane::testing

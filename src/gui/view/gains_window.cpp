@@ -18,15 +18,7 @@ bool level_slider(const char* label, std::uint8_t& level, Rgb colour) {
     const ImVec2 row = ImGui::GetCursorScreenPos();
     ImDrawList* draw = ImGui::GetWindowDrawList();
 
-    float text_height = 0.0f;
-    {
-        FontScope font(11, true);
-        text_height = ImGui::GetTextLineHeight();
-        const std::string value = level_text(level);
-        const float value_width = ImGui::CalcTextSize(value.c_str()).x;
-        draw->AddText(row, to_u32({220, 220, 220}), label);
-        draw->AddText(ImVec2(row.x + width - value_width, row.y), to_u32(colour), value.c_str());
-    }
+    const float text_height = label_value_row(label, level_text(level).c_str(), colour);
 
     const float left = row.x;
     const float right = row.x + width;
@@ -87,8 +79,7 @@ void draw_gains_window(AppState& app) {
         for (std::size_t i = 0; i < kLevelControls.size(); ++i) {
             const LevelControl& control = kLevelControls[i];
             if (i > 0) add_space(8);
-            if (level_slider(control.label, app.*control.level, to_rgb(control.colour)))
-                level_changed(app, control);
+            if (level_slider(control.label, app.*control.level, control.colour)) level_changed(app, control);
         }
         add_space(12);
         close = ImGui::Button("Fermer");

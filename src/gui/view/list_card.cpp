@@ -31,7 +31,7 @@ void draw_band_row(AppState& app, const BandRow& row, float width) {
         const Band& band = kBands[i];
         if (i > row.first) next_in_row(6);
         const bool selected = band_selected(band, app.frequency);
-        if (coloured_button(band.label, selected, to_rgb(band.colour), button_width, kButtonHeight))
+        if (coloured_button(band.label, selected, band.colour, button_width, kButtonHeight))
             press_band(app, band);
     }
 }

@@ -10,23 +10,14 @@ namespace kestrane {
 namespace {
 
 constexpr float kBarHeight = 14.0f;
-constexpr Rgb kLabelGrey{220, 220, 220};
 
 void draw_meter(const MeterSpec& meter, std::uint8_t reading) {
     const float width = ImGui::GetContentRegionAvail().x;
     const ImVec2 row = ImGui::GetCursorScreenPos();
     ImDrawList* draw = ImGui::GetWindowDrawList();
 
-    float text_height = 0.0f;
-    {
-        FontScope font(11, true);
-        text_height = ImGui::GetTextLineHeight();
-        const std::string value = meter_text(meter.kind, reading);
-        const float value_width = ImGui::CalcTextSize(value.c_str()).x;
-        draw->AddText(row, to_u32(kLabelGrey), meter.label);
-        draw->AddText(ImVec2(row.x + width - value_width, row.y),
-                      to_u32(to_rgb(meter_text_colour(meter, reading))), value.c_str());
-    }
+    const float text_height = label_value_row(meter.label, meter_text(meter.kind, reading).c_str(),
+                                              meter_text_colour(meter, reading));
 
     const ImVec2 top_left(row.x, row.y + text_height + 2.0f);
     const ImVec2 bottom_right(top_left.x + width, top_left.y + kBarHeight);
@@ -39,7 +30,7 @@ void draw_meter(const MeterSpec& meter, std::uint8_t reading) {
         for (int i = 0; i < kMeterSegments; ++i) {
             const float x = top_left.x + 1.5f + static_cast<float>(i) * (segment + 1.5f);
             draw->AddRectFilled(ImVec2(x, top_left.y + 2.0f), ImVec2(x + segment, bottom_right.y - 2.0f),
-                                to_u32(to_rgb(segment_colour(i, i < lit))), 1.0f);
+                                to_u32(segment_colour(i, i < lit)), 1.0f);
         }
     }
 

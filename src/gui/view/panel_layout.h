@@ -8,10 +8,6 @@
 
 namespace kestrane {
 
-constexpr Rgb to_rgb(Colour c) {
-    return {c.r, c.g, c.b};
-}
-
 // Leaves exactly `points` between the item above and the next one.
 inline void add_space(float points) {
     ImGui::SetCursorPosY(ImGui::GetCursorPosY() - ImGui::GetStyle().ItemSpacing.y + points);

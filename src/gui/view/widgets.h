@@ -1,18 +1,24 @@
 // The window's own drawing helpers shared by every card.
 #pragma once
 
+#include "gui/app/colour.h"
+
 #include <imgui.h>
 
 #include <cstdint>
+#include <string_view>
 
 namespace kestrane {
 
-struct Rgb {
-    std::uint8_t r, g, b;
-};
+// One colour type for the tables of the app layer and the drawing here.
+using Rgb = Colour;
 
-constexpr ImU32 to_u32(Rgb c, std::uint8_t a = 255) { return IM_COL32(c.r, c.g, c.b, a); }
-inline ImVec4 to_vec4(Rgb c) { return ImGui::ColorConvertU32ToFloat4(to_u32(c)); }
+constexpr ImU32 to_u32(Rgb c, std::uint8_t a = 255) {
+    return IM_COL32(c.r, c.g, c.b, a);
+}
+inline ImVec4 to_vec4(Rgb c) {
+    return ImGui::ColorConvertU32ToFloat4(to_u32(c));
+}
 
 // The program's push key: shadow, face in the accent colour when selected, bevel,
 // outline, centred 11-point white text. Returns true on click.
@@ -23,8 +29,12 @@ bool coloured_button(const char* text, bool selected, Rgb accent, float width, f
 // Returns true when the level changed in this frame.
 bool level_slider(const char* label, std::uint8_t& level, Rgb colour);
 
-// A card of the main panel: inner margin 12, corner radius 8, fill (28, 28, 33), 1.5-point border (50, 50, 55).
-// As wide as the current item width (the column), as tall as its content.
+// The 11-point bold row above a bar: `label` on the left in light grey, `value`
+// right-aligned in `value_colour`. Returns the text's line height.
+float label_value_row(const char* label, const char* value, Rgb value_colour);
+
+// A card of the main panel: inner margin 12, corner radius 8, fill (28, 28, 33), 1.5-point border (50, 50,
+// 55). As wide as the current item width (the column), as tall as its content.
 void begin_card(const char* id);
 void end_card();
 
