@@ -143,7 +143,13 @@ int apply_cat_set(AppState& app, const CatSet& set) {
                        if (app.split_active != s.on) toggle_split(app);
                    },
                    [&](const catset::Ptt& s) {
-                       if (app.transmitting != s.on) toggle_transmit(app);
+                       if (app.transmitting != s.on) {
+                           toggle_transmit(app);
+                       } else if (!s.on) {
+                           // A poll answered before the key may have said "off": unkey all the same.
+                           mark_user_action(app);
+                           send_if_connected(app, cmd::SetPtt{false});
+                       }
                    },
                    [&](const catset::Level& s) { apply_level(app, s); },
                    [&](const catset::Func& s) { apply_func(app, s); },

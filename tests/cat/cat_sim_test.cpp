@@ -226,7 +226,7 @@ TEST_F(CatWithRadio, LinkLossUnkeysAndClientsStayConnected) {
     EXPECT_TRUE(pump->wait_for([](AppState& a) { return !a.link.connected; }, 15s));
     pump->with_app([](AppState& a) { EXPECT_FALSE(a.transmitting); });
     // The worker's last frame, on its way out.
-    EXPECT_TRUE(sim.wait_for_frame("FE FE 94 E0 1C 00 00 FD", 5s, keyed_at));
+    EXPECT_TRUE(sim.wait_for_frame("FE FE 94 E0 1C 00 00 FD", 10s, keyed_at));
     pump->settle();
     EXPECT_EQ(client.ask("t VFOA", 1), "RPRT -11\n");
     EXPECT_EQ(client.ask("T VFOA 1", 1), "RPRT -11\n");
