@@ -472,12 +472,12 @@ TEST_F(Frame, StationsCardShowsMemoriesThenStationsMarkedOnAir) {
     // Memories first, then the stations in list order.
     EXPECT_LT(memory->min.y, on_air->min.y);
     EXPECT_LT(on_air->min.y, off_air->min.y);
-    EXPECT_EQ(colour_of(glyphs_, U'●', *on_air), IM_COL32(0, 255, 0, 255));
-    EXPECT_EQ(colour_of(glyphs_, U'[', *on_air), IM_COL32(255, 255, 0, 255));
-    EXPECT_EQ(colour_of(glyphs_, U'R', *on_air), IM_COL32(255, 255, 255, 255));
-    EXPECT_EQ(colour_of(glyphs_, U'○', *off_air), IM_COL32(160, 160, 160, 255));
-    EXPECT_EQ(colour_of(glyphs_, U'[', *off_air), IM_COL32(255, 255, 0, 255));
-    EXPECT_EQ(colour_of(glyphs_, U'É', *off_air), IM_COL32(160, 160, 160, 255));
+    EXPECT_EQ(colour_of(drawn_.glyphs(), U'●', *on_air), IM_COL32(0, 255, 0, 255));
+    EXPECT_EQ(colour_of(drawn_.glyphs(), U'[', *on_air), IM_COL32(255, 255, 0, 255));
+    EXPECT_EQ(colour_of(drawn_.glyphs(), U'R', *on_air), IM_COL32(255, 255, 255, 255));
+    EXPECT_EQ(colour_of(drawn_.glyphs(), U'○', *off_air), IM_COL32(160, 160, 160, 255));
+    EXPECT_EQ(colour_of(drawn_.glyphs(), U'[', *off_air), IM_COL32(255, 255, 0, 255));
+    EXPECT_EQ(colour_of(drawn_.glyphs(), U'É', *off_air), IM_COL32(160, 160, 160, 255));
 }
 
 TEST_F(Frame, StationRowsTuneRecallAndSearchTheWeb) {
