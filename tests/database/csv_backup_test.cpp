@@ -2,6 +2,8 @@
 // temporary folder: exports, imports, round trips and what a failure leaves behind.
 #include "database/csv_backup.h"
 #include "database/database.h"
+#include "database/eibi.h"
+#include "database/schedule_encoding.h"
 #include "support/temp_folder.h"
 
 #include <gtest/gtest.h>
@@ -204,6 +206,21 @@ TEST_F(CsvBackup, EibiRoundTripKeepsStorageOrderAndEveryText) {
     run("INSERT INTO eibi (frequency, station, time, language, target) VALUES (1, 'old', '', '', '')");
     ASSERT_EQ(import_eibi_csv("e.csv"), std::nullopt);
     EXPECT_EQ(eibi_rows(), before);
+}
+
+TEST_F(CsvBackup, RealScheduleSurvivesExportAndImport) {
+    // The real Latin-1 schedule as the download stores it, then out to a backup and back.
+    const std::string body = read_file(std::filesystem::path(KESTRANE_TEST_DATA) / "eibi" / "sked-a25.csv");
+    const EibiImport stored = import_eibi(schedule_text_to_utf8(body));
+    ASSERT_TRUE(stored.committed) << stored.status;
+    const Rows before = eibi_rows();
+    ASSERT_EQ(before.size(), 9750u);
+    ASSERT_EQ(export_eibi_csv("eibi_backup.csv"), std::nullopt);
+    run("DELETE FROM eibi");
+    ASSERT_EQ(import_eibi_csv("eibi_backup.csv"), std::nullopt);
+    EXPECT_EQ(eibi_rows(), before);
+    EXPECT_TRUE(std::any_of(before.begin(), before.end(),
+                            [](const std::string& row) { return row.find("Rádio") != std::string::npos; }));
 }
 
 TEST_F(CsvBackup, EibiImportTakesFieldsAsReadAndSkipsShortLines) {
