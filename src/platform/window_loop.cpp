@@ -2,6 +2,7 @@
 
 #include "display_loss.h"
 #include "gui/app/intake.h"
+#include "gui/app/utc_clock.h"
 #include "gui/view/panels.h"
 #include "redraw_policy.h"
 
@@ -13,11 +14,6 @@ namespace kestrane {
 namespace {
 
 using SystemClock = std::chrono::system_clock;
-
-// Minutes since the epoch: the UTC clock shown by the window changes with it.
-long long utc_minute(SystemClock::time_point now) {
-    return std::chrono::duration_cast<std::chrono::minutes>(now.time_since_epoch()).count();
-}
 
 RedrawPolicy::Clock::duration until_next_minute(SystemClock::time_point now) {
     const auto next = SystemClock::time_point(std::chrono::minutes(utc_minute(now) + 1));

@@ -1,5 +1,5 @@
-#include "fonts.h"
 #include "gui/app/actions.h"
+#include "gui/app/utc_clock.h"
 #include "panel_layout.h"
 #include "panels.h"
 #include "widgets.h"
@@ -19,22 +19,8 @@ constexpr float kPadding = 10.0f;
 constexpr float kCardGap = 10.0f;
 // What the two gaps between the three columns take from the width.
 constexpr float kGutters = 52.0f;
-constexpr Rgb kHeading{100, 200, 255};
 constexpr Rgb kGainsAccent{13, 71, 161};
 constexpr float kGainsButtonHeight = 26.0f;
-
-struct UtcTime {
-    int hour;
-    int minute;
-};
-
-UtcTime utc_now() {
-    const auto seconds =
-        std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch())
-            .count();
-    const long long s = std::max<long long>(seconds, 0);
-    return {static_cast<int>((s / 3600) % 24), static_cast<int>((s / 60) % 60)};
-}
 
 void card_gap() {
     add_space(kCardGap);
@@ -72,11 +58,10 @@ void middle_column(AppState& app) {
 
 // Until the station lists arrive: the heading with the frame's UTC time.
 void stations_card() {
-    const UtcTime utc = utc_now();
+    const UtcTime utc = utc_time(std::chrono::system_clock::now());
     char heading[64];
     std::snprintf(heading, sizeof heading, "STATIONS PROBABLES (UTC %02d:%02d)", utc.hour, utc.minute);
-    FontScope font(13, true);
-    coloured_text(kHeading, heading);
+    card_heading(heading);
 }
 
 void right_column(AppState& app) {
@@ -96,7 +81,7 @@ constexpr Column kColumns[] = {left_column, middle_column, right_column};
 
 void draw_main_panel(AppState& app) {
     const ImGuiViewport* viewport = ImGui::GetMainViewport();
-    const float top = top_bar_height();
+    const float top = top_bar_height(app);
     ImGui::SetNextWindowPos(ImVec2(viewport->Pos.x, viewport->Pos.y + top));
     ImGui::SetNextWindowSize(ImVec2(viewport->Size.x, std::max(viewport->Size.y - top, 1.0f)));
     ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(kPadding, kPadding));
