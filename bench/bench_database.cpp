@@ -3,6 +3,8 @@
 #include "database/database.h"
 #include "gui/app/settings.h"
 
+#include "in_temp_folder.h"
+
 #include <benchmark/benchmark.h>
 
 #include <filesystem>
@@ -64,17 +66,5 @@ BENCHMARK(BM_LoadAndParseSettings)->Unit(benchmark::kMillisecond);
 } // namespace kestrane
 
 int main(int argc, char** argv) {
-    // A folder of its own, on the temporary directory's disk.
-    std::string folder = (std::filesystem::temp_directory_path() / "kestrane-bench-XXXXXX").string();
-    if (::mkdtemp(folder.data()) == nullptr) return 1;
-    const auto previous = std::filesystem::current_path();
-    std::filesystem::current_path(folder);
-
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-
-    std::filesystem::current_path(previous);
-    std::filesystem::remove_all(folder);
-    return 0;
+    return kestrane::bench::run_in_temp_folder(argc, argv);
 }

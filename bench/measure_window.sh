@@ -4,7 +4,9 @@
 #   - CPU of an idle window (disconnected, pointer still),
 #   - frame time and CPU while the pointer rests on the VFO card (a frame every 150 ms),
 #   - frame rate, frame time and CPU under a continuous stream of pointer motion,
-#   - CPU while connected to the simulated radio, pointer still.
+#   - CPU while connected to the simulated radio, pointer still,
+#   - frame rate and CPU while the radio streams its scope (about 15 sweeps a
+#     second), with the scope window shown and with it hidden.
 # Frames are counted by a preloaded probe (bench/frame_probe.c) around GLFW's calls;
 # CPU is read from /proc (user + system, all threads, % of one core).
 # Usage: bench/measure_window.sh [build folder, default build] [seconds per phase, default 30]
@@ -117,14 +119,29 @@ cat <&"$sim_out" >/dev/null &   # its later output must not fill the pipe
 pids+=($!)
 echo "simulated radio on $pty"
 sqlite3 "$work/run/memories.db" "UPDATE settings SET value = '$pty' WHERE key = 'port_name';"
-start "$work/run"
-sleep 2
-# " Connecter le Transceiver ", the rightmost button of the top bar.
-xdotool mousemove --window "$window" 1265 19 click 1
-sleep 1
-xdotool mousemove --window "$window" 650 820
-sleep 5
+# start_connected: starts Kestrane, connects from the top bar, rests the pointer.
+start_connected() {
+  start "$work/run"
+  sleep 2
+  # " Connecter le Transceiver ", the rightmost button of the top bar.
+  xdotool mousemove --window "$window" 1265 19 click 1
+  sleep 1
+  xdotool mousemove --window "$window" 650 820
+  sleep 5
+}
+start_connected
 [ -s "$work/sim.log" ] || { echo "the radio received nothing: not connected" >&2; exit 1; }
 measure "$app_pid" "$work/run/frames.log" "$seconds" "connected, pointer still"
 echo "frames received by the radio: $(wc -l < "$work/sim.log")"
 stop
+
+echo "== Connected, the radio streaming its scope"
+for shown in 1 0; do
+  sqlite3 "$work/run/memories.db" "UPDATE settings SET value = '1' WHERE key = 'scope_enabled';
+    UPDATE settings SET value = '$shown' WHERE key = 'scope_show_window';"
+  start_connected
+  label="scope window hidden, streaming"
+  [ "$shown" = 1 ] && label="scope window shown, streaming"
+  measure "$app_pid" "$work/run/frames.log" "$seconds" "$label"
+  stop
+done

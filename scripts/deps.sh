@@ -5,6 +5,7 @@ KESTRANE_PROGRAM_PACKAGES=(
   cmake ninja-build g++ pkg-config ccache
   libimgui-dev libstb-dev libglfw3-dev libx11-dev libgl-dev libfreetype-dev
   libsqlite3-dev libcurl4-openssl-dev
+  librsvg2-bin  # the icon's PNG is made from its SVG at build time
   fonts-dejavu-core fonts-symbola fonts-noto-color-emoji
   libgl1-mesa-dri
 )
@@ -12,6 +13,8 @@ KESTRANE_TEST_PACKAGES=(
   libgtest-dev libbenchmark-dev
   xvfb xauth imagemagick xdotool sqlite3 bc
   libhamlib-utils flrig
+  # Tests of the installed program and of its Debian package (dpkg-shlibdeps).
+  desktop-file-utils appstream-util dpkg-dev
 )
 
 # kestrane_install_deps program|all

@@ -1,19 +1,44 @@
-// Kestrane: opens the window, builds the application record, runs the window
-// loop, and on the way out (window closed, SIGINT, SIGTERM, SIGHUP or the X
-// server lost) unkeys the transmitter, disconnects and saves the settings.
+// Kestrane: reads its options, enters its data folder, opens the window, builds
+// the application record, runs the window loop, and on the way out (window
+// closed, SIGINT, SIGTERM, SIGHUP or the X server lost) unkeys the transmitter,
+// disconnects and saves the settings.
 #include "gui/app/app_state.h"
+#include "gui/app/command_line.h"
+#include "gui/app/data_folder.h"
+#include "gui/app/eibi_download_job.h"
 #include "gui/app/startup.h"
 #include "platform/app_window.h"
 #include "platform/display_loss.h"
 #include "platform/quit_signals.h"
 #include "platform/window_loop.h"
+#include "platform/xdg_url_opener.h"
 
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
+#include <string_view>
+#include <vector>
 
-int main() {
+int main(int argc, char** argv) {
     using namespace kestrane;
+    const std::vector<std::string_view> args(argv + (argc > 0 ? 1 : 0), argv + argc);
+    const CommandLine line = parse_command_line(args);
+    if (line.error) {
+        std::fprintf(stderr, "kestrane : %s\nEssayez « kestrane --help ».\n", line.error->c_str());
+        return 2;
+    }
+    if (line.help || line.version) {
+        std::fputs((line.help ? usage_text() : version_text()).c_str(), stdout);
+        return 0;
+    }
+    // Before anything opens a file: every relative name then lands in the data folder.
+    const DataFolderChoice data_folder = choose_data_folder(current_data_folder_inputs(line.data_dir));
+    if (auto error = enter_data_folder(data_folder)) {
+        std::fprintf(stderr, "Kestrane : %s\n", error->c_str());
+        return 1;
+    }
+
     // A write to a closed pipe (standard error read by a program that ended)
     // fails instead of killing the process past the exit hook.
     std::signal(SIGPIPE, SIG_IGN);
@@ -21,6 +46,7 @@ int main() {
     QuitSignals signals;
     // Outlives the window, whose callbacks refer to it.
     AppState app;
+    app.data_folder = data_folder.folder.string();
 
     std::unique_ptr<AppWindow> window;
     if (auto error = AppWindow::open(window)) {
@@ -30,6 +56,7 @@ int main() {
     signals.on_signal([wake = window->wake()] { wake->wake(); });
 
     app.redraw = window->wake();
+    app.url_opener = std::make_shared<XdgUrlOpener>();
     window->attach(app);
     start_up(app);
     // After start-up: before it, the exit hook would save settings never loaded.
@@ -42,5 +69,8 @@ int main() {
     // The exit hook; the window goes away first so the wait for the radio is not seen as a hang.
     window->hide();
     shut_down(app);
+    // A download that did not stop is abandoned: ending here skips the teardown it
+    // could still be using (its transaction rolls back at the next open).
+    if (eibi_download_running(app)) std::_Exit(0);
     return 0;
 }

@@ -30,6 +30,15 @@ std::string system_text(int err) {
     return std::system_category().message(err);
 }
 
+// Serial devices belong to the dialout group: without it an operator's open is refused.
+std::string open_error_text(int err) {
+    std::string text = system_text(err);
+    if (err == EACCES || err == EPERM)
+        text += " (l'utilisateur doit faire partie du groupe dialout : sudo usermod -aG dialout $USER, "
+                "puis fermer la session et la rouvrir)";
+    return text;
+}
+
 // Closes the descriptor on every path.
 class Fd {
   public:
@@ -217,7 +226,7 @@ OpenResult open_serial_port(const std::string& name, std::uint32_t baud_rate, Mo
     Fd fd = open_device(name, deadline);
     if (fd.get() < 0) {
         // EBUSY: another program holds it with TIOCEXCL.
-        result.error = errno == EBUSY ? kPortInUse : system_text(errno);
+        result.error = errno == EBUSY ? kPortInUse : open_error_text(errno);
         return result;
     }
     // The open itself raised DTR and RTS: lower them before anything else.

@@ -105,9 +105,8 @@ std::string Connection::error_message() const {
     return sqlite3_errmsg(handle_);
 }
 
-Connection open_database() {
+Connection Connection::open_with(int flags) {
     sqlite3* handle = nullptr;
-    const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE;
     if (sqlite3_open_v2(kDatabaseFile, &handle, flags, nullptr) != SQLITE_OK) {
         std::string error = handle != nullptr ? sqlite3_errmsg(handle) : "";
         sqlite3_close_v2(handle);
@@ -119,6 +118,14 @@ Connection open_database() {
     sqlite3_busy_timeout(handle, kBusyTimeoutMs);
     (void)connection.execute("PRAGMA journal_mode = WAL;");
     return connection;
+}
+
+Connection open_database() {
+    return Connection::open_with(SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
+}
+
+Connection open_existing_database() {
+    return Connection::open_with(SQLITE_OPEN_READWRITE);
 }
 
 } // namespace kestrane

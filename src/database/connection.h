@@ -88,8 +88,10 @@ class Connection {
 
   private:
     friend Connection open_database();
+    friend Connection open_existing_database();
     explicit Connection(sqlite3* handle) : handle_(handle) {}
     static Connection failed(std::string error);
+    static Connection open_with(int flags);
 
     sqlite3* handle_ = nullptr;
     std::string open_error_;
@@ -99,5 +101,9 @@ class Connection {
 // timeout and the write-ahead log requested. Only a failure to open the file is an
 // error: the returned connection is then empty and carries open_error().
 Connection open_database();
+
+// The same for a memories.db that already exists: a missing file is not created
+// (a query has nothing to read in it) and gives an empty connection.
+Connection open_existing_database();
 
 } // namespace kestrane

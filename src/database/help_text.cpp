@@ -1,6 +1,7 @@
 #include "help_text.h"
 
 #include "atomic_file.h"
+#include "file_descriptor.h"
 #include "utf8.h"
 
 #include <cerrno>
@@ -12,21 +13,6 @@
 namespace kestrane {
 
 namespace {
-
-class FileDescriptor {
-  public:
-    explicit FileDescriptor(int fd) : fd_(fd) {}
-    FileDescriptor(const FileDescriptor&) = delete;
-    FileDescriptor& operator=(const FileDescriptor&) = delete;
-    ~FileDescriptor() {
-        if (fd_ >= 0) ::close(fd_);
-    }
-    int get() const { return fd_; }
-    explicit operator bool() const { return fd_ >= 0; }
-
-  private:
-    int fd_;
-};
 
 enum class ReadOutcome { Text, Missing, Unusable };
 
@@ -50,16 +36,7 @@ HelpFile read_help_file() {
     struct stat opened {};
     if (::fstat(file.get(), &opened) != 0 || !S_ISREG(opened.st_mode)) return {ReadOutcome::Unusable, {}};
     std::string text;
-    char buffer[16384];
-    for (;;) {
-        const ssize_t got = ::read(file.get(), buffer, sizeof buffer);
-        if (got == 0) break;
-        if (got < 0) {
-            if (errno == EINTR) continue;
-            return {ReadOutcome::Unusable, {}}; // an I/O error
-        }
-        text.append(buffer, static_cast<std::size_t>(got));
-    }
+    if (read_to_end(file, text) != 0) return {ReadOutcome::Unusable, {}}; // an I/O error
     if (!is_valid_utf8(text)) return {ReadOutcome::Unusable, {}};
     // Editors on some systems start UTF-8 files with a byte-order mark; it is not text.
     if (text.starts_with(kUtf8Bom)) text.erase(0, kUtf8Bom.size());

@@ -1,5 +1,6 @@
 // Schema, migration, preset seeding and reading of the memories table.
 #include "database.h"
+#include "memory_statements.h"
 #include "preset_memories.h"
 
 #include <sqlite3.h>
@@ -32,16 +33,12 @@ constexpr std::array<AddedColumn, 3> kAddedColumns = {{
     {"preamp", "ALTER TABLE memories ADD COLUMN preamp INTEGER DEFAULT 0;"},
 }};
 
-constexpr const char* kInsertMemory =
-    "INSERT INTO memories (category, name, frequency, mode, is_data, filter, "
-    "preamp) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7)";
-
 constexpr const char* kListMemories =
     "SELECT id, category, name, frequency, mode, is_data, filter, preamp FROM "
     "memories ORDER BY category ASC, frequency ASC";
 
 void seed_presets(const Connection& db) {
-    Statement insert = db.prepare(kInsertMemory);
+    Statement insert = db.prepare(kInsertMemorySql);
     if (!insert) return;
     for (const PresetMemory& preset : kPresetMemories) {
         insert.bind_text(1, preset.category);

@@ -1,5 +1,6 @@
 #include "app_window.h"
 
+#include "gl_waterfall_texture.h"
 #include "gui/app/keys.h"
 #include "gui/view/fonts.h"
 #include "gui/view/panels.h"
@@ -97,6 +98,9 @@ std::optional<std::string> AppWindow::open(std::unique_ptr<AppWindow>& out) {
     const char* glsl = nullptr;
     for (const ContextVersion& version : kVersions) {
         glfwDefaultWindowHints();
+        // The desktop entry's StartupWMClass: the desktop ties the window to its icon.
+        glfwWindowHintString(GLFW_X11_CLASS_NAME, "kestrane");
+        glfwWindowHintString(GLFW_X11_INSTANCE_NAME, "kestrane");
         glfwWindowHint(GLFW_CONTEXT_VERSION_MAJOR, version.major);
         glfwWindowHint(GLFW_CONTEXT_VERSION_MINOR, version.minor);
         if (version.core) glfwWindowHint(GLFW_OPENGL_PROFILE, GLFW_OPENGL_CORE_PROFILE);
@@ -129,14 +133,26 @@ std::optional<std::string> AppWindow::open(std::unique_ptr<AppWindow>& out) {
     if (!ImGui_ImplOpenGL3_Init(glsl)) return "initialisation ImGui/OpenGL impossible";
     w->gl_backend_ready_ = true;
 
+    w->waterfall_texture_ = std::make_unique<GlWaterfallTexture>();
     w->wake_->open();
     out = std::move(w);
     return std::nullopt;
 }
 
+void AppWindow::attach(AppState& app) {
+    input_.app = &app;
+    app.scope.gpu = waterfall_texture_.get();
+}
+
 AppWindow::~AppWindow() {
     // No wake-up may reach GLFW once it starts ending (a worker may still be running).
     wake_->close();
+    // The texture goes while its GL context still exists; the record keeps no handle to it.
+    if (input_.app) {
+        input_.app->scope.gpu = nullptr;
+        input_.app->scope.texture.reset();
+    }
+    waterfall_texture_.reset();
     if (gl_backend_ready_) ImGui_ImplOpenGL3_Shutdown();
     if (glfw_backend_ready_) ImGui_ImplGlfw_Shutdown();
     if (imgui_ready_) ImGui::DestroyContext();

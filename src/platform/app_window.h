@@ -14,6 +14,8 @@ struct GLFWwindow;
 
 namespace kestrane {
 
+class GlWaterfallTexture;
+
 inline constexpr int kWindowWidth = 1300;
 inline constexpr int kWindowHeight = 900;
 inline constexpr int kWindowMinWidth = 950;
@@ -42,8 +44,9 @@ class AppWindow {
     const std::shared_ptr<WakeRequester>& wake() const { return wake_; }
     InputWatch& input() { return input_; }
 
-    // The focus callback unkeys a transmitter held by Space on this record.
-    void attach(AppState& app) { input_.app = &app; }
+    // The focus callback unkeys a transmitter held by Space on this record; its
+    // waterfall uploads into this window's texture until the window goes.
+    void attach(AppState& app);
 
     bool should_close() const;
     bool iconified() const;
@@ -69,6 +72,7 @@ class AppWindow {
     bool gl_backend_ready_ = false;
     std::shared_ptr<WakeRequester> wake_ = std::make_shared<WakeRequester>();
     InputWatch input_;
+    std::unique_ptr<GlWaterfallTexture> waterfall_texture_;
 };
 
 } // namespace kestrane

@@ -3,8 +3,10 @@
 // window thread asked for itself; news from the radio is drawn at most ten times
 // a second (the S-meter changes with every 40 ms poll); the VFO card under the
 // pointer is redrawn every 150 ms (its cursor digit blinks), a text field's caret
-// every 400 ms, the UTC clock once a minute. A wake-up that brought nothing new
-// draws nothing.
+// every 400 ms, the UTC clock once a minute. The scope window's picture has its own
+// pace: a frame as soon as its next texture upload is due (at most one per 33 ms),
+// so the waterfall follows the lines, and none while the window is hidden. A
+// wake-up that brought nothing new draws nothing.
 #pragma once
 
 #include <algorithm>
@@ -43,11 +45,17 @@ class RedrawPolicy {
         change_pending_ = change_pending_ || wake.state_changed || wake.minute_changed;
         hovered_ = wake.vfo_hovered;
         text_input_ = wake.text_input;
+        if (now >= scope_due_) owed_ = std::max(owed_, 1);
         const auto since = now - last_frame_;
         if (change_pending_ && since >= kChangeInterval) owed_ = std::max(owed_, 1);
         if (const auto period = periodic(); period && since >= *period) owed_ = std::max(owed_, 1);
         return owed_ > 0 && since >= kMinFrameInterval;
     }
+
+    // While the scope window is shown and its picture changed: when it may next be
+    // uploaded. Given before each wake-up is weighed and after each frame (which may
+    // have changed the picture itself, or had to leave an upload for later).
+    void scope_upload_due(std::optional<Clock::time_point> due) { scope_due_ = due.value_or(kNever); }
 
     // A frame shows everything that was pending.
     void frame_drawn(Clock::time_point now) {
@@ -62,6 +70,8 @@ class RedrawPolicy {
         auto sleep = Clock::duration(kLongestSleep);
         if (change_pending_) sleep = std::min(sleep, until(kChangeInterval, now));
         if (const auto period = periodic()) sleep = std::min(sleep, until(*period, now));
+        if (scope_due_ != kNever)
+            sleep = std::min(sleep, std::max(Clock::duration::zero(), scope_due_ - now));
         return sleep;
     }
 
@@ -85,6 +95,8 @@ class RedrawPolicy {
     Clock::time_point last_frame_;
     bool hovered_ = false;
     bool text_input_ = false;
+    static constexpr Clock::time_point kNever = Clock::time_point::max();
+    Clock::time_point scope_due_ = kNever;
 };
 
 } // namespace kestrane

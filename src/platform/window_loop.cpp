@@ -3,6 +3,7 @@
 #include "display_loss.h"
 #include "gui/app/intake.h"
 #include "gui/app/utc_clock.h"
+#include "gui/scope/waterfall.h"
 #include "gui/view/panels.h"
 #include "redraw_policy.h"
 
@@ -14,6 +15,12 @@ namespace kestrane {
 namespace {
 
 using SystemClock = std::chrono::system_clock;
+
+// The scope picture owes an upload only while its window is shown.
+std::optional<RedrawPolicy::Clock::time_point> scope_upload_due(const AppState& app) {
+    if (!app.scope.show_window) return std::nullopt;
+    return next_upload_due(app.scope);
+}
 
 RedrawPolicy::Clock::duration until_next_minute(SystemClock::time_point now) {
     const auto next = SystemClock::time_point(std::chrono::minutes(utc_minute(now) + 1));
@@ -50,12 +57,14 @@ void run_window_loop(AppWindow& window, AppState& app, const QuitSignals& signal
         wake.text_input = ImGui::GetIO().WantTextInput;
         const long long minute = utc_minute(SystemClock::now());
         wake.minute_changed = minute != shown_minute;
+        policy.scope_upload_due(scope_upload_due(app));
 
         const auto now = RedrawPolicy::Clock::now();
         if (!policy.should_draw(wake, now) || window.iconified()) continue;
         shown_minute = minute;
         window.frame([&] { draw_frame(app); });
         policy.frame_drawn(now);
+        policy.scope_upload_due(scope_upload_due(app));
     }
 }
 

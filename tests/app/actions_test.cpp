@@ -1,3 +1,4 @@
+#include "eibi_lists_probe.h"
 #include "gui/app/actions.h"
 #include "panels_probe.h"
 
@@ -19,17 +20,19 @@ TEST(SetFrequency, ClampsStoresStampsSendsAndRefreshes) {
         {-5, 30000},        {0, 30000},           {29999, 30000},       {30000, 30000},
         {7100000, 7100000}, {74800000, 74800000}, {74800001, 74800000}, {80000000, 74800000},
     };
+    const test::EibiListsProbe lists;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.asked);
         AppState app = test::quiet_app();
         app.frequency = app.frequency_a = app.frequency_b = 14074000;
         test::CommandProbe probe(app);
+        lists.mark(app);
         set_frequency(app, c.asked);
         EXPECT_EQ(app.frequency, c.stored);
         EXPECT_EQ(app.frequency_a, c.stored);
         EXPECT_EQ(app.frequency_b, 14074000u);
         EXPECT_TRUE(test::stamped(app));
-        EXPECT_EQ(app.eibi_refresh_count, 1u);
+        EXPECT_TRUE(lists.refreshed_for(app, c.stored));
         EXPECT_EQ(probe.drain(), (Commands{cmd::SetFrequency{c.stored}}));
     }
 }
@@ -49,26 +52,30 @@ TEST(SetFrequency, SameValueDoesNothingAtAll) {
         std::uint64_t held;
         std::int64_t asked;
     };
+    const test::EibiListsProbe lists;
     for (const Case c : {Case{7100000, 7100000}, Case{30000, -5}, Case{74800000, 80000000}}) {
         SCOPED_TRACE(c.asked);
         AppState app = test::quiet_app();
         app.frequency = app.frequency_a = c.held;
         const auto before = app.last_user_action;
         test::CommandProbe probe(app);
+        lists.mark(app);
         set_frequency(app, c.asked);
         EXPECT_EQ(app.frequency, c.held);
         EXPECT_EQ(app.last_user_action, before);
-        EXPECT_EQ(app.eibi_refresh_count, 0u);
+        EXPECT_TRUE(lists.untouched(app));
         EXPECT_TRUE(probe.drain().empty());
     }
 }
 
 TEST(GoTo, SameFrequencyStillSetsTheModeAndSendsIt) {
+    const test::EibiListsProbe lists;
     AppState app = test::quiet_app();
     app.frequency = app.frequency_a = 7100000;
     app.filter = app.filter_a = 2;
     app.is_data_mode = app.is_data_mode_a = true;
     test::CommandProbe probe(app);
+    lists.mark(app);
     go_to(app, 7100000, Mode::Lsb);
     EXPECT_EQ(app.mode, Mode::Lsb);
     EXPECT_EQ(app.mode_a, Mode::Lsb);
@@ -76,19 +83,21 @@ TEST(GoTo, SameFrequencyStillSetsTheModeAndSendsIt) {
     EXPECT_EQ(app.filter, 2);
     EXPECT_TRUE(app.is_data_mode);
     EXPECT_TRUE(test::stamped(app));
-    EXPECT_EQ(app.eibi_refresh_count, 1u);
+    EXPECT_TRUE(lists.refreshed_for(app, 7100000));
     EXPECT_EQ(probe.drain(), (Commands{cmd::SetMode{0, 2}, cmd::SetDataMode{true}}));
 }
 
 TEST(GoTo, NewFrequencyTunesThenSetsTheModeOfTheActiveVfo) {
+    const test::EibiListsProbe lists;
     AppState app = test::quiet_app();
     app.active_vfo = 1;
     test::CommandProbe probe(app);
+    lists.mark(app);
     go_to(app, 3650000, Mode::Lsb);
     EXPECT_EQ(app.frequency_b, 3650000u);
     EXPECT_EQ(app.mode_b, Mode::Lsb);
     EXPECT_EQ(app.mode_a, Mode::Usb);
-    EXPECT_EQ(app.eibi_refresh_count, 2u); // once by set_frequency, once at the end
+    EXPECT_TRUE(lists.refreshed_for(app, 3650000));
     EXPECT_EQ(probe.drain(),
               (Commands{cmd::SetFrequency{3650000}, cmd::SetMode{0, 1}, cmd::SetDataMode{false}}));
 }
@@ -101,7 +110,9 @@ TEST(GoTo, OutOfRangeFrequencyIsClamped) {
 }
 
 TEST(SelectVfo, LoadsTheChosenVfoAndSendsOnlySelectVfo) {
+    const test::EibiListsProbe lists;
     AppState app = test::quiet_app();
+    lists.mark(app);
     app.frequency_b = 21200000;
     app.mode_b = Mode::Cw;
     app.filter_b = 3;
@@ -115,7 +126,7 @@ TEST(SelectVfo, LoadsTheChosenVfoAndSendsOnlySelectVfo) {
     EXPECT_EQ(app.filter, 3);
     EXPECT_TRUE(app.is_data_mode);
     EXPECT_TRUE(test::stamped(app));
-    EXPECT_EQ(app.eibi_refresh_count, 0u);
+    EXPECT_TRUE(lists.untouched(app));
 
     select_vfo(app, 0);
     EXPECT_EQ(app.frequency, 14074000u);

@@ -85,7 +85,8 @@ TEST(Connect, MissingPortFailsWithOneStderrLineAndChangesNothing) {
         EXPECT_EQ(app.link.port_name, "/dev/kestrane-no-such-port");
     }
 
-    // The buttons' path: exactly one line on standard error, the record untouched.
+    // The buttons' path: exactly one line on standard error, the same text in the
+    // status line, the rest of the record untouched.
     for (auto button : {&connect_from_button, &power_on_from_button}) {
         AppState app;
         app.link.port_name = "/dev/kestrane-no-such-port";
@@ -99,7 +100,7 @@ TEST(Connect, MissingPortFailsWithOneStderrLineAndChangesNothing) {
         EXPECT_EQ(written.find('\n'), written.size() - 1) << "more than one line: " << written;
         EXPECT_FALSE(app.link.connected);
         EXPECT_TRUE(app.show_comm_window);
-        EXPECT_EQ(app.eibi_status, "Prêt (memories.db actif)");
+        EXPECT_EQ(app.eibi_status + "\n", written);
     }
 }
 

@@ -1,9 +1,11 @@
+#include "eibi_lists_probe.h"
 #include "gui/app/intake.h"
 #include "panels_probe.h"
 
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -177,6 +179,25 @@ TEST_F(TakeIn, TwoLinkLostInOneFrameDisconnectOnceAndShowTheSecond) {
     EXPECT_TRUE(probe.drain().empty());
 }
 
+TEST_F(TakeIn, ScopeLinesGoIntoTheWaterfallButAreNoRadioNews) {
+    // Shown or hidden, a line is taken; it redraws through the picture's own pacing only.
+    for (const bool shown : {false, true}) {
+        app.scope.show_window = shown;
+        events.send(ev::SpectrumLine{std::vector<std::uint8_t>(475, 90)});
+        const Intake intake = take_in(app);
+        EXPECT_TRUE(intake.any_event);
+        EXPECT_FALSE(intake.changed);
+        EXPECT_EQ(app.scope.spectrum, std::vector<std::uint8_t>(475, 90));
+        EXPECT_TRUE(app.scope.dirty);
+    }
+    EXPECT_EQ(app.scope.history.size(), 2u);
+    // Beside other news, the news still counts.
+    events.send(ev::SpectrumLine{{1, 2, 3}});
+    events.send(ev::Meter{0x02, 41});
+    EXPECT_TRUE(take_in(app).changed);
+    EXPECT_EQ(app.scope.waterfall_width, 3u);
+}
+
 TEST_F(TakeIn, LinkLostWhileTransmittingQueuesPttOffFirst) {
     app.transmitting = true;
     events.send(ev::LinkLost{"Liaison CAT perdue"});
@@ -184,24 +205,29 @@ TEST_F(TakeIn, LinkLostWhileTransmittingQueuesPttOffFirst) {
     EXPECT_EQ(probe.drain(), (std::vector<RadioCommand>{cmd::SetPtt{false}, cmd::Disconnect{}}));
 }
 
-TEST_F(TakeIn, FrequencyRefreshesTheListsOnceEvenWhenUnchanged) {
+TEST_F(TakeIn, FrequencyRefreshesTheListsEvenWhenUnchanged) {
+    const test::EibiListsProbe lists;
+    lists.mark(app);
     events.send(ev::Frequency{7100000});
     events.send(ev::Frequency{7100500});
     Intake intake = take_in(app);
     EXPECT_TRUE(intake.changed);
     EXPECT_TRUE(intake.frequency_applied);
     EXPECT_EQ(app.frequency, 7100500u);
-    EXPECT_EQ(app.eibi_refresh_count, 1u);
+    EXPECT_TRUE(lists.refreshed_for(app, 7100500));
 
+    lists.mark(app);
     events.send(ev::Frequency{7100500});
     intake = take_in(app);
     EXPECT_TRUE(intake.any_event);
     EXPECT_FALSE(intake.changed);
     EXPECT_TRUE(intake.frequency_applied);
-    EXPECT_EQ(app.eibi_refresh_count, 2u);
+    EXPECT_TRUE(lists.refreshed_for(app, 7100500));
 }
 
 TEST_F(TakeIn, GuardedFrequencyIsNeitherAppliedNorRefreshed) {
+    const test::EibiListsProbe lists;
+    lists.mark(app);
     app.last_user_action = Clock::now();
     events.send(ev::Frequency{7100000});
     events.send(ev::Meter{0x02, 12});
@@ -210,7 +236,7 @@ TEST_F(TakeIn, GuardedFrequencyIsNeitherAppliedNorRefreshed) {
     EXPECT_TRUE(intake.changed); // the meter
     EXPECT_FALSE(intake.frequency_applied);
     EXPECT_EQ(app.frequency, 14074000u);
-    EXPECT_EQ(app.eibi_refresh_count, 0u);
+    EXPECT_TRUE(lists.untouched(app));
 }
 
 TEST_F(TakeIn, EqualValuesReportNoChange) {
@@ -222,17 +248,36 @@ TEST_F(TakeIn, EqualValuesReportNoChange) {
     EXPECT_FALSE(intake.changed);
 }
 
-TEST_F(TakeIn, OneStatusTextPerFrame) {
+struct CountingRedraw final : RedrawRequester {
+    int requests = 0;
+    void request_redraw() override { ++requests; }
+};
+
+TEST_F(TakeIn, OneStatusTextPerFrameEachAskingForAnotherLook) {
+    auto redraw = std::make_shared<CountingRedraw>();
+    app.redraw = redraw;
     auto [sender, receiver] = make_channel<std::string>();
     app.eibi_status_receiver = std::move(receiver);
     sender.send("Téléchargement...");
     sender.send("EiBi importée");
     EXPECT_TRUE(take_in(app).changed);
     EXPECT_EQ(app.eibi_status, "Téléchargement...");
+    // Two texts whose wake-ups came together: the loop must look again.
+    EXPECT_EQ(redraw->requests, 1);
     take_in(app);
     EXPECT_EQ(app.eibi_status, "EiBi importée");
-    EXPECT_FALSE(take_in(app).changed); // empty channel: unchanged
+    EXPECT_EQ(redraw->requests, 2);
+    EXPECT_FALSE(take_in(app).changed); // empty channel: unchanged, nothing asked
     EXPECT_EQ(app.eibi_status, "EiBi importée");
+    EXPECT_EQ(redraw->requests, 2);
+}
+
+TEST_F(TakeIn, DownloadProgressIsAChangeOnce) {
+    app.eibi_job = std::make_shared<EibiJob>();
+    EXPECT_FALSE(take_in(app).changed);
+    app.eibi_job->news = true;
+    EXPECT_TRUE(take_in(app).changed);
+    EXPECT_FALSE(take_in(app).changed);
 }
 
 TEST_F(TakeIn, EmptyOrClosedChannelsChangeNothing) {

@@ -1,3 +1,4 @@
+#include "eibi_lists_probe.h"
 #include "gui/app/receive_controls.h"
 #include "panels_probe.h"
 
@@ -71,7 +72,9 @@ TEST(ReceiveControls, DataTwiceEndsUnchangedWithTwoCommands) {
 }
 
 TEST(ReceiveControls, ModeButtonKeepsFrequencyAndSendsModeThenData) {
+    const test::EibiListsProbe lists;
     AppState app = test::quiet_app();
+    lists.mark(app);
     app.active_vfo = 1;
     app.frequency = app.frequency_b = 7100000;
     app.filter = app.filter_b = 2;
@@ -81,7 +84,7 @@ TEST(ReceiveControls, ModeButtonKeepsFrequencyAndSendsModeThenData) {
     EXPECT_EQ(app.mode_b, Mode::Fm);
     EXPECT_EQ(app.mode_a, Mode::Usb);
     EXPECT_EQ(app.frequency, 7100000u);
-    EXPECT_EQ(app.eibi_refresh_count, 0u);
+    EXPECT_TRUE(lists.untouched(app));
     const std::vector<RadioCommand> expected = {cmd::SetMode{5, 2}, cmd::SetDataMode{false}};
     EXPECT_EQ(probe.drain(), expected);
 }

@@ -56,6 +56,37 @@ struct PtyMaster {
     }
 };
 
+// A port the user may not open says how to get the right to: on Debian serial
+// devices belong to the dialout group. Checked in a child that cannot open the pty
+// (root gives up its rights; anyone else takes them off the device).
+TEST(SerialPort, PermissionRefusalNamesTheDialoutGroup) {
+    PtyMaster pty;
+    ASSERT_FALSE(pty.slave.empty());
+    int out[2];
+    ASSERT_EQ(::pipe(out), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        ::close(out[0]);
+        const bool dropped = ::geteuid() == 0 ? ::setgid(65534) == 0 && ::setuid(65534) == 0
+                                              : ::chmod(pty.slave.c_str(), 0) == 0;
+        const std::string error = dropped ? open_serial_port(pty.slave, 115200).error : "no drop";
+        [[maybe_unused]] const ssize_t put = ::write(out[1], error.data(), error.size());
+        ::_exit(0);
+    }
+    ::close(out[1]);
+    std::string error;
+    char buffer[512];
+    for (ssize_t n; (n = ::read(out[0], buffer, sizeof buffer)) > 0;) error.append(buffer, n);
+    ::close(out[0]);
+    ::waitpid(child, nullptr, 0);
+    EXPECT_TRUE(error.starts_with("Permission denied")) << error;
+    EXPECT_NE(error.find("groupe dialout"), std::string::npos) << error;
+    // Other failures keep the system's message alone.
+    EXPECT_EQ(open_serial_port("/dev/kestrane-no-such-port", 115200).error.find("dialout"),
+              std::string::npos);
+}
+
 TEST(SerialPort, OpenFailureCarriesTheSystemMessage) {
     const OpenResult r = open_serial_port("/dev/kestrane-no-such-port", 115200);
     EXPECT_EQ(r.port, nullptr);

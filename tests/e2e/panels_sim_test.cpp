@@ -1,4 +1,5 @@
-// The panels' controls against the simulated IC-7300 through the real link.
+// The panels' and the scope window's controls against the simulated IC-7300
+// through the real link.
 #include "database/database.h"
 #include "gui/app/actions.h"
 #include "gui/app/connection.h"
@@ -7,6 +8,8 @@
 #include "gui/app/startup.h"
 #include "gui/app/tx_controls.h"
 #include "gui/app/vfo_ops.h"
+#include "gui/scope/palettes.h"
+#include "gui/scope/scope_controls.h"
 #include "sim_radio.h"
 #include "support/temp_folder.h"
 
@@ -130,6 +133,42 @@ TEST_F(PanelsSim, TransmitMetersMoveWhileTransmitting) {
 
     toggle_transmit(app_);
     EXPECT_TRUE(sim_reads(sim_, "ptt", "0", 10000ms));
+}
+
+TEST_F(PanelsSim, TheStreamButtonStartsAndStopsTheRadiosSweeps) {
+    // The connection sequence sent the stored flag (off).
+    EXPECT_EQ(sim_.state()["scope_out"], "0");
+    toggle_scope_stream(app_);
+    EXPECT_TRUE(app_.scope.enabled);
+    EXPECT_TRUE(sim_reads(sim_, "scope_on", "1", 10000ms));
+    EXPECT_TRUE(sim_reads(sim_, "scope_out", "1", 10000ms));
+
+    // Real sweeps of 475 points fill the history, newest first; the top row is the
+    // newest in the palette's colours, its carriers above the noise.
+    ASSERT_TRUE(pump_until(
+        app_, [&] { return app_.scope.history.size() >= 5; }, 20000ms));
+    EXPECT_EQ(app_.scope.waterfall_width, 475u);
+    EXPECT_EQ(app_.scope.history.front(), app_.scope.spectrum);
+    std::size_t above_threshold = 0;
+    for (std::size_t p = 0; p < 475; ++p) {
+        const Rgba c =
+            level_colour(WaterfallPalette::Rainbow, amplitude_level(app_.scope.spectrum[p], 25.0f, 1.0f));
+        const std::uint8_t* pixel = &app_.scope.image[p * 4];
+        ASSERT_EQ((Rgba{pixel[0], pixel[1], pixel[2], pixel[3]}), c) << "point " << p;
+        above_threshold += c != Rgba{0, 0, 0, 255};
+    }
+    EXPECT_GT(above_threshold, 10u);
+
+    toggle_scope_stream(app_);
+    EXPECT_FALSE(app_.scope.enabled);
+    EXPECT_TRUE(sim_reads(sim_, "scope_out", "0", 10000ms));
+    // What was already on its way is taken in; then nothing more comes.
+    pump_until(
+        app_, [] { return false; }, 500ms);
+    const auto rows = app_.scope.history;
+    pump_until(
+        app_, [] { return false; }, 1500ms);
+    EXPECT_EQ(app_.scope.history, rows);
 }
 
 // "A / B" against a radio that reports its VFO: the window and the radio agree

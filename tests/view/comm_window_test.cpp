@@ -4,6 +4,7 @@
 #include "gui/app/connection.h"
 #include "gui/view/panels.h"
 #include "view/headless_imgui.h"
+#include "view/injected_input.h"
 
 #include <gtest/gtest.h>
 #include <imgui.h>
@@ -31,11 +32,7 @@ class CommWindow : public ::testing::Test {
     void SetUp() override {
         ImGuiIO& io = ImGui::GetIO();
         io.KeyMap[ImGuiKey_A] = kKeyA;
-        // Logged text ends up on the "clipboard", where the test reads it.
-        io.ClipboardUserData = &logged_;
-        io.SetClipboardTextFn = [](void* user, const char* text) {
-            static_cast<std::string*>(user)->append(text);
-        };
+        testing::log_text_to(logged_);
         app.show_comm_window = true;
         app.link.port_name = "COM3";
     }
@@ -69,13 +66,7 @@ class CommWindow : public ::testing::Test {
     }
 
     void click_at(ImVec2 at) {
-        ImGuiIO& io = ImGui::GetIO();
-        io.MousePos = at;
-        frame();
-        io.MouseDown[0] = true;
-        frame();
-        io.MouseDown[0] = false;
-        frame();
+        testing::click_at([this] { frame(); }, at);
     }
 
     // Sweeps the pointer over a window until the item `label` is hovered.
@@ -89,16 +80,7 @@ class CommWindow : public ::testing::Test {
         return locate(window, ImHashStr(label, 0, ImHashData(&index, sizeof index, window->IDStack.back())));
     }
     std::optional<ImVec2> locate(ImGuiWindow* window, ImGuiID id) {
-        const ImVec2 from = window->Pos,
-                     to = ImVec2(window->Pos.x + window->Size.x, window->Pos.y + window->Size.y);
-        for (float y = from.y + 2; y < to.y; y += 4) {
-            for (float x = from.x + 2; x < to.x; x += 4) {
-                ImGui::GetIO().MousePos = ImVec2(x, y);
-                frame();
-                if (GImGui->HoveredId == id) return ImVec2(x, y);
-            }
-        }
-        return std::nullopt;
+        return testing::locate_item([this] { frame(); }, window, id);
     }
     std::optional<ImVec2> locate(const char* label) {
         // A new window takes its size in its first frames.
@@ -117,15 +99,7 @@ class CommWindow : public ::testing::Test {
     }
 
     void select_all_and_type(const std::string& text) {
-        ImGuiIO& io = ImGui::GetIO();
-        io.KeyCtrl = true;
-        io.KeysDown[kKeyA] = true;
-        frame();
-        io.KeysDown[kKeyA] = false;
-        io.KeyCtrl = false;
-        frame();
-        io.AddInputCharactersUTF8(text.c_str());
-        frame();
+        testing::select_all_and_type([this] { frame(); }, kKeyA, text);
     }
 
     AppState app;

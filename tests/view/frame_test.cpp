@@ -2,8 +2,10 @@
 // frames, ImGui's own error checks turned into test failures, and real clicks
 // found by reading back the text the frame drew.
 #include "app/panels_probe.h"
+#include "gui/app/url_opener.h"
 #include "gui/view/fonts.h"
 #include "gui/view/panels.h"
+#include "view/drawn_text.h"
 #include "view/headless_imgui.h"
 
 #include <gtest/gtest.h>
@@ -18,6 +20,7 @@
 #include <cstdio>
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -25,32 +28,8 @@
 namespace kestrane {
 namespace {
 
-// One glyph as drawn: its code point, the font size, where, and its colour.
-struct Glyph {
-    char32_t code_point;
-    float size;
-    ImVec2 min, max;
-    ImU32 colour;
-};
-
-// Glyphs that follow each other on one line of one text.
-struct TextRun {
-    std::u32string text; // spaces removed
-    ImVec2 min, max;
-    ImVec2 centre() const { return ImVec2((min.x + max.x) * 0.5f, (min.y + max.y) * 0.5f); }
-};
-
-std::u32string utf32(const std::string& utf8) {
-    std::u32string out;
-    for (std::size_t i = 0; i < utf8.size();) {
-        unsigned int c = 0;
-        const int n = ImTextCharFromUtf8(&c, utf8.c_str() + i, utf8.c_str() + utf8.size());
-        if (n <= 0) break;
-        i += static_cast<std::size_t>(n);
-        if (c != U' ') out += static_cast<char32_t>(c);
-    }
-    return out;
-}
+using testing::Glyph;
+using testing::TextRun;
 
 std::vector<std::string> error_log;
 void log_error(void*, const char* fmt, ...) {
@@ -91,10 +70,7 @@ class Frame : public ::testing::Test {
     void SetUp() override {
         ImGuiIO& io = ImGui::GetIO();
         io.KeyMap[ImGuiKey_Space] = 32;
-        for (ImFont* font : io.Fonts->Fonts)
-            for (const ImFontGlyph& g : font->Glyphs)
-                glyph_at_.emplace(std::make_pair(g.U0, g.V0),
-                                  std::make_pair(static_cast<char32_t>(g.Codepoint), font->FontSize));
+        drawn_.index_atlas();
         app.last_user_action = Clock::now() - std::chrono::hours(1);
     }
 
@@ -116,7 +92,7 @@ class Frame : public ::testing::Test {
         ImGui::ErrorCheckEndFrameRecover(log_error);
         for (const std::string& e : error_log) ADD_FAILURE() << "ImGui: " << e;
         ImGui::Render();
-        read_back();
+        drawn_.read_back();
     }
 
     void frames(int n, ImVec2 mouse = ImVec2(-FLT_MAX, -FLT_MAX)) {
@@ -130,63 +106,14 @@ class Frame : public ::testing::Test {
         frame(at);
     }
 
-    // The glyphs of the last frame, from its vertex buffers.
-    void read_back() {
-        glyphs_.clear();
-        const ImDrawData* data = ImGui::GetDrawData();
-        for (int l = 0; l < data->CmdListsCount; ++l) {
-            const ImDrawList* list = data->CmdLists[l];
-            for (int i = 0; i + 5 < list->IdxBuffer.Size; i += 6) {
-                const ImDrawIdx* idx = &list->IdxBuffer[i];
-                // A glyph is one quad: indices n, n+1, n+2, n, n+2, n+3.
-                if (idx[1] != idx[0] + 1 || idx[2] != idx[0] + 2 || idx[3] != idx[0] ||
-                    idx[4] != idx[0] + 2 || idx[5] != idx[0] + 3)
-                    continue;
-                const ImDrawVert& v0 = list->VtxBuffer[idx[0]];
-                const ImDrawVert& v2 = list->VtxBuffer[idx[0] + 2];
-                auto found = glyph_at_.find(std::make_pair(v0.uv.x, v0.uv.y));
-                if (found == glyph_at_.end()) continue;
-                glyphs_.push_back({found->second.first, found->second.second, v0.pos, v2.pos, v0.col});
-            }
-        }
-    }
-
-    std::vector<TextRun> runs() const {
-        std::vector<TextRun> out;
-        const Glyph* last = nullptr;
-        for (const Glyph& g : glyphs_) {
-            const float mid = (g.min.y + g.max.y) * 0.5f;
-            const bool joins = last && last->size == g.size && g.min.x >= last->max.x - 1.0f &&
-                               g.min.x - last->max.x < g.size &&
-                               std::fabs(mid - (last->min.y + last->max.y) * 0.5f) < g.size * 0.5f;
-            if (!joins) out.push_back({{}, g.min, g.max});
-            TextRun& run = out.back();
-            run.text += g.code_point;
-            run.min = ImVec2(std::min(run.min.x, g.min.x), std::min(run.min.y, g.min.y));
-            run.max = ImVec2(std::max(run.max.x, g.max.x), std::max(run.max.y, g.max.y));
-            last = &g;
-        }
-        return out;
-    }
-
     // Where the text `label` was drawn in the last frame.
-    std::optional<TextRun> find_text(const std::string& label) const {
-        const std::u32string wanted = utf32(label);
-        for (const TextRun& run : runs())
-            if (run.text.find(wanted) != std::u32string::npos) return run;
-        return std::nullopt;
-    }
-
-    bool drew(char32_t code_point) const {
-        for (const Glyph& g : glyphs_)
-            if (g.code_point == code_point) return true;
-        return false;
-    }
+    std::optional<TextRun> find_text(const std::string& label) const { return drawn_.find(label); }
+    bool drew(char32_t code_point) const { return drawn_.drew(code_point); }
 
     // The big digits of the frequency display, left to right.
     std::vector<Glyph> frequency_digits() const {
         std::vector<Glyph> digits;
-        for (const Glyph& g : glyphs_)
+        for (const Glyph& g : drawn_.glyphs())
             if (g.size == 36.0f && g.code_point >= U'0' && g.code_point <= U'9') digits.push_back(g);
         std::sort(digits.begin(), digits.end(),
                   [](const Glyph& a, const Glyph& b) { return a.min.x < b.min.x; });
@@ -201,8 +128,7 @@ class Frame : public ::testing::Test {
 
     AppState app;
     std::optional<test::CommandProbe> probe_;
-    std::map<std::pair<float, float>, std::pair<char32_t, float>> glyph_at_;
-    std::vector<Glyph> glyphs_;
+    testing::DrawnText drawn_;
 };
 
 ImVec2 centre(const Glyph& g) {
@@ -507,6 +433,124 @@ TEST(Fonts, DisplayTextSwapsOnlyTheKnownEmoji) {
         "", "Fréquence ±2 kHz ⏻", "😀 inconnu", "\xF0\x9F", "\xF0\x9F\x93", "\xFF\xF0 x", "✈️"};
     for (const std::string& s : untouched) EXPECT_EQ(display_text(s), s);
     ImGui::DestroyContext(context);
+}
+
+struct RecordingOpener final : UrlOpener {
+    std::vector<std::string> opened;
+    std::optional<std::string> open_url(const std::string& url) override {
+        opened.push_back(url);
+        return std::nullopt;
+    }
+};
+
+// The colour of a glyph as drawn on the line of `run`.
+std::optional<ImU32> colour_of(const std::vector<Glyph>& glyphs, char32_t code_point, const TextRun& run) {
+    const float line = (run.min.y + run.max.y) * 0.5f;
+    for (const Glyph& g : glyphs)
+        if (g.code_point == code_point && g.min.y <= line && g.max.y >= line) return g.colour;
+    return std::nullopt;
+}
+
+TEST_F(Frame, StationsCardShowsMemoriesThenStationsMarkedOnAir) {
+    frames(3);
+    EXPECT_TRUE(find_text("STATIONSPROBABLES(UTC")) << "the heading with the UTC time";
+    EXPECT_TRUE(find_text("Aucunestationà±2kHz.")) << "nothing near 14.074 MHz";
+
+    app.frequency = app.frequency_a = 6070000;
+    app.memories = {Memory{1, "📻", "Channel 292", 6070000, Mode::Am, false, 1, 0},
+                    Memory{2, "📻", "Trop loin", 6072001, Mode::Am, false, 1, 0}};
+    app.eibi_near = {{"Radio Été", "0000-2400", "F", "D", 6070000}, {"Éteinte", "0900", "F", "D", 6071000}};
+    frames(3);
+    EXPECT_FALSE(find_text("Aucunestationà±2kHz."));
+    const auto memory = find_text("Channel292");
+    const auto on_air = find_text("RadioÉté");
+    const auto off_air = find_text("Éteinte");
+    ASSERT_TRUE(memory && on_air && off_air);
+    EXPECT_FALSE(find_text("Troploin")) << "2001 Hz away";
+    EXPECT_TRUE(find_text("★MEM"));
+    EXPECT_TRUE(find_text("[0000-2400]"));
+    // Memories first, then the stations in list order.
+    EXPECT_LT(memory->min.y, on_air->min.y);
+    EXPECT_LT(on_air->min.y, off_air->min.y);
+    EXPECT_EQ(colour_of(drawn_.glyphs(), U'●', *on_air), IM_COL32(0, 255, 0, 255));
+    EXPECT_EQ(colour_of(drawn_.glyphs(), U'[', *on_air), IM_COL32(255, 255, 0, 255));
+    EXPECT_EQ(colour_of(drawn_.glyphs(), U'R', *on_air), IM_COL32(255, 255, 255, 255));
+    EXPECT_EQ(colour_of(drawn_.glyphs(), U'○', *off_air), IM_COL32(160, 160, 160, 255));
+    EXPECT_EQ(colour_of(drawn_.glyphs(), U'[', *off_air), IM_COL32(255, 255, 0, 255));
+    EXPECT_EQ(colour_of(drawn_.glyphs(), U'É', *off_air), IM_COL32(160, 160, 160, 255));
+}
+
+TEST_F(Frame, StationRowsTuneRecallAndSearchTheWeb) {
+    connect_fake();
+    auto opener = std::make_shared<RecordingOpener>();
+    app.url_opener = opener;
+    app.frequency = app.frequency_a = 6070000;
+    app.memories = {Memory{1, "📻", "Channel 292", 6071000, Mode::Usb, true, 2, 1}};
+    app.eibi_near = {{"Radio Été", "0000-2400", "F", "D", 6070000}};
+    frames(3);
+
+    // "ℹ" of the first row, the memory's, searches for its name and kHz.
+    const auto info = find_text("ℹ");
+    ASSERT_TRUE(info);
+    click(info->centre());
+    EXPECT_EQ(opener->opened,
+              (std::vector<std::string>{"https://www.google.com/search?q=Channel+292+6071+kHz"}));
+    EXPECT_EQ(app.frequency, 6070000u) << "the button is not the row";
+
+    // The station row tunes in AM.
+    const auto station = find_text("RadioÉté");
+    ASSERT_TRUE(station);
+    click(station->centre());
+    EXPECT_EQ(app.mode, Mode::Am);
+    drain();
+
+    // The memory row recalls the memory whole.
+    app.memories = {Memory{1, "📻", "Channel 292", 6071000, Mode::Usb, true, 2, 1}};
+    frames(2);
+    const auto memory = find_text("Channel292");
+    ASSERT_TRUE(memory);
+    click(memory->centre());
+    EXPECT_EQ(app.frequency, 6071000u);
+    EXPECT_EQ(app.mode, Mode::Usb);
+    EXPECT_TRUE(app.is_data_mode);
+    EXPECT_EQ(app.filter, 2);
+    EXPECT_EQ(app.preamp, 1);
+}
+
+TEST_F(Frame, EibiTabShowsTheDownloadTheSearchAndTheRows) {
+    app.list_tab = 2;
+    frames(3);
+    EXPECT_TRUE(find_text("Télécharger"));
+    EXPECT_TRUE(find_text("Fréq/Station")) << "the hint of the empty field";
+    EXPECT_TRUE(drew(U'\u00E9'));
+
+    app.eibi_results = {{"BBC World Service", "0500-0600", "E", "Eu", 9410000},
+                        {"Radio Été", "0000-2400", "F", "D", 9790000}};
+    frames(3);
+    const auto first = find_text("09.410");
+    const auto second = find_text("09.790");
+    ASSERT_TRUE(first && second);
+    EXPECT_TRUE(find_text("BBCWorldService"));
+    EXPECT_LT(first->min.y, second->min.y);
+    click(second->centre());
+    EXPECT_EQ(app.frequency, 9790000u);
+    EXPECT_EQ(app.mode, Mode::Am);
+
+    // Once a job was started the button gives way to the spinner for the rest of the run.
+    app.eibi_status_receiver = make_channel<std::string>().second;
+    frames(2);
+    EXPECT_FALSE(find_text("Télécharger"));
+}
+
+TEST_F(Frame, StatusLineShowsTheLastTextWhateverTheTab) {
+    for (std::uint8_t tab : {0, 1, 2}) {
+        app.list_tab = tab;
+        app.eibi_status = "Liaison CAT perdue : plus de réponse";
+        frames(3);
+        const auto status = find_text("LiaisonCATperdue");
+        ASSERT_TRUE(status) << "tab " << int(tab);
+        EXPECT_GT(status->min.y, ImGui::GetIO().DisplaySize.y - 30.0f) << "along the bottom";
+    }
 }
 
 } // namespace

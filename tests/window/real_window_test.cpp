@@ -6,6 +6,9 @@
 //
 // Each test runs its own Xvfb (chosen by -displayfd), so that tests run side by
 // side never share a screen, a pointer or the keyboard focus.
+#include "support/http_server.h"
+#include "gui/scope/palettes.h"
+
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
@@ -20,6 +23,9 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
+#include <memory>
+#include <map>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -267,6 +273,27 @@ class Radio : public Child {
     }
     const std::string& pty() const { return pty_; }
 
+    // The answer to its "state" command, key -> value.
+    std::map<std::string, std::string> state() {
+        const std::string command = "state\n";
+        if (write(input_, command.data(), command.size()) != static_cast<ssize_t>(command.size())) return {};
+        std::string line;
+        for (char c; read(output_, &c, 1) == 1;) {
+            if (c != '\n') {
+                line += c;
+                continue;
+            }
+            if (line.rfind("state ", 0) == 0) break;
+            line.clear();
+        }
+        std::map<std::string, std::string> values;
+        std::istringstream words(line);
+        for (std::string word; words >> word;)
+            if (const auto eq = word.find('='); eq != std::string::npos)
+                values.emplace(word.substr(0, eq), word.substr(eq + 1));
+        return values;
+    }
+
     // Frames received so far, one per line.
     std::vector<std::string> frames() const {
         std::vector<std::string> lines;
@@ -313,8 +340,8 @@ std::optional<std::string> stored_setting(const fs::path& database, const char* 
     return value;
 }
 
-// A working folder whose stored port is the simulated radio's.
-void store_port(const fs::path& folder, const std::string& port) {
+// A working folder with one stored setting.
+void store_setting(const fs::path& folder, const std::string& key, const std::string& value) {
     sqlite3* db = nullptr;
     ASSERT_EQ(sqlite3_open((folder / "memories.db").c_str(), &db), SQLITE_OK);
     EXPECT_EQ(sqlite3_exec(db,
@@ -322,14 +349,34 @@ void store_port(const fs::path& folder, const std::string& port) {
                            nullptr, nullptr, nullptr),
               SQLITE_OK);
     sqlite3_stmt* raw = nullptr;
-    sqlite3_prepare_v2(db, "INSERT OR REPLACE INTO settings (key, value) VALUES ('port_name', ?1)", -1, &raw,
-                       nullptr);
+    sqlite3_prepare_v2(db, "INSERT OR REPLACE INTO settings (key, value) VALUES (?1, ?2)", -1, &raw, nullptr);
     Statement statement(raw, sqlite3_finalize);
     ASSERT_TRUE(statement);
-    sqlite3_bind_text(statement.get(), 1, port.c_str(), -1, SQLITE_TRANSIENT);
+    sqlite3_bind_text(statement.get(), 1, key.c_str(), -1, SQLITE_TRANSIENT);
+    sqlite3_bind_text(statement.get(), 2, value.c_str(), -1, SQLITE_TRANSIENT);
     EXPECT_EQ(sqlite3_step(statement.get()), SQLITE_DONE);
     statement.reset();
     sqlite3_close(db);
+}
+
+// A working folder whose stored port is the simulated radio's.
+void store_port(const fs::path& folder, const std::string& port) {
+    store_setting(folder, "port_name", port);
+}
+
+// Rows of the eibi table as another reader sees them; -1 while there is none.
+long long eibi_rows(const fs::path& database) {
+    sqlite3* db = nullptr;
+    long long rows = -1;
+    if (sqlite3_open_v2(database.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+        sqlite3_stmt* raw = nullptr;
+        sqlite3_prepare_v2(db, "SELECT COUNT(*) FROM eibi", -1, &raw, nullptr);
+        Statement statement(raw, sqlite3_finalize);
+        if (statement && sqlite3_step(statement.get()) == SQLITE_ROW)
+            rows = sqlite3_column_int64(statement.get(), 0);
+    }
+    sqlite3_close(db);
+    return rows;
 }
 
 // Connects from the top bar, then rests the pointer over the main panel.
@@ -475,6 +522,226 @@ TEST_F(RealWindow, ALostXServerStillUnkeysTheTransmitterAndSavesTheSettings) {
     EXPECT_NE(program.log().find("Kestrane : connexion au serveur X perdue"), std::string::npos)
         << program.log();
     EXPECT_TRUE(stored_setting(work / "memories.db", "frequency_a").has_value());
+}
+
+TEST_F(RealWindow, MemoryManagerAndMemTabShowTheCategoriesWithTheirEmoji) {
+    const fs::path work = folder("memories");
+    Program program(*x_, work);
+    ASSERT_TRUE(program.shown(60s)) << program.log();
+    program.click(975, 67); // the "MEM." tab
+    program.click(196, 19); // "Gérer les Mémoires"
+    program.pointer_to(1290, 890);
+    // The manager opens at (325, 70), 650 x 500, its form title in (100, 200, 255);
+    // the MEM. tab's headings are in (255, 200, 100).
+    std::optional<Image> image;
+    ASSERT_TRUE(wait_until(30s, [&] {
+        image = program.screenshot();
+        return image && image->count({100, 200, 255}, 330, 95, 975, 130) > 20;
+    })) << "the manager window did not open";
+    EXPECT_GT(image->count({255, 200, 100}, 885, 80, 1290, 320), 50) << "no MEM. headings";
+    // The category headers, each led by its emoji: the colour emoji's red circle
+    // and the radio's own colours, not the grey of a missing glyph.
+    int red = 0, coloured = 0;
+    for (int y = 305; y < 395; ++y)
+        for (int x = 335; x < 380; ++x) {
+            const Rgb c = image->at(x, y);
+            red += c.r > 180 && c.g < 90 && c.b < 90;
+            coloured += std::abs(c.r - c.g) > 60 || std::abs(c.g - c.b) > 60;
+        }
+    EXPECT_GT(red, 15) << "the red circle of the emergency category";
+    EXPECT_GT(coloured, 40);
+    if (HasFailure()) x_->run("import -window root " + (work / "memories.png").string());
+}
+
+// Where the EiBi controls are in a 1300 x 900 window: the third tab of the right
+// column's card, then the download button and "🔍" inside the tab.
+constexpr int kEibiTab[] = {999, 66};
+constexpr int kDownloadButton[] = {938, 90};
+constexpr int kSearchButton[] = {1031, 113};
+// The "STATIONS PROBABLES" card below the tab card, and the tab's rows.
+constexpr int kCardArea[] = {880, 330, 1290, 660};
+constexpr int kTabRows[] = {890, 128, 1260, 320};
+// An on-air row: premultiplied RGBA (15, 53, 17, 45) over the card's (28, 28, 33).
+constexpr Rgb kOnAirFill{38, 76, 44};
+constexpr Rgb kCardFill{28, 28, 33};
+
+// Started with KESTRANE_EIBI_URL at the test's own server.
+std::unique_ptr<Program> program_with_schedule_at(const XServer& x, const fs::path& work,
+                                                  const std::string& url) {
+    setenv("KESTRANE_EIBI_URL", url.c_str(), 1);
+    auto program = std::make_unique<Program>(x, work);
+    unsetenv("KESTRANE_EIBI_URL");
+    return program;
+}
+
+TEST_F(RealWindow, DownloadsTheScheduleAndShowsTheStationsNearTheFrequency) {
+    const fs::path work = folder("eibi");
+    std::ifstream schedule(fs::path(KESTRANE_TEST_DATA) / "eibi" / "sked-a25.csv", std::ios::binary);
+    kestrane::test::HttpServer server(kestrane::test::HttpServer::Reply::Body,
+                                      std::string(std::istreambuf_iterator<char>(schedule), {}));
+    // 6150 kHz: "Rádio Saturno" is on the air all day, and other stations are near.
+    store_setting(work, "frequency_a", "6150000");
+    auto program = program_with_schedule_at(*x_, work, server.url());
+    ASSERT_TRUE(program->shown(60s)) << program->log();
+
+    program->click(kEibiTab[0], kEibiTab[1]);
+    std::this_thread::sleep_for(1s);
+    program->click(kDownloadButton[0], kDownloadButton[1]);
+    ASSERT_TRUE(wait_until(180s, [&] { return eibi_rows(work / "memories.db") == 9750; }))
+        << "rows: " << eibi_rows(work / "memories.db") << "\n"
+        << program->log();
+    EXPECT_EQ(server.requests(), 1);
+
+    // The lists follow the next search; the card then holds the on-air station.
+    std::this_thread::sleep_for(1s);
+    program->click(kSearchButton[0], kSearchButton[1]);
+    program->pointer_to(650, 800);
+    std::optional<Image> image;
+    const bool filled = wait_until(30s, [&] {
+        image = program->screenshot();
+        return image &&
+               image->count(kOnAirFill, kCardArea[0], kCardArea[1], kCardArea[2], kCardArea[3]) > 2000;
+    });
+    ASSERT_TRUE(image);
+    const fs::path shot = folder_ / "stations_card.ppm";
+    fs::copy_file(folder_ / "eibi" / "window.ppm", shot, fs::copy_options::overwrite_existing);
+    EXPECT_TRUE(filled) << "no on-air row in the card; screenshot " << shot;
+    int text = 0;
+    for (int y = kTabRows[1]; y < kTabRows[3]; ++y)
+        for (int x = kTabRows[0]; x < kTabRows[2]; ++x) text += !(image->at(x, y) == kCardFill);
+    EXPECT_GT(text, 3000) << "the EIBI tab shows no rows";
+
+    ASSERT_EQ(kill(program->pid(), SIGTERM), 0);
+    const auto status = program->wait_exit(60s);
+    ASSERT_TRUE(status);
+    EXPECT_EQ(*status, 0) << program->log();
+}
+
+TEST_F(RealWindow, QuittingDuringADownloadNeitherHangsNorLosesTheSettings) {
+    const fs::path work = folder("eibi-quit");
+    kestrane::test::HttpServer server(kestrane::test::HttpServer::Reply::Silent);
+    store_setting(work, "frequency_a", "7100000");
+    auto program = program_with_schedule_at(*x_, work, server.url());
+    ASSERT_TRUE(program->shown(60s)) << program->log();
+    program->click(kEibiTab[0], kEibiTab[1]);
+    std::this_thread::sleep_for(1s);
+    program->click(kDownloadButton[0], kDownloadButton[1]);
+    ASSERT_TRUE(wait_until(30s, [&] { return server.requests() == 1; })) << "no download started";
+
+    ASSERT_EQ(kill(program->pid(), SIGTERM), 0);
+    const auto status = program->wait_exit(60s);
+    ASSERT_TRUE(status) << "still running with its download";
+    EXPECT_EQ(*status, 0) << program->log();
+    EXPECT_EQ(stored_setting(work / "memories.db", "frequency_a"), "7100000");
+    EXPECT_EQ(eibi_rows(work / "memories.db"), 0);
+}
+
+// The scope window where it first opens: its stream button, and the waterfall
+// image (475 x 100 scaled into the window's 479-point width).
+constexpr int kStreamButtonX = 867, kStreamButtonY = 377;
+constexpr int kWaterfallLeft = 793, kWaterfallRight = 1272, kWaterfallTop = 534, kWaterfallBottom = 635;
+
+// How much of the waterfall image is drawn in the default palette's colours (at
+// threshold 25, contrast 1), allowing for the texture's linear filtering; the
+// centre marker's column is left out.
+struct WaterfallLook {
+    double in_palette = 0, not_black = 0;
+    std::size_t distinct = 0;
+};
+WaterfallLook look_at_waterfall(const Image& image) {
+    std::vector<Rgb> palette;
+    for (int v = 0; v < 256; ++v) {
+        const kestrane::Rgba c =
+            kestrane::level_colour(kestrane::WaterfallPalette::Rainbow,
+                                   kestrane::amplitude_level(static_cast<std::uint8_t>(v), 25.0f, 1.0f));
+        palette.push_back({c.r, c.g, c.b});
+    }
+    const int centre = (kWaterfallLeft + kWaterfallRight) / 2;
+    std::size_t pixels = 0, near = 0, lit = 0;
+    std::vector<Rgb> seen;
+    for (int y = kWaterfallTop + 3; y < kWaterfallBottom - 3; ++y)
+        for (int x = kWaterfallLeft + 2; x < kWaterfallRight - 2; ++x) {
+            if (std::abs(x - centre) <= 4) continue;
+            const Rgb c = image.at(x, y);
+            ++pixels;
+            lit += !(c == Rgb{0, 0, 0});
+            int best = 1 << 30;
+            for (const Rgb& p : palette)
+                best = std::min(best, (c.r - p.r) * (c.r - p.r) + (c.g - p.g) * (c.g - p.g) +
+                                          (c.b - p.b) * (c.b - p.b));
+            near += best <= 15 * 15;
+            if (seen.size() < 1000 && std::find(seen.begin(), seen.end(), c) == seen.end()) seen.push_back(c);
+        }
+    return {static_cast<double>(near) / pixels, static_cast<double>(lit) / pixels, seen.size()};
+}
+
+bool looks_like_the_sweeps(const WaterfallLook& look) {
+    return look.in_palette > 0.97 && look.not_black > 0.05 && look.distinct >= 50;
+}
+
+std::ostream& operator<<(std::ostream& out, const WaterfallLook& look) {
+    return out << look.in_palette * 100 << " % in the palette, " << look.not_black * 100 << " % not black, "
+               << look.distinct << " colours";
+}
+
+TEST_F(RealWindow, TheScopeStreamsTunesByAClickAndKeepsItsWaterfallAcrossARestart) {
+    const fs::path work = folder("scope");
+    Radio radio(folder_ / "radio.log");
+    ASSERT_FALSE(radio.pty().empty());
+    store_port(work, radio.pty());
+    store_setting(work, "scope_show_window", "1");
+    {
+        Program program(*x_, work);
+        ASSERT_TRUE(program.shown(60s)) << program.log();
+        ASSERT_NO_FATAL_FAILURE(connect_and_point(program, radio));
+        EXPECT_EQ(radio.state()["scope_out"], "0");
+
+        program.click(kStreamButtonX, kStreamButtonY);
+        ASSERT_TRUE(wait_until(20s, [&] { return radio.state()["scope_out"] == "1"; }))
+            << "the stream stayed off";
+        program.pointer_to(650, 700);
+        // A hundred sweeps fill the picture down to its last row.
+        std::optional<Image> shot;
+        WaterfallLook look;
+        const bool filled = wait_until(60s, [&] {
+            shot = program.screenshot();
+            if (!shot) return false;
+            look = look_at_waterfall(*shot);
+            const bool bottom_lit = shot->count(Rgb{0, 0, 0}, kWaterfallLeft + 2, kWaterfallBottom - 4,
+                                                kWaterfallRight - 2, kWaterfallBottom - 3) < 400;
+            return looks_like_the_sweeps(look) && bottom_lit;
+        });
+        EXPECT_TRUE(filled) << look;
+        if (shot) std::printf("streaming: %s\n", (std::ostringstream() << look).str().c_str());
+
+        // 30 % across the image: the frequency less 20 % of the 50 kHz span, in whole kHz.
+        program.click(kWaterfallLeft + (kWaterfallRight - kWaterfallLeft) * 3 / 10,
+                      (kWaterfallTop + kWaterfallBottom) / 2);
+        EXPECT_TRUE(wait_until(20s, [&] { return radio.state()["freq_a"] == "14064000"; }))
+            << "the radio is on " << radio.state()["freq_a"];
+        program.pointer_to(650, 700);
+
+        ASSERT_EQ(kill(program.pid(), SIGTERM), 0);
+        const auto status = program.wait_exit(60s);
+        ASSERT_TRUE(status);
+        EXPECT_EQ(*status, 0) << program.log();
+    }
+    EXPECT_EQ(fs::file_size(work / "waterfall_history.bin"), 47500u);
+    EXPECT_EQ(stored_setting(work / "memories.db", "scope_enabled"), "1");
+
+    // Started again and not connected: the saved rows are the picture before any line arrives.
+    const auto rows_before = radio.frames().size();
+    Program again(*x_, work);
+    ASSERT_TRUE(again.shown(60s)) << again.log();
+    WaterfallLook look;
+    EXPECT_TRUE(wait_until(30s, [&] {
+        const auto shot = again.screenshot();
+        return shot && looks_like_the_sweeps(look = look_at_waterfall(*shot));
+    })) << look;
+    std::printf("after the restart: %s\n", (std::ostringstream() << look).str().c_str());
+    EXPECT_EQ(radio.frames().size(), rows_before) << "it was not to connect";
+    ASSERT_EQ(kill(again.pid(), SIGTERM), 0);
+    EXPECT_EQ(again.wait_exit(60s), 0);
 }
 
 TEST(NoDisplay, TheProgramStopsWithTheReasonAndTouchesNothing) {

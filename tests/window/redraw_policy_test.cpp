@@ -1,6 +1,8 @@
 // When the window draws: after input and changes only, periodically while the
 // VFO card is hovered or a caret shows, never for a wake-up that brought nothing.
+#include "gui/scope/waterfall.h"
 #include "platform/redraw_policy.h"
+#include "scope/recording_texture.h"
 
 #include <gtest/gtest.h>
 
@@ -150,6 +152,75 @@ TEST(RedrawPolicy, InputFloodIsCappedNearSixtyFrames) {
     }
     EXPECT_GE(loop.drawn - before, 50);
     EXPECT_LE(loop.drawn - before, 63);
+}
+
+// The loop with the scope: lines arrive as wake-ups (the worker's redraw request
+// after each), each frame uploads what is due as the scope window does, and the
+// policy learns the next upload slot before weighing a wake-up and after a frame.
+struct ScopeRun {
+    int frames = 0;
+    int lines = 0;
+    bool last_line_shown = false;
+    std::vector<Clock::time_point> uploads;
+};
+
+ScopeRun stream_lines(bool shown, Clock::duration line_gap, int line_count) {
+    Loop loop;
+    loop.wake();
+    loop.settle();
+    testing::RecordingTexture gpu;
+    ScopeState scope;
+    scope.image.assign(475 * 100 * 4, 0);
+    scope.gpu = &gpu;
+    scope.show_window = shown;
+    scope.last_upload = loop.now - 1s;
+    scope.dirty = false;
+    auto due = [&] { return scope.show_window ? next_upload_due(scope) : std::nullopt; };
+
+    ScopeRun run;
+    auto next_line = loop.now + line_gap;
+    const auto end = loop.now + line_gap * line_count + 200ms; // time for the last upload
+    while (loop.now < end) {
+        loop.policy.scope_upload_due(due());
+        loop.now = std::min(loop.now + loop.policy.sleep_for(loop.now), next_line);
+        if (loop.now == next_line && run.lines < line_count) {
+            push_line(scope, std::vector<std::uint8_t>(475, static_cast<std::uint8_t>(run.lines)));
+            ++run.lines;
+            next_line += line_gap;
+        } else if (loop.now == next_line) {
+            next_line += line_gap;
+        }
+        loop.policy.scope_upload_due(due());
+        if (!loop.policy.should_draw({}, loop.now)) continue;
+        if (scope.show_window && upload_waterfall_texture(scope, loop.now)) run.uploads.push_back(loop.now);
+        loop.policy.frame_drawn(loop.now);
+        ++run.frames;
+    }
+    run.last_line_shown = !gpu.uploads.empty() && gpu.uploads.back().rgba == scope.image;
+    return run;
+}
+
+TEST(RedrawPolicy, TheShownScopeFollowsItsLinesAtMostOnceIn33Milliseconds) {
+    // 15 sweeps a second: a frame and an upload for every line.
+    const ScopeRun steady = stream_lines(true, 66ms, 45);
+    EXPECT_EQ(steady.uploads.size(), 45u);
+    EXPECT_EQ(steady.frames, 45);
+    EXPECT_TRUE(steady.last_line_shown);
+
+    // A line every 10 ms: uploads 33 ms apart at the least, the last picture still shown.
+    const ScopeRun flood = stream_lines(true, 10ms, 200);
+    for (std::size_t i = 1; i < flood.uploads.size(); ++i)
+        EXPECT_GE(flood.uploads[i] - flood.uploads[i - 1], kUploadInterval);
+    EXPECT_GE(flood.uploads.size(), 50u);
+    EXPECT_LE(flood.uploads.size(), 62u);
+    EXPECT_TRUE(flood.last_line_shown);
+}
+
+TEST(RedrawPolicy, LinesForAHiddenScopeDrawNothing) {
+    const ScopeRun hidden = stream_lines(false, 66ms, 45);
+    EXPECT_EQ(hidden.lines, 45);
+    EXPECT_EQ(hidden.frames, 0);
+    EXPECT_TRUE(hidden.uploads.empty());
 }
 
 } // namespace

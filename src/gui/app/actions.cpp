@@ -53,8 +53,4 @@ void load_active_vfo(AppState& app) {
     app.is_data_mode = a ? app.is_data_mode_a : app.is_data_mode_b;
 }
 
-void refresh_eibi_lists(AppState& app) {
-    ++app.eibi_refresh_count;
-}
-
 } // namespace kestrane

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "app_state.h"
+#include "eibi_lists.h"
 
 #include <cstdint>
 
@@ -23,8 +24,5 @@ void select_vfo(AppState& app, std::uint8_t vfo);
 
 // Frequency, mode, filter and data flag of the active VFO into the current fields.
 void load_active_vfo(AppState& app);
-
-// Refreshes the EiBi lists for the current frequency (filled in by the EiBi feature).
-void refresh_eibi_lists(AppState& app);
 
 } // namespace kestrane

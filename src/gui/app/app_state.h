@@ -3,9 +3,13 @@
 
 #include "comm/channel.h"
 #include "comm/link.h"
+#include "database/eibi_download.h"
+#include "database/eibi_station.h"
 #include "database/memory.h"
 #include "database/mode.h"
 #include "gui/scope/scope_state.h"
+#include "memory_form.h"
+#include "url_opener.h"
 
 #include <chrono>
 #include <cstdint>
@@ -90,13 +94,31 @@ struct AppState {
     ScopeState scope;
 
     std::vector<Memory> memories;
+    // The memory manager's form, and its command to the category headers for
+    // one drawing of the list: 1 open all, 0 close all, 2 leave them.
+    MemoryForm memory_form;
+    std::uint8_t memory_expand_command = 2;
 
+    // EiBi schedule: the EIBI tab's search text and results, the stations near the
+    // frequency, and the download once started (its receiver and job stay for the run).
+    std::string eibi_search;
+    std::vector<EibiStation> eibi_results;
+    std::vector<EibiStation> eibi_near;
     std::string eibi_status = "Prêt (memories.db actif)";
     std::optional<Receiver<std::string>> eibi_status_receiver;
-    // Counts refresh_eibi_lists calls, so a caller can tell that the lists were re-queried.
-    std::uint64_t eibi_refresh_count = 0;
+    std::shared_ptr<EibiJob> eibi_job;
+    // Opens the web search; absent in headless use.
+    std::shared_ptr<UrlOpener> url_opener;
 
     std::string help_text;
+
+    // Where memories.db, info.txt and the other files live (the working folder).
+    std::string data_folder;
+    // CSV backups: the three file names as typed, and the outcome of the last click.
+    std::string csv_settings_file = "settings_backup.csv";
+    std::string csv_memories_file = "memories_backup.csv";
+    std::string csv_eibi_file = "eibi_backup.csv";
+    std::string csv_status = "En attente...";
 };
 
 } // namespace kestrane

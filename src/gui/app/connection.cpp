@@ -113,12 +113,22 @@ std::string one_line(std::string text) {
     return text;
 }
 
+namespace {
+
+// On standard error and in the window's status line.
+void report_failure(AppState& app, const std::string& error) {
+    app.eibi_status = one_line(error);
+    std::fprintf(stderr, "%s\n", app.eibi_status.c_str());
+}
+
+} // namespace
+
 void connect_from_button(AppState& app) {
-    if (auto error = connect(app)) std::fprintf(stderr, "%s\n", one_line(*error).c_str());
+    if (auto error = connect(app)) report_failure(app, *error);
 }
 
 void power_on_from_button(AppState& app) {
-    if (auto error = power_on(app)) std::fprintf(stderr, "%s\n", one_line(*error).c_str());
+    if (auto error = power_on(app)) report_failure(app, *error);
 }
 
 } // namespace kestrane

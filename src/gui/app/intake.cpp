@@ -2,6 +2,7 @@
 
 #include "actions.h"
 #include "connection.h"
+#include "gui/scope/waterfall.h"
 
 #include <utility>
 
@@ -67,8 +68,7 @@ bool apply_meter(AppState& app, const ev::Meter& meter) {
 
 bool apply_spectrum_line(AppState& app, const ev::SpectrumLine& line) {
     if (line.points.empty()) return false;
-    app.scope.spectrum = line.points;
-    app.scope.dirty = true;
+    push_line(app.scope, line.points);
     return true;
 }
 
@@ -119,9 +119,14 @@ Intake take_in(AppState& app) {
 
     if (app.eibi_status_receiver) {
         auto status = app.eibi_status_receiver->try_recv();
-        if (status.status == RecvStatus::Value)
+        if (status.status == RecvStatus::Value) {
             intake.changed |= store(app.eibi_status, std::move(*status.value));
+            // Wake-ups that came together woke the loop once: look again for the next text.
+            request_redraw(app);
+        }
     }
+    // The download's progress bar and spinner.
+    if (app.eibi_job && app.eibi_job->news.exchange(false)) intake.changed = true;
 
     if (app.link.event_receiver) {
         const auto now = Clock::now();
@@ -135,7 +140,10 @@ Intake take_in(AppState& app) {
                 continue;
             }
             const bool applies = !is_guarded(event) || now - app.last_user_action >= kGuardWindow;
-            intake.changed |= apply_event(app, event, now);
+            const bool changed = apply_event(app, event, now);
+            // A line redraws through the picture's own pacing (the upload slot), and
+            // only while the scope window is shown: it is no news for the rest.
+            if (!std::holds_alternative<ev::SpectrumLine>(event)) intake.changed |= changed;
             if (applies && std::holds_alternative<ev::Frequency>(event)) intake.frequency_applied = true;
         }
     }

@@ -10,7 +10,7 @@ namespace kestrane {
 
 struct Intake {
     bool any_event = false;         // something came: ask for a redraw
-    bool changed = false;           // some applied value differs from what was held
+    bool changed = false;           // some applied value differs from what was held (scope lines aside)
     bool frequency_applied = false; // the EiBi lists were refreshed
     std::optional<std::string> link_lost;
 };

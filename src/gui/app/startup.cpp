@@ -5,6 +5,8 @@
 #include "connection.h"
 #include "database/database.h"
 #include "database/help_text.h"
+#include "eibi_download_job.h"
+#include "gui/scope/waterfall_history.h"
 #include "settings.h"
 
 #include <chrono>
@@ -12,6 +14,9 @@
 namespace kestrane {
 
 namespace {
+
+// A transfer sees the stop request within about a second; the import within a few hundred lines.
+constexpr auto kDownloadStopLimit = std::chrono::seconds(3);
 
 // The waterfall as opaque black pixels and a flat spectrum, both as wide as the
 // stored width (already brought within bounds by parse_settings).
@@ -34,6 +39,7 @@ void start_up(AppState& app) {
     // The station lists for the starting frequency.
     refresh_eibi_lists(app);
     build_scope_picture(app.scope);
+    load_waterfall_history(app.scope);
     app.help_text = load_help_text();
 
     app.transmitting = false;
@@ -51,7 +57,12 @@ void shut_down(AppState& app, Clock::duration write_limit, std::FILE* errors) {
     // The worker must have written PTT off before the process may end.
     const bool keyed = app.link.connected && app.transmitting;
     if (!disconnect_and_wait(app, write_limit) && keyed) std::fprintf(errors, "%s\n", kUnkeyUnconfirmed);
+    // An import holds the write lock: it rolls back first, or the settings would
+    // wait for it and then fail.
+    stop_eibi_download(app, kDownloadStopLimit);
     save_all_settings(app);
+    // Last: the history's rows are cut by the width just stored with the settings.
+    save_waterfall_history(app.scope);
 }
 
 } // namespace kestrane

@@ -8,7 +8,8 @@
 
 namespace kestrane {
 
-// The start-up sequence: ports, memories, settings, station lists, scope, help text.
+// The start-up sequence: ports, memories, settings, station lists, scope and its
+// history, help text.
 void start_up(AppState& app);
 
 // Long enough for the worker to write a whole connection sequence still queued
@@ -20,7 +21,9 @@ inline constexpr const char* kUnkeyUnconfirmed =
     "Kestrane : la coupure de l'émission n'a pas pu être confirmée, l'émetteur est peut-être encore en "
     "émission.";
 
-// The exit hook: disconnect first (PTT off reaches the radio), then save the settings.
+// The exit hook: disconnect first (PTT off reaches the radio), stop an EiBi
+// download, then save the settings, then the waterfall history. A download that
+// did not stop in time is left running (eibi_download_running): the process may end without it.
 void shut_down(AppState& app, Clock::duration write_limit = kExitWriteLimit, std::FILE* errors = stderr);
 
 } // namespace kestrane

@@ -2,6 +2,9 @@
 // the persisted display settings.
 #pragma once
 
+#include "palettes.h"
+#include "waterfall_texture.h"
+
 #include <chrono>
 #include <cstdint>
 #include <optional>
@@ -24,6 +27,23 @@ struct ScopeState {
     bool enabled = false;
     bool dirty = true;
     std::uint8_t waterfall_palette = 0;
+
+    // The size of the picture `texture` holds (the image may have changed since).
+    int texture_width = 0;
+    int texture_height = 0;
+    // Where uploads go: the window's GPU texture, owned by the window system;
+    // absent without a screen, when nothing is uploaded.
+    WaterfallTexture* gpu = nullptr;
+
+    // The colours of the 256 amplitudes for the palette, threshold and contrast
+    // the image was drawn with: rebuilt only when one of them changes.
+    struct ColourKey {
+        std::uint8_t palette;
+        std::uint32_t threshold_bits, contrast_bits;
+        bool operator==(const ColourKey&) const = default;
+    };
+    std::optional<ColourKey> colours_for;
+    ColourTable colours{};
 };
 
 } // namespace kestrane

@@ -401,7 +401,11 @@ FontScope::~FontScope() {
     ImGui::PopFont();
 }
 
-std::string display_text(std::string_view utf8) {
+namespace {
+
+// The text with each emoji of kEmoji replaced by its private-use code point;
+// `only_drawable` keeps the emoji that could not be rasterised.
+std::string substitute_emoji(std::string_view utf8, bool only_drawable) {
     const FontState& s = state();
     std::string out;
     out.reserve(utf8.size());
@@ -418,14 +422,47 @@ std::string display_text(std::string_view utf8) {
                                     (static_cast<char32_t>(b1 & 0x3F) << 12) |
                                     (static_cast<char32_t>(b2 & 0x3F) << 6) | (b3 & 0x3F);
                 const auto* found = std::find(std::begin(kEmoji), std::end(kEmoji), cp);
-                if (found != std::end(kEmoji) && s.emoji_ready[static_cast<std::size_t>(found - kEmoji)]) {
-                    append_utf8(out, kFirstPrivate + static_cast<char32_t>(found - kEmoji));
+                const auto index = static_cast<std::size_t>(found - kEmoji);
+                if (found != std::end(kEmoji) && (!only_drawable || s.emoji_ready[index])) {
+                    append_utf8(out, kFirstPrivate + static_cast<char32_t>(index));
                     i += 4;
                     continue;
                 }
             }
         }
         out += utf8[i];
+        ++i;
+    }
+    return out;
+}
+
+} // namespace
+
+std::string display_text(std::string_view utf8) {
+    return substitute_emoji(utf8, true);
+}
+
+std::string editable_text(std::string_view utf8) {
+    return substitute_emoji(utf8, false);
+}
+
+std::string stored_text(std::string_view edited) {
+    std::string out;
+    out.reserve(edited.size());
+    std::size_t i = 0;
+    while (i < edited.size()) {
+        // The private-use code points are three-byte sequences EE 80 80 onwards.
+        if (i + 3 <= edited.size() && static_cast<unsigned char>(edited[i]) == 0xEE &&
+            static_cast<unsigned char>(edited[i + 1]) == 0x80) {
+            const auto low = static_cast<unsigned char>(edited[i + 2]);
+            const std::size_t index = low - 0x80u;
+            if (low >= 0x80 && index < kEmojiCount) {
+                append_utf8(out, kEmoji[index]);
+                i += 3;
+                continue;
+            }
+        }
+        out += edited[i];
         ++i;
     }
     return out;

@@ -29,6 +29,12 @@ struct FontScope {
 // Stored texts keep their real code points; call this only when drawing.
 std::string display_text(std::string_view utf8);
 
+// The text for an editable field: every known emoji as its private-use code
+// point (whether or not it could be drawn), so that an edit keeps it; stored_text
+// turns an edited field back into the text to store.
+std::string editable_text(std::string_view utf8);
+std::string stored_text(std::string_view edited);
+
 // After the atlas texture data exists: copies the rasterised emoji into it.
 void finish_font_atlas(ImGuiIO& io);
 

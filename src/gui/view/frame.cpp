@@ -1,3 +1,4 @@
+#include "gui/scope/scope_window.h"
 #include "panels.h"
 
 #include <imgui.h>
@@ -35,15 +36,16 @@ void draw_frame(AppState& app) {
     place_first(app.show_comm_window, 20.0f, 60.0f);
     draw_comm_window(app);
     place_first(app.show_memories_window, width * 0.5f - 325.0f, 70.0f);
-    placeholder_window("Gestionnaire des Mémoires SQL", app.show_memories_window, ImVec2(650, 500));
+    draw_memories_window(app);
     place_first(app.show_csv_window, width * 0.5f - 210.0f, 120.0f);
-    placeholder_window("Importateur / Exportateur CSV", app.show_csv_window, ImVec2(420, 360));
+    draw_csv_window(app);
     place_first(app.show_gains_window, width - 340.0f, 60.0f);
     draw_gains_window(app);
     place_first(app.scope.show_window, width - 515.0f, 340.0f);
-    placeholder_window("Analyseur de Spectre & Waterfall", app.scope.show_window, ImVec2(495, 320));
+    draw_scope_tool_window(app);
 
     draw_main_panel(app);
+    draw_status_line(app);
     handle_shortcuts(app);
 }
 

@@ -66,8 +66,14 @@ void draw_list_card(AppState& app) {
         case 0:
             draw_band_list(app);
             break;
+        case 1:
+            draw_memory_tab(app);
+            break;
+        case 2:
+            draw_eibi_tab(app);
+            break;
         default:
-            break; // memories and EiBi lists are drawn by their own features
+            break;
         }
         storage->SetFloat(height_key, ImGui::GetCursorPosY() - ImGui::GetStyle().ItemSpacing.y);
     }

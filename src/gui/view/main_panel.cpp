@@ -9,7 +9,6 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
-#include <cstdio>
 
 namespace kestrane {
 namespace {
@@ -56,21 +55,14 @@ void middle_column(AppState& app) {
     end_card();
 }
 
-// Until the station lists arrive: the heading with the frame's UTC time.
-void stations_card() {
-    const UtcTime utc = utc_time(std::chrono::system_clock::now());
-    char heading[64];
-    std::snprintf(heading, sizeof heading, "STATIONS PROBABLES (UTC %02d:%02d)", utc.hour, utc.minute);
-    card_heading(heading);
-}
-
 void right_column(AppState& app) {
     begin_card("list_card");
     draw_list_card(app);
     end_card();
     card_gap();
     begin_card("stations_card");
-    stations_card();
+    const UtcTime utc = utc_time(std::chrono::system_clock::now());
+    draw_stations_card(app, utc.hour, utc.minute);
     end_card();
 }
 
@@ -83,7 +75,8 @@ void draw_main_panel(AppState& app) {
     const ImGuiViewport* viewport = ImGui::GetMainViewport();
     const float top = top_bar_height(app);
     ImGui::SetNextWindowPos(ImVec2(viewport->Pos.x, viewport->Pos.y + top));
-    ImGui::SetNextWindowSize(ImVec2(viewport->Size.x, std::max(viewport->Size.y - top, 1.0f)));
+    ImGui::SetNextWindowSize(
+        ImVec2(viewport->Size.x, std::max(viewport->Size.y - top - status_line_height(), 1.0f)));
     ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(kPadding, kPadding));
     ImGui::PushStyleVar(ImGuiStyleVar_WindowRounding, 0.0f);
     ImGui::PushStyleVar(ImGuiStyleVar_WindowBorderSize, 0.0f);

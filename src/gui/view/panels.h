@@ -36,10 +36,20 @@ void draw_meters_panel(bool transmitting, std::uint8_t s, std::uint8_t po, std::
 // Right column.
 void draw_list_card(AppState& app); // tab row, band list / memories / EiBi
 void draw_band_list(AppState& app);
+void draw_memory_tab(AppState& app); // MEM.: the memories by category; a click recalls one
+void draw_eibi_tab(AppState& app); // download, search field, result rows
+// "STATIONS PROBABLES" at the frame's UTC hour and minute.
+void draw_stations_card(AppState& app, int hour, int minute);
+
+// The status line along the bottom of the window (eibi_status); the main panel ends above it.
+void draw_status_line(AppState& app);
+float status_line_height();
 
 // Tool windows: each draws its own window while its flag is set.
 void draw_gains_window(AppState& app);
 void draw_wiki_window(AppState& app);
+void draw_memories_window(AppState& app); // "Gestionnaire des Mémoires SQL"
+void draw_csv_window(AppState& app); // "Importateur / Exportateur CSV"
 
 // Keyboard and wheel: PTT by Space, then wheel and arrow keys over the VFO card.
 void handle_shortcuts(AppState& app);

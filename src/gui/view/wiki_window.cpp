@@ -34,8 +34,10 @@ void draw_wiki_window(AppState& app) {
         // Beside the button, wrapping at the window's edge when the window is narrow.
         ImGui::AlignTextToFramePadding();
         ImGui::PushTextWrapPos(0.0f);
-        coloured_text({160, 160, 160},
-                      "(Modifiez le fichier \"info.txt\" de l'application pour éditer ce texte)");
+        // The data folder tells where that info.txt is.
+        std::string hint = "(Modifiez le fichier \"info.txt\" de l'application pour éditer ce texte)";
+        if (!app.data_folder.empty()) hint += "\nDossier des données : " + display_text(app.data_folder);
+        coloured_text({160, 160, 160}, hint.c_str());
         ImGui::PopTextWrapPos();
     }
     ImGui::End();

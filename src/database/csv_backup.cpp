@@ -1,0 +1,217 @@
+// The six backup operations: exports build the whole file in memory and write it
+// through a temporary file; imports read the whole file before touching the database.
+#include "csv_backup.h"
+
+#include "atomic_file.h"
+#include "csv.h"
+#include "database.h"
+#include "transaction.h"
+
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <limits>
+#include <string_view>
+#include <vector>
+
+namespace kestrane {
+
+namespace {
+
+constexpr const char* kUpsertSetting =
+    "INSERT INTO settings (key, value) VALUES (?1, ?2) ON CONFLICT(key) DO UPDATE SET value = excluded.value";
+constexpr const char* kSelectEibi = "SELECT frequency, station, time, language, target FROM eibi";
+
+// Frequencies are stored as signed 64-bit integers: a larger value is no frequency.
+constexpr auto kMaxStoredFrequency = static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max());
+
+// A failed step that refused only this one row; any other failure (locked, full,
+// I/O, read-only) would refuse every following row too, after waiting for the busy
+// timeout each time, and can end the transaction behind our back.
+bool row_refused(int code) {
+    switch (code & 0xFF) {
+    case SQLITE_CONSTRAINT:
+    case SQLITE_MISMATCH:
+    case SQLITE_TOOBIG:
+    case SQLITE_RANGE:
+        return true;
+    default:
+        return false;
+    }
+}
+
+enum class Scope { Transaction, EachRow };
+
+// Runs the statement once with the bindings in place; nullopt when the row went in
+// or was refused on its own, else the error that ends the import (also when the
+// engine has ended the transaction: later rows would be committed one by one).
+std::optional<std::string> step_row(const Connection& db, Statement& statement, Scope scope) {
+    const int code = statement.step();
+    std::optional<std::string> error;
+    const bool transaction_lost = scope == Scope::Transaction && !db.in_transaction();
+    if (code != SQLITE_DONE && (!row_refused(code) || transaction_lost)) error = db.error_message();
+    statement.reset();
+    return error;
+}
+
+template <class T> T field_or(const std::vector<std::string>& fields, std::size_t index, T fallback) {
+    if (index >= fields.size()) return fallback;
+    return parse_decimal<T>(fields[index]).value_or(fallback);
+}
+
+std::int64_t frequency_field(const std::string& text) {
+    return static_cast<std::int64_t>(parse_decimal<std::uint64_t>(text, kMaxStoredFrequency).value_or(0));
+}
+
+void bind_memory(Statement& insert, const std::vector<std::string>& fields) {
+    insert.bind_text(1, fields[0]);
+    insert.bind_text(2, fields[1]);
+    insert.bind_int64(3, frequency_field(fields[2]));
+    insert.bind_text(4, fields[3]); // any text: an unknown mode reads back as AM
+    insert.bind_int64(5, field_or<std::int32_t>(fields, 4, 0));
+    insert.bind_int64(6, field_or<std::uint8_t>(fields, 5, 1));
+    insert.bind_int64(7, field_or<std::uint8_t>(fields, 6, 0));
+}
+
+void bind_eibi(Statement& insert, const std::vector<std::string>& fields) {
+    insert.bind_int64(1, frequency_field(fields[0]));
+    for (int column = 2; column <= 5; ++column)
+        insert.bind_text(column, fields[static_cast<std::size_t>(column - 1)]);
+}
+
+struct Replacement {
+    const char* delete_all;
+    const char* insert;
+    std::size_t min_fields;
+    void (*bind)(Statement&, const std::vector<std::string>&);
+};
+
+constexpr Replacement kMemoriesReplacement = {
+    "DELETE FROM memories",
+    "INSERT INTO memories (category, name, frequency, mode, is_data, filter, preamp) "
+    "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7)",
+    4, bind_memory};
+
+constexpr Replacement kEibiReplacement = {
+    "DELETE FROM eibi",
+    "INSERT INTO eibi (frequency, station, time, language, target) VALUES (?1, ?2, ?3, ?4, ?5)", 5,
+    bind_eibi};
+
+// Empties the table and inserts the file's rows in one transaction: the table
+// holds the whole file or stays as it was.
+std::optional<std::string> replace_table(const std::filesystem::path& path, const Replacement& table) {
+    CsvLines read = read_csv_import_file(path);
+    if (const auto* error = std::get_if<std::string>(&read)) return *error;
+    const auto& lines = std::get<std::vector<std::string>>(read);
+
+    const Connection db = open_database();
+    if (!db) return db.open_error();
+    Transaction transaction(db);
+    if (transaction.begin_error()) return transaction.begin_error();
+    if (db.execute(table.delete_all) && !row_refused(sqlite3_errcode(db.get()))) return db.error_message();
+    {
+        Statement insert = db.prepare(table.insert);
+        if (!insert) return db.error_message();
+        for (const std::string& line : lines) {
+            const std::vector<std::string> fields = parse_csv_line(line);
+            if (fields.size() < table.min_fields) continue;
+            table.bind(insert, fields);
+            if (auto error = step_row(db, insert, Scope::Transaction)) return error;
+        }
+    }
+    return transaction.commit();
+}
+
+void append_line(std::string& content, std::initializer_list<std::string_view> fields) {
+    bool first = true;
+    for (std::string_view field : fields) {
+        if (!first) content += ';';
+        content += field;
+        first = false;
+    }
+    content += '\n';
+}
+
+std::string file_start(const char* header) {
+    std::string content = header;
+    content += '\n';
+    return content;
+}
+
+} // namespace
+
+std::optional<std::string> export_settings_csv(const std::filesystem::path& path) {
+    const SettingsMap settings = load_settings();
+    std::vector<std::pair<std::string_view, std::string_view>> rows(settings.begin(), settings.end());
+    std::sort(rows.begin(), rows.end());
+    std::string content = file_start(kSettingsCsvHeader);
+    for (const auto& [key, value] : rows) append_line(content, {csv_escape(key), csv_escape(value)});
+    return replace_file_atomically(path, content);
+}
+
+std::optional<std::string> import_settings_csv(const std::filesystem::path& path) {
+    CsvLines read = read_csv_import_file(path);
+    if (const auto* error = std::get_if<std::string>(&read)) return *error;
+    // Opened at the first line with a key and a value: a file without one touches nothing.
+    Connection db;
+    Statement upsert;
+    for (const std::string& line : std::get<std::vector<std::string>>(read)) {
+        const std::vector<std::string> fields = parse_csv_line(line);
+        if (fields.size() < 2) continue;
+        if (!upsert) {
+            db = open_database();
+            if (!db) return db.open_error();
+            upsert = db.prepare(kUpsertSetting);
+            if (!upsert) return db.error_message();
+        }
+        upsert.bind_text(1, fields[0]);
+        upsert.bind_text(2, fields[1]);
+        if (auto error = step_row(db, upsert, Scope::EachRow)) return error;
+    }
+    return std::nullopt;
+}
+
+std::optional<std::string> export_memories_csv(const std::filesystem::path& path) {
+    std::string content = file_start(kMemoriesCsvHeader);
+    for (const Memory& memory : list_memories()) {
+        append_line(content,
+                    {csv_escape(memory.category), csv_escape(memory.name), std::to_string(memory.frequency),
+                     mode_text(memory.mode), memory.is_data ? "1" : "0", std::to_string(memory.filter),
+                     std::to_string(memory.preamp)});
+    }
+    return replace_file_atomically(path, content);
+}
+
+std::optional<std::string> import_memories_csv(const std::filesystem::path& path) {
+    return replace_table(path, kMemoriesReplacement);
+}
+
+std::optional<std::string> export_eibi_csv(const std::filesystem::path& path) {
+    std::string content = file_start(kEibiCsvHeader);
+    {
+        const Connection db = open_database();
+        if (!db) return db.open_error();
+        Statement rows = db.prepare(kSelectEibi);
+        if (!rows) return db.error_message();
+        for (;;) {
+            const int code = rows.step();
+            if (code == SQLITE_DONE) break;
+            if (code != SQLITE_ROW) return db.error_message(); // nothing written yet
+            const auto frequency = rows.column_int64(0);
+            std::optional<std::string> texts[4];
+            for (int column = 1; column <= 4; ++column) texts[column - 1] = rows.column_text(column);
+            // A row another program left unreadable (NULL, not text) is invisible to the program too.
+            if (!frequency || !texts[0] || !texts[1] || !texts[2] || !texts[3]) continue;
+            append_line(content, {std::to_string(*frequency), csv_escape(*texts[0]), csv_escape(*texts[1]),
+                                  csv_escape(*texts[2]), csv_escape(*texts[3])});
+        }
+    }
+    return replace_file_atomically(path, content);
+}
+
+std::optional<std::string> import_eibi_csv(const std::filesystem::path& path) {
+    return replace_table(path, kEibiReplacement);
+}
+
+} // namespace kestrane

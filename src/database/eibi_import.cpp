@@ -1,0 +1,66 @@
+// The import of a downloaded schedule: one transaction, one prepared statement.
+#include "eibi.h"
+#include "eibi_lines.h"
+#include "eibi_table.h"
+
+#include <sqlite3.h>
+
+namespace kestrane {
+
+namespace {
+
+EibiImport failed(std::string status) {
+    EibiImport result;
+    result.status = std::move(status);
+    return result;
+}
+
+// How many lines go by between two looks at the stop flag.
+constexpr std::uint64_t kStopCheckLines = 256;
+
+} // namespace
+
+EibiImport import_eibi(std::string_view text, const std::atomic<bool>* stop) {
+    const Connection db = open_database();
+    if (!db) return failed("Erreur : memories.db verrouillé.");
+    if (db.execute("BEGIN DEFERRED")) return failed("Erreur de transaction SQLite.");
+    (void)db.execute("DELETE FROM eibi");
+
+    EibiImport result;
+    bool stopped = false;
+    {
+        Statement insert = db.prepare(eibi_table::kInsert);
+        std::uint64_t lines = 0;
+        for_each_line(text, [&](std::string_view line) {
+            if (stopped) return;
+            if (stop != nullptr && ++lines % kStopCheckLines == 0 && stop->load()) {
+                stopped = true;
+                return;
+            }
+            const auto station = parse_eibi_line(line);
+            if (!station || !insert) return;
+            // A row that cannot be written is left out; the others still go in.
+            const bool bound = eibi_table::bind_frequency(insert, 1, station->frequency) &&
+                               insert.bind_text(2, station->station) && insert.bind_text(3, station->time) &&
+                               insert.bind_text(4, station->language) && insert.bind_text(5, station->target);
+            if (bound && insert.step() == SQLITE_DONE) ++result.stored;
+            insert.reset();
+        });
+    }
+    if (stopped) {
+        (void)db.execute("ROLLBACK");
+        return failed("Importation abandonnée.");
+    }
+    if (db.execute("COMMIT") || db.in_transaction()) {
+        // An engine that ended the transaction itself has already rolled it back.
+        if (db.in_transaction()) (void)db.execute("ROLLBACK");
+        result.stored = 0;
+        result.status = "Erreur lors du commit final.";
+        return result;
+    }
+    result.committed = true;
+    result.status = "Succès ! " + std::to_string(result.stored) + " stations enregistrées.";
+    return result;
+}
+
+} // namespace kestrane

@@ -1,0 +1,74 @@
+// The window's queries of the eibi table. The frequency windows are index range
+// scans on idx_eibi_freq: they run on every tuning step.
+#include "eibi.h"
+#include "eibi_lines.h"
+#include "eibi_table.h"
+
+#include <sqlite3.h>
+
+#include <string>
+
+namespace kestrane {
+
+namespace {
+
+constexpr const char* kWindowQuery =
+    "SELECT frequency, station, time, language, target FROM eibi WHERE frequency "
+    ">= ?1 AND frequency <= ?2 ORDER BY frequency ASC LIMIT 50";
+constexpr const char* kNameQuery =
+    "SELECT frequency, station, time, language, target FROM eibi WHERE station "
+    "LIKE ?1 ORDER BY frequency ASC LIMIT 50";
+constexpr const char* kNearQuery =
+    "SELECT frequency, station, time, language, target FROM eibi WHERE frequency "
+    ">= ?1 AND frequency <= ?2 ORDER BY frequency ASC";
+
+// Every readable row; one whose frequency or any text cannot be read is left out.
+std::vector<EibiStation> read_rows(Statement& rows) {
+    std::vector<EibiStation> stations;
+    while (rows.step() == SQLITE_ROW) {
+        auto frequency = rows.column_integer<std::uint64_t>(0);
+        auto station = rows.column_text(1);
+        auto time = rows.column_text(2);
+        auto language = rows.column_text(3);
+        auto target = rows.column_text(4);
+        if (!frequency || !station || !time || !language || !target) continue;
+        stations.push_back(
+            {std::move(*station), std::move(*time), std::move(*language), std::move(*target), *frequency});
+    }
+    return stations;
+}
+
+std::vector<EibiStation> in_window(const char* sql, std::uint64_t low, std::uint64_t high) {
+    const Connection db = open_existing_database();
+    if (!db) return {};
+    Statement rows = db.prepare(sql);
+    if (!rows) return {};
+    if (!eibi_table::bind_frequency(rows, 1, low) || !eibi_table::bind_frequency(rows, 2, high)) return {};
+    return read_rows(rows);
+}
+
+} // namespace
+
+std::vector<EibiStation> search_eibi(std::string_view text, std::uint64_t frequency) {
+    if (trim_white_space(text).empty())
+        return in_window(kWindowQuery, saturating_sub(frequency, kEmptySearchSpan),
+                         saturating_add(frequency, kEmptySearchSpan));
+    if (const auto kilohertz = parse_decimal(text)) {
+        const std::uint64_t hertz = kilohertz_to_hertz(*kilohertz);
+        return in_window(kWindowQuery, saturating_sub(hertz, kSearchTextSpan),
+                         saturating_add(hertz, kSearchTextSpan));
+    }
+    // The operator's % and _ work as wildcards; the text is a bound value, never SQL.
+    const Connection db = open_existing_database();
+    if (!db) return {};
+    Statement rows = db.prepare(kNameQuery);
+    if (!rows) return {};
+    if (!rows.bind_text(1, "%" + std::string(text) + "%")) return {};
+    return read_rows(rows);
+}
+
+std::vector<EibiStation> stations_near(std::uint64_t frequency) {
+    return in_window(kNearQuery, saturating_sub(frequency, kNearSpan), saturating_add(frequency, kNearSpan));
+}
+
+} // namespace kestrane

@@ -1,0 +1,27 @@
+// The program's few options: --help, --version and --data-dir.
+#pragma once
+
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+
+namespace kestrane {
+
+struct CommandLine {
+    bool help = false;
+    bool version = false;
+    std::optional<std::string> data_dir;
+    // A French text when the line cannot be used; the program then stops.
+    std::optional<std::string> error;
+};
+
+// The arguments after the program's name.
+CommandLine parse_command_line(std::span<const std::string_view> args);
+
+// What --help prints.
+std::string usage_text();
+// What --version prints.
+std::string version_text();
+
+} // namespace kestrane

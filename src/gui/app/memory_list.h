@@ -1,0 +1,38 @@
+// What the two memory lists (the manager window and the MEM. tab) share: the
+// grouping by category, the proximity test and the row texts.
+#pragma once
+
+#include "database/memory.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace kestrane {
+
+// One category heading and its memories, as indices into the memory list in list order.
+struct MemoryGroup {
+    std::string_view category;
+    std::vector<std::size_t> rows;
+};
+
+// Distinct categories in byte order; each with the memories of exactly that category.
+std::vector<MemoryGroup> group_memories(const std::vector<Memory>& memories);
+
+// Within 1 000 Hz of the tuned frequency: the row is highlighted.
+constexpr bool memory_near(std::uint64_t memory_frequency, std::uint64_t frequency) {
+    const std::uint64_t difference =
+        memory_frequency > frequency ? memory_frequency - frequency : frequency - memory_frequency;
+    return difference < 1001;
+}
+
+// MHz with three decimals, zero-padded on the left to `width` characters
+// (width 7: 014.074; width 6: 14.074, 07.074).
+std::string padded_mhz(std::uint64_t hz, int width);
+
+// The manager row's grey detail: [USB-D / FIL1 / AMP0].
+std::string memory_detail(const Memory& memory);
+
+} // namespace kestrane

@@ -1,0 +1,312 @@
+// The eibi table through the program's own import and queries, in a real
+// memories.db in a fresh folder.
+#include "database/database.h"
+#include "database/eibi.h"
+#include "database/schedule_encoding.h"
+#include "temp_folder.h"
+
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <limits>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace kestrane {
+namespace {
+
+using namespace std::chrono_literals;
+
+std::string real_schedule() {
+    return test::read_file(std::filesystem::path(KESTRANE_TEST_DATA) / "eibi" / "sked-a25.csv");
+}
+
+std::vector<std::uint64_t> frequencies(const std::vector<EibiStation>& stations) {
+    std::vector<std::uint64_t> hz;
+    for (const EibiStation& s : stations) hz.push_back(s.frequency);
+    return hz;
+}
+
+std::vector<std::string> names(const std::vector<EibiStation>& stations) {
+    std::vector<std::string> out;
+    for (const EibiStation& s : stations) out.push_back(s.station);
+    return out;
+}
+
+class EibiTable : public test::InTempFolder {
+  protected:
+    void SetUp() override { init_and_load_memories(); }
+
+    static std::int64_t count() {
+        const Connection db = open_database();
+        Statement statement = db.prepare("SELECT COUNT(*) FROM eibi");
+        if (!statement || statement.step() != SQLITE_ROW) return -1;
+        return statement.column_int64(0).value_or(-1);
+    }
+    static void run(const char* sql) {
+        const auto error = open_database().execute(sql);
+        ASSERT_FALSE(error) << sql << ": " << *error;
+    }
+    static void import(const std::string& text) {
+        const EibiImport result = import_eibi(text);
+        ASSERT_TRUE(result.committed) << result.status;
+    }
+};
+
+TEST_F(EibiTable, RealLatin1ScheduleIsStoredWholeWithItsAccents) {
+    const std::string body = real_schedule();
+    ASSERT_EQ(body.size(), 533212u);
+    const EibiImport result = import_eibi(schedule_text_to_utf8(body));
+    EXPECT_TRUE(result.committed);
+    EXPECT_EQ(result.stored, 9750u);
+    EXPECT_EQ(result.status, "Succès ! 9750 stations enregistrées.");
+    EXPECT_EQ(count(), 9750);
+
+    // Every row reads back (a text that is not UTF-8 would be skipped) and none holds U+FFFD.
+    const Connection db = open_database();
+    Statement all = db.prepare("SELECT station FROM eibi");
+    int readable = 0, replaced = 0;
+    while (all.step() == SQLITE_ROW) {
+        const auto station = all.column_text(0);
+        readable += station.has_value();
+        replaced += station && station->find("\xEF\xBF\xBD") != std::string::npos;
+    }
+    EXPECT_EQ(readable, 9750);
+    EXPECT_EQ(replaced, 0);
+
+    const auto near_690 = names(stations_near(690000));
+    EXPECT_NE(std::find(near_690.begin(), near_690.end(), "Rádio Clube do Pará"), near_690.end());
+    const auto saturno = search_eibi("Saturno", 14074000);
+    ASSERT_EQ(saturno.size(), 1u);
+    EXPECT_EQ(saturno[0], (EibiStation{"Rádio Saturno", "0000-2400", "P", "B", 6150000}));
+    // A fractional kHz and a name with a comma.
+    const auto near_4212 = stations_near(4212500);
+    EXPECT_NE(std::find(near_4212.begin(), near_4212.end(),
+                        EibiStation{"XSV Tianjin Radio", "0000-2400", "-TY", "FE", 4212500}),
+              near_4212.end());
+    EXPECT_EQ(search_eibi("Cincinnati", 0).at(0),
+              (EibiStation{"WLW Cincinnati, OH", "0000-2400", "E", "USA", 700000}));
+}
+
+TEST_F(EibiTable, ImportReplacesTheTableAndCountsOnlyStoredRows) {
+    import("1000;0000-2400;;X;Ancienne;F;Eu\n");
+    const std::string text = "kHz:75;Time(UTC):93;Days:59;ITU:49;Station:201;Lng:49;Target:62;\r\n"
+                             "6070;0000-2400;;D;Radio X;G;D;;\r\n"
+                             "\r\n"
+                             "     \r\n"
+                             "7325.5;1200-1300;;X;Demi;E;Eu\r\n"
+                             "6080;0000-2400;;D;Six champs;G\r\n"
+                             "Radio;0000-2400;;D;Texte;G;D\r\n"
+                             "9410;0500-0600;;G;BBC World Service;E;Eu"; // no line end at the end
+    const EibiImport result = import_eibi(text);
+    EXPECT_TRUE(result.committed);
+    EXPECT_EQ(result.stored, 3u);
+    EXPECT_EQ(result.status, "Succès ! 3 stations enregistrées.");
+    EXPECT_EQ(count(), 3);
+    EXPECT_TRUE(stations_near(1000000).empty()) << "the previous rows are replaced";
+    EXPECT_EQ(stations_near(6070000),
+              (std::vector<EibiStation>{{"Radio X", "0000-2400", "G", "D", 6070000}}));
+    EXPECT_EQ(frequencies(stations_near(7325500)), (std::vector<std::uint64_t>{7325500}));
+
+    // An empty file empties the table: the download replaces what it finds.
+    EXPECT_EQ(import_eibi("").status, "Succès ! 0 stations enregistrées.");
+    EXPECT_EQ(count(), 0);
+}
+
+TEST_F(EibiTable, SearchesByFrequencyAndName) {
+    std::string text;
+    auto add = [&text](const std::string& khz, const std::string& name) {
+        text += khz + ";0000-2400;;X;" + name + ";E;Eu\n";
+    };
+    for (const char* khz : {"9399.999", "9400", "9410", "9420", "9420.001"}) add(khz, std::string("F") + khz);
+    add("12095", "BBC World Service");
+    add("15000", "Club 9410 Nord");
+    add("15010", "Club 9410");
+    // Sixty stations a kHz apart from 6950 kHz, and two just beyond 100 kHz of 7000 kHz.
+    for (int i = 0; i < 60; ++i) add(std::to_string(6950 + i), "Serie " + std::to_string(i));
+    add("6899.999", "Trop bas");
+    add("7100.001", "Trop haut");
+    add("0", "Zero");
+    add("3.5", "Bord");
+    add("3.501", "Dehors");
+    add("inf", "Sature");
+    import(text);
+
+    struct Case {
+        const char* text;
+        std::uint64_t frequency;
+        std::vector<std::uint64_t> found;
+    };
+    const Case cases[] = {
+        // A number is kHz: 10 kHz each side, both ends included.
+        {"9410", 14074000, {9400000, 9410000, 9420000}},
+        {"9410.0", 14074000, {9400000, 9410000, 9420000}},
+        // As typed, not trimmed: a trailing space makes it a name search for "%9410 %".
+        {"9410 ", 14074000, {15000000}},
+        {"bbc", 14074000, {12095000}},
+        {"B_C", 14074000, {12095000}}, // the operator's wildcards work
+        {"World%Serv", 14074000, {12095000}},
+        {"Nowhere", 14074000, {}},
+        {"-5", 14074000, {0, 3500, 3501}}, // a negative kHz is 0 Hz
+        {"1e30", 14074000, {std::numeric_limits<std::int64_t>::max()}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string("\"") + c.text + "\"");
+        EXPECT_EQ(frequencies(search_eibi(c.text, c.frequency)), c.found);
+    }
+
+    // The empty text (also blank): at most 50, within 100 kHz, lowest first.
+    for (const char* blank : {"", "   "}) {
+        const auto window = frequencies(search_eibi(blank, 7000000));
+        ASSERT_EQ(window.size(), 50u);
+        EXPECT_EQ(window.front(), 6950000u);
+        EXPECT_EQ(window.back(), 6999000u);
+        EXPECT_TRUE(std::is_sorted(window.begin(), window.end()));
+    }
+    EXPECT_EQ(frequencies(search_eibi("", 30000)), (std::vector<std::uint64_t>{0, 3500, 3501}));
+
+    // Within 2 kHz, no cap; the window starts at 0 below 2 kHz instead of wrapping.
+    EXPECT_EQ(frequencies(stations_near(1500)), (std::vector<std::uint64_t>{0, 3500}));
+    EXPECT_EQ(frequencies(stations_near(9411000)), (std::vector<std::uint64_t>{9410000}));
+    EXPECT_EQ(frequencies(stations_near(6975000)).size(), 5u);
+    EXPECT_EQ(frequencies(stations_near(std::numeric_limits<std::uint64_t>::max())),
+              (std::vector<std::uint64_t>{std::numeric_limits<std::int64_t>::max()}));
+}
+
+TEST_F(EibiTable, RowsThatCannotBeReadAreSkipped) {
+    import("5000;0000-2400;;X;Lisible;E;Eu\n");
+    run("INSERT INTO eibi (frequency, station, time, language, target) VALUES "
+        "(-5, 'Negative', '', '', ''), (5000100, X'52C3', '', '', ''), (5000200, 'Blob', X'00', '', ''), "
+        "('abc', 'Texte', '', '', ''), (5000400.5, 'Reel', '', '', ''), "
+        "(5000500, CAST(X'52C3' AS TEXT), '', '', '')");
+    EXPECT_EQ(names(stations_near(5000000)), (std::vector<std::string>{"Lisible"}));
+    EXPECT_EQ(names(search_eibi("", 5000000)), (std::vector<std::string>{"Lisible"}));
+}
+
+TEST(EibiQueries, WithoutADatabaseGiveEmptyListsAndCreateNothing) {
+    test::TempFolder folder;
+    EXPECT_TRUE(search_eibi("", 7000000).empty());
+    EXPECT_TRUE(search_eibi("bbc", 7000000).empty());
+    EXPECT_TRUE(stations_near(7000000).empty());
+    EXPECT_FALSE(std::filesystem::exists("memories.db"));
+    // A file that is no database: still empty lists.
+    test::write_file("memories.db", "ceci n'est pas une base");
+    EXPECT_TRUE(stations_near(7000000).empty());
+    EXPECT_TRUE(search_eibi("x", 7000000).empty());
+}
+
+// Another connection's view of the write lock: busy while a write transaction is open.
+bool writer_active() {
+    sqlite3* db = nullptr;
+    if (sqlite3_open_v2("memories.db", &db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) {
+        sqlite3_close(db);
+        return false;
+    }
+    const int rc = sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
+    if (rc == SQLITE_OK) sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+    sqlite3_close(db);
+    return rc == SQLITE_BUSY;
+}
+
+std::string long_schedule(int rows) {
+    std::string text;
+    for (int i = 0; i < rows; ++i) text += "7000;0000-2400;;X;Nouvelle " + std::to_string(i) + ";E;Eu\r\n";
+    return text;
+}
+
+bool wait_for(std::chrono::seconds limit, const std::function<bool()>& done) {
+    const auto end = std::chrono::steady_clock::now() + limit;
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > end) return false;
+        std::this_thread::sleep_for(1ms);
+    }
+    return true;
+}
+
+// An import of `rows` new stations at 7000 kHz on a thread of its own.
+class BackgroundImport {
+  public:
+    explicit BackgroundImport(int rows)
+        : text_(long_schedule(rows)), thread_([this] {
+              result_ = import_eibi(text_);
+              done_ = true;
+          }) {}
+    ~BackgroundImport() { join(); }
+    BackgroundImport(const BackgroundImport&) = delete;
+    BackgroundImport& operator=(const BackgroundImport&) = delete;
+
+    // Until the import holds the write lock, or has already ended.
+    bool started() {
+        return wait_for(60s, [&] { return writer_active() || done_; });
+    }
+    bool done() const { return done_; }
+    const EibiImport& join() {
+        if (thread_.joinable()) thread_.join();
+        return result_;
+    }
+
+  private:
+    std::string text_;
+    EibiImport result_;
+    std::atomic<bool> done_{false};
+    std::thread thread_;
+};
+
+TEST_F(EibiTable, ReadersSeeThePreviousRowsUntilTheCommit) {
+    import("7000;0000-2400;;X;Ancienne;E;Eu\n");
+    BackgroundImport importer(100000);
+    ASSERT_TRUE(importer.started());
+    // Read while the import's transaction is open: the old row, never a new one.
+    int reads_during = 0;
+    while (!importer.done()) {
+        const auto near = names(stations_near(7000000));
+        const auto found = names(search_eibi("Nouvelle", 0));
+        if (!writer_active()) break; // the commit may have come in between
+        EXPECT_EQ(near, (std::vector<std::string>{"Ancienne"}));
+        EXPECT_TRUE(found.empty());
+        ++reads_during;
+    }
+    const EibiImport& result = importer.join();
+    EXPECT_GT(reads_during, 0) << "the import ended before it could be watched";
+    EXPECT_TRUE(result.committed);
+    EXPECT_EQ(result.stored, 100000u);
+    EXPECT_EQ(search_eibi("Nouvelle", 0).size(), 50u);
+    EXPECT_EQ(count(), 100000);
+}
+
+TEST_F(EibiTable, AWriteDuringTheImportWaitsThenSucceedsOrFailsWhole) {
+    BackgroundImport importer(100000);
+    ASSERT_TRUE(importer.started());
+    const bool during = !importer.done();
+    const auto error = save_settings({{"frequency_a", "7000000"}, {"vfo_step", "100"}});
+    const EibiImport& result = importer.join();
+    EXPECT_TRUE(result.committed) << result.status;
+    EXPECT_EQ(result.stored, 100000u);
+    const SettingsMap stored = load_settings();
+    if (!error) {
+        EXPECT_EQ(stored.at("frequency_a"), "7000000");
+        EXPECT_EQ(stored.at("vfo_step"), "100");
+    } else {
+        // Timed out behind the import: nothing of it was written.
+        EXPECT_TRUE(stored.empty()) << *error;
+    }
+    EXPECT_TRUE(during) << "the import ended before the write";
+}
+
+TEST_F(EibiTable, AStoppedImportRollsBackAndKeepsThePreviousRows) {
+    import("7000;0000-2400;;X;Ancienne;E;Eu\n");
+    const std::atomic<bool> stop{true};
+    const EibiImport result = import_eibi(long_schedule(1000), &stop);
+    EXPECT_FALSE(result.committed);
+    EXPECT_EQ(names(stations_near(7000000)), (std::vector<std::string>{"Ancienne"}));
+    EXPECT_FALSE(writer_active());
+}
+
+} // namespace
+} // namespace kestrane
