@@ -7,6 +7,7 @@
 #   - CPU while connected to the simulated radio, pointer still,
 #   - frame rate and CPU while the radio streams its scope (about 15 sweeps a
 #     second), with the scope window shown and with it hidden.
+#   - CPU and CI-V traffic while three programs poll the shared CAT port once a second.
 # Frames are counted by a preloaded probe (bench/frame_probe.c) around GLFW's calls;
 # CPU is read from /proc (user + system, all threads, % of one core).
 # Usage: bench/measure_window.sh [build folder, default build] [seconds per phase, default 30]
@@ -119,6 +120,10 @@ cat <&"$sim_out" >/dev/null &   # its later output must not fill the pipe
 pids+=($!)
 echo "simulated radio on $pty"
 sqlite3 "$work/run/memories.db" "UPDATE settings SET value = '$pty' WHERE key = 'port_name';"
+# The shared CAT port on, on a port of its own.
+cat_port=$((20000 + RANDOM % 20000))
+sqlite3 "$work/run/memories.db" "UPDATE settings SET value = '1' WHERE key = 'cat_server_enabled';
+  UPDATE settings SET value = '$cat_port' WHERE key = 'cat_server_port';"
 # start_connected: starts Kestrane, connects from the top bar, rests the pointer.
 start_connected() {
   start "$work/run"
@@ -131,8 +136,25 @@ start_connected() {
 }
 start_connected
 [ -s "$work/sim.log" ] || { echo "the radio received nothing: not connected" >&2; exit 1; }
+civ_before="$(wc -l < "$work/sim.log")"
 measure "$app_pid" "$work/run/frames.log" "$seconds" "connected, pointer still"
-echo "frames received by the radio: $(wc -l < "$work/sim.log")"
+civ_idle=$(( $(wc -l < "$work/sim.log") - civ_before ))
+echo "frames received by the radio: $(wc -l < "$work/sim.log") ($civ_idle during the measure)"
+
+# Three programs polling as a digital-mode program does, once a second.
+for n in 1 2 3; do
+  (
+    exec 3<>"/dev/tcp/127.0.0.1/$cat_port"
+    cat <&3 >/dev/null &
+    while true; do printf 'v\ns VFOA\nf VFOA\nf VFOB\nm VFOA\nt VFOA\n' >&3; sleep 1; done
+  ) &
+  pids+=($!)
+done
+sleep 2
+civ_before="$(wc -l < "$work/sim.log")"
+measure "$app_pid" "$work/run/frames.log" "$seconds" "connected, 3 CAT clients polling 1/s"
+civ_polled=$(( $(wc -l < "$work/sim.log") - civ_before ))
+echo "CI-V frames to the radio in ${seconds} s: $civ_idle without CAT clients, $civ_polled with 3 polling"
 stop
 
 echo "== Connected, the radio streaming its scope"

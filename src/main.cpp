@@ -2,6 +2,7 @@
 // the application record, runs the window loop, and on the way out (window
 // closed, SIGINT, SIGTERM, SIGHUP or the X server lost) unkeys the transmitter,
 // disconnects and saves the settings.
+#include "cat/cat_bridge.h"
 #include "gui/app/app_state.h"
 #include "gui/app/command_line.h"
 #include "gui/app/data_folder.h"
@@ -68,6 +69,8 @@ int main(int argc, char** argv) {
 
     // The exit hook; the window goes away first so the wait for the radio is not seen as a hang.
     window->hide();
+    // No program may key the transmitter past this point; the link's shut-down unkeys it.
+    stop_cat_server(app);
     shut_down(app);
     // A download that did not stop is abandoned: ending here skips the teardown it
     // could still be using (its transaction rolls back at the next open).

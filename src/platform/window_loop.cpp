@@ -1,5 +1,6 @@
 #include "window_loop.h"
 
+#include "cat/cat_bridge.h"
 #include "display_loss.h"
 #include "gui/app/intake.h"
 #include "gui/app/utc_clock.h"
@@ -51,8 +52,10 @@ void run_window_loop(AppWindow& window, AppState& app, const QuitSignals& signal
         WakeUp wake;
         wake.input = window.input().take_input();
         const Intake intake = take_in(app);
+        // The shared CAT port answers from what was just taken in.
+        const bool cat_changed = step_cat_server(app);
         wake.own_request = window.wake()->take_own_request();
-        wake.state_changed = intake.changed || intake.link_lost.has_value();
+        wake.state_changed = intake.changed || intake.link_lost.has_value() || cat_changed;
         wake.vfo_hovered = app.vfo_hovered;
         wake.text_input = ImGui::GetIO().WantTextInput;
         const long long minute = utc_minute(SystemClock::now());
@@ -63,6 +66,7 @@ void run_window_loop(AppWindow& window, AppState& app, const QuitSignals& signal
         if (!policy.should_draw(wake, now) || window.iconified()) continue;
         shown_minute = minute;
         window.frame([&] { draw_frame(app); });
+        publish_cat_state(app);
         policy.frame_drawn(now);
         policy.scope_upload_due(scope_upload_due(app));
     }

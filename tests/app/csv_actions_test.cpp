@@ -5,6 +5,7 @@
 #include "gui/app/csv_actions.h"
 #include "gui/app/startup.h"
 #include "support/temp_folder.h"
+#include "support/eibi_lists_marker.h"
 
 #include <gtest/gtest.h>
 
@@ -44,14 +45,14 @@ TEST_F(CsvActions, SettingsImportAppliesFourKeysAtOnce) {
 }
 
 TEST_F(CsvActions, SettingsImportKeepsWhatDoesNotParse) {
-    app.eibi_near.resize(1); // a stale entry, gone once the lists are re-queried
+    test::mark_eibi_lists(app);
     app.tx_lock = true;
     write_file("settings_backup.csv", "key;value\nbaud_rate;fast\nfrequency;7.1\ntx_lock;true\n");
     import_settings_backup(app);
     EXPECT_EQ(app.csv_status, "Réglages importés !");
     EXPECT_EQ(app.link.baud_rate, 115200u);
     EXPECT_EQ(app.frequency, 14074000u);
-    EXPECT_FALSE(app.eibi_near.empty());
+    EXPECT_FALSE(test::eibi_lists_refreshed(app));
     EXPECT_FALSE(app.tx_lock) << "only \"1\" is true";
 
     // Stored values the file does not hold are applied too; a low frequency is clamped up.
@@ -59,7 +60,7 @@ TEST_F(CsvActions, SettingsImportKeepsWhatDoesNotParse) {
     import_settings_backup(app);
     EXPECT_EQ(app.link.baud_rate, 19200u);
     EXPECT_EQ(app.frequency, 30000u);
-    EXPECT_TRUE(app.eibi_near.empty()) << "set_frequency refreshes the lists";
+    EXPECT_TRUE(test::eibi_lists_refreshed(app)) << "set_frequency refreshes the lists";
     EXPECT_FALSE(app.tx_lock) << "still stored as true";
 }
 
@@ -101,18 +102,18 @@ TEST_F(CsvActions, MemoriesImportReloadsTheList) {
 }
 
 TEST_F(CsvActions, EibiImportRefreshesTheLists) {
-    app.eibi_near.resize(1); // a stale entry, gone once the lists are re-queried
+    test::mark_eibi_lists(app);
     write_file("eibi_backup.csv", "h\n9790000;RFI;0000-2400;F;Eu\n");
     import_eibi_backup(app);
     EXPECT_EQ(app.csv_status, "EiBi importée !");
-    EXPECT_TRUE(app.eibi_near.empty());
+    EXPECT_TRUE(test::eibi_lists_refreshed(app));
     export_eibi_backup(app);
     EXPECT_EQ(app.csv_status, "EiBi exportée !");
 }
 
 TEST_F(CsvActions, FailuresShowTheErrorAndChangeNothing) {
     const std::vector<Memory> memories = app.memories;
-    app.eibi_near.resize(1); // a stale entry, gone once the lists are re-queried
+    test::mark_eibi_lists(app);
     app.csv_settings_file = "missing/s.csv";
     std::filesystem::create_directory("folder");
     app.csv_memories_file = "folder";
@@ -129,7 +130,7 @@ TEST_F(CsvActions, FailuresShowTheErrorAndChangeNothing) {
     import_eibi_backup(app);
     EXPECT_EQ(app.csv_status, "Erreur : No such file or directory");
     EXPECT_EQ(app.memories, memories);
-    EXPECT_FALSE(app.eibi_near.empty());
+    EXPECT_FALSE(test::eibi_lists_refreshed(app));
     EXPECT_EQ(app.link.baud_rate, 115200u);
 }
 

@@ -2,6 +2,7 @@
 // the four commands even when nothing changes.
 #include "gui/app/memory_recall.h"
 #include "panels_probe.h"
+#include "support/eibi_lists_marker.h"
 
 #include <gtest/gtest.h>
 
@@ -21,12 +22,12 @@ TEST(RecallMemory, SetsTheActiveVfoAndSendsFrequencyModeDataAndPreampInOrder) {
         AppState app = test::quiet_app();
         app.active_vfo = vfo;
         test::CommandProbe probe(app);
-        app.eibi_near.resize(1); // a stale entry, gone once the lists are re-queried
+        test::mark_eibi_lists(app);
 
         recall_memory(app, 7074000, Mode::Lsb, true, 3, 2);
         EXPECT_EQ(probe.drain(), kRecalled);
         EXPECT_TRUE(test::stamped(app));
-        EXPECT_TRUE(app.eibi_near.empty());
+        EXPECT_TRUE(test::eibi_lists_refreshed(app));
         EXPECT_EQ(app.frequency, 7074000u);
         EXPECT_EQ(app.mode, Mode::Lsb);
         EXPECT_TRUE(app.is_data_mode);

@@ -265,6 +265,8 @@ TEST(SettingsSave, ThePairsComeInWriteOrderWithTheirTextForms) {
         {"filter_b", "1"},
         {"is_data_mode_a", "0"},
         {"is_data_mode_b", "0"},
+        {"cat_server_enabled", "0"},
+        {"cat_server_port", "4532"},
     };
     EXPECT_EQ(settings_pairs(parsed({})), expected);
     EXPECT_EQ(expected.size(), kSettingCount);
@@ -317,6 +319,8 @@ AppState unusual_state() {
     a.usb_rx_level = 31;
     a.usb_tx_level = 32;
     a.split_active = true;
+    a.cat.enabled = true;
+    a.cat.port = 7001;
     return a;
 }
 
@@ -335,6 +339,18 @@ TEST(SettingsSave, EveryFieldSurvivesTheRoundTrip) {
     EXPECT_EQ(after.scope.waterfall_gain, 0.1f);
     EXPECT_EQ(after.scope.waterfall_palette, 3);
     expect_vfo(after, 21200000, Mode::Fm, 3, true);
+}
+
+TEST(SettingsParse, CatPortOutsideTheUserRangeGivesTheDefault) {
+    const std::vector<std::pair<const char*, std::uint32_t>> cases = {
+        {"1024", 1024}, {"65535", 65535}, {"+7001", 7001}, {"1023", 4532},
+        {"0", 4532},    {"65536", 4532},  {"-4533", 4532}, {"port", 4532},
+    };
+    for (const auto& [text, port] : cases)
+        EXPECT_EQ(parsed({{"cat_server_port", text}}).cat.port, port) << text;
+    // Only "1" turns the server on, as for every flag.
+    EXPECT_TRUE(parsed({{"cat_server_enabled", "1"}}).cat.enabled);
+    EXPECT_FALSE(parsed({{"cat_server_enabled", "true"}}).cat.enabled);
 }
 
 TEST(SettingsText, FloatsInTheirShortestRoundTripForm) {
@@ -379,7 +395,7 @@ TEST_F(SettingsInDatabase, RunThatEndedOnVfoBIsStoredAsSuch) {
     EXPECT_EQ(next.frequency_a, 7100000u);
 }
 
-TEST_F(SettingsInDatabase, ExitSaveWritesTheFortyThreePairsInOrder) {
+TEST_F(SettingsInDatabase, ExitSaveWritesEveryPairInOrder) {
     init_and_load_memories();
     const AppState app = unusual_state();
     save_all_settings(app);

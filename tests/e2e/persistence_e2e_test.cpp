@@ -1,6 +1,7 @@
 // The settings written at exit are the ones the next start reads.
 #include "database/database.h"
 #include "gui/app/actions.h"
+#include "gui/app/settings.h"
 #include "gui/app/startup.h"
 #include "support/temp_folder.h"
 
@@ -49,7 +50,7 @@ TEST(Persistence, SettingsWrittenAtExitReadBackAtTheNextStart) {
 
     // The table as another program would read it.
     const SettingsMap stored = load_settings();
-    EXPECT_EQ(stored.size(), 43u);
+    EXPECT_EQ(stored.size(), kSettingCount);
     const std::pair<const char*, const char*> rows[] = {
         {"frequency", "21200000"},
         {"frequency_a", "7100000"},

@@ -24,6 +24,7 @@ using testing::PseudoTerminal;
 
 constexpr const char* kTitle = "Paramètres de Communication";
 constexpr int kKeyA = 'A';
+constexpr int kKeyEnter = 13;
 
 class CommWindow : public ::testing::Test {
   protected:
@@ -225,6 +226,58 @@ TEST_F(CommWindow, TitleBarCloseClearsTheFlag) {
     EXPECT_FALSE(app.show_comm_window);
     frame();
     EXPECT_FALSE(ImGui::FindWindowByName(kTitle)->Active);
+}
+
+} // namespace
+} // namespace kestrane
+
+namespace kestrane {
+namespace {
+
+TEST_F(CommWindow, TheCatPortSectionShowsItsStateAndTakesTheOperatorsChoices) {
+    const std::vector<std::pair<std::function<void(CatPort&)>, std::string>> states = {
+        {[](CatPort& c) { c.enabled = false; }, "Serveur arrêté"},
+        {[](CatPort& c) {
+             c.enabled = true;
+             c.error = "Port 4532 déjà utilisé";
+         },
+         "Port 4532 déjà utilisé"},
+        {[](CatPort& c) {
+             c.error.clear();
+             c.listening = true;
+             c.clients = 3;
+         },
+         "En écoute sur 127.0.0.1:4532 - programmes connectés : 3"},
+    };
+    for (const auto& [set, text] : states) {
+        set(app.cat);
+        EXPECT_NE(frame().find(text), std::string::npos) << text;
+    }
+    // Shown whether or not the radio is connected: the port is the panel's, not the radio's.
+    EXPECT_NE(frame().find("Serveur CAT partagé (protocole rigctld)"), std::string::npos);
+
+    const auto box = locate("Serveur CAT partagé (protocole rigctld)");
+    ASSERT_TRUE(box);
+    click_at(*box);
+    EXPECT_FALSE(app.cat.enabled);
+    click_at(*box);
+    EXPECT_TRUE(app.cat.enabled);
+
+    // A port outside 1024-65535 is not taken; one inside is, on Enter.
+    ImGuiIO& io = ImGui::GetIO();
+    io.KeyMap[ImGuiKey_Enter] = kKeyEnter;
+    const auto field = locate("##cat_port");
+    ASSERT_TRUE(field);
+    for (const auto& [typed, port] :
+         std::vector<std::pair<std::string, std::uint32_t>>{{"80", 4532}, {"7001", 7001}}) {
+        click_at(*field);
+        select_all_and_type(typed);
+        io.KeysDown[kKeyEnter] = true;
+        frame();
+        io.KeysDown[kKeyEnter] = false;
+        frame();
+        EXPECT_EQ(app.cat.port, port) << typed;
+    }
 }
 
 } // namespace

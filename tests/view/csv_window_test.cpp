@@ -3,6 +3,7 @@
 #include "gui/app/startup.h"
 #include "gui/view/panels.h"
 #include "support/temp_folder.h"
+#include "support/eibi_lists_marker.h"
 #include "view/headless_imgui.h"
 #include "view/injected_input.h"
 
@@ -136,9 +137,9 @@ TEST_F(CsvWindow, MemoriesButtonsExportAndRestoreTheList) {
 
 TEST_F(CsvWindow, EibiButtonsExportAndImportAndErrorsShowInTheStatus) {
     write_file("eibi_backup.csv", "h\n9790000;RFI;0000-2400;F;Eu\n");
-    app.eibi_near.resize(1); // a stale entry, gone once the lists are re-queried
+    test::mark_eibi_lists(app);
     EXPECT_NE(click("eibi", "Importer").find("Statut : EiBi importée !"), std::string::npos);
-    EXPECT_TRUE(app.eibi_near.empty());
+    EXPECT_TRUE(test::eibi_lists_refreshed(app));
     std::filesystem::remove("eibi_backup.csv");
     EXPECT_NE(click("eibi", "Exporter").find("Statut : EiBi exportée !"), std::string::npos);
     EXPECT_EQ(read_file("eibi_backup.csv"),

@@ -12,6 +12,7 @@
 #include "url_opener.h"
 
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -24,6 +25,19 @@ inline constexpr const char* kVersionText = "15.02.0";
 inline constexpr const char* kWindowTitle = "Kestrane --Orlavie-- - V15.02.0";
 
 using Clock = std::chrono::steady_clock;
+
+class CatServer; // src/cat
+
+// The shared CAT port: its two settings, and what the communication window shows.
+struct CatPort {
+    bool enabled = false;
+    std::uint32_t port = 4532;
+    bool listening = false;
+    std::size_t clients = 0;
+    std::string error; // why it is not listening ("Port 4532 déjà utilisé"), empty otherwise
+    std::optional<std::uint32_t> failed_port; // a start that failed is not retried every frame
+    std::shared_ptr<CatServer> server;
+};
 
 struct AppState {
     // Link: channels, stop flag, connected, port_name, baud_rate, available_ports.
@@ -119,6 +133,7 @@ struct AppState {
     std::string csv_memories_file = "memories_backup.csv";
     std::string csv_eibi_file = "eibi_backup.csv";
     std::string csv_status = "En attente...";
+    CatPort cat;
 };
 
 } // namespace kestrane

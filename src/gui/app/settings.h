@@ -1,4 +1,4 @@
-// The 43 persisted settings: their keys, text forms, parsing at start-up and the
+// The 45 persisted settings: their keys, text forms, parsing at start-up and the
 // save at exit.
 #pragma once
 
@@ -15,7 +15,12 @@
 
 namespace kestrane {
 
-inline constexpr std::size_t kSettingCount = 43;
+inline constexpr std::size_t kSettingCount = 45;
+
+// The shared CAT port: a stored port outside this range gives the default.
+inline constexpr std::uint32_t kDefaultCatPort = 4532;
+inline constexpr std::uint32_t kMinCatPort = 1024;
+inline constexpr std::uint32_t kMaxCatPort = 65535;
 
 // The waterfall picture is allocated from the stored size: it stays within these bounds.
 inline constexpr std::uint64_t kMaxWaterfallWidth = 4096;
@@ -29,7 +34,7 @@ inline constexpr std::uint64_t kMaxWaterfallPixels = 1u << 20;
 // mode, filter and is_data_mode.
 void parse_settings(AppState& app, const SettingsMap& stored);
 
-// The 43 (key, text) pairs in write order, from the current state.
+// The (key, text) pairs in write order, from the current state.
 std::vector<std::pair<std::string, std::string>> settings_pairs(const AppState& app);
 
 // The exit save: all pairs in one transaction; a failure leaves the stored table as it was.

@@ -83,6 +83,7 @@ void draw_comm_window(AppState& app) {
             ImGui::TextUnformatted("Veuillez vous déconnecter pour modifier ces paramètres.");
             ImGui::PopStyleColor();
         }
+        draw_cat_port_section(app);
     }
     ImGui::End();
 }

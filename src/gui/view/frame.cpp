@@ -6,14 +6,6 @@
 namespace kestrane {
 namespace {
 
-// A tool window whose feature has not landed yet: its title and default size, empty.
-void placeholder_window(const char* title, bool& open, ImVec2 size) {
-    if (!open) return;
-    ImGui::SetNextWindowSize(size, ImGuiCond_FirstUseEver);
-    ImGui::Begin(title, &open);
-    ImGui::End();
-}
-
 // Where a tool window first appears, so that windows opened together do not
 // pile up at one spot; afterwards the operator places them.
 void place_first(bool open, float x, float y) {

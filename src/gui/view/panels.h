@@ -5,6 +5,8 @@
 #include "gui/app/app_state.h"
 #include "widgets.h"
 
+#include <string>
+
 namespace kestrane {
 
 // Frame loop and layout.
@@ -22,6 +24,9 @@ void draw_comm_window(AppState& app); // "Paramètres de Communication", while s
 // On the current line (call after SameLine), ending at the window's right content edge;
 // the link button is the rightmost, the power button left of it.
 void draw_connection_buttons(AppState& app);
+// The shared CAT port's checkbox, port field and status line, inside the comm window.
+void draw_cat_port_section(AppState& app);
+std::string cat_status_text(const CatPort& cat);
 
 // Left column.
 void draw_vfo_card(AppState& app);  // VFO panels, digits, knob, A/B row, then draw_mode_rows

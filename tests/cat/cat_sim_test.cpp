@@ -1,0 +1,265 @@
+// The shared CAT port in front of the real link worker and the simulated radio
+// on a pseudo-terminal: Debian's own rigctl as the client, and the transmitter
+// safety rules, each checked where it matters, on the simulated radio's PTT.
+#include "cat_harness.h"
+#include "e2e/sim_radio.h"
+#include "e2e/work_dir.h"
+#include "gui/app/connection.h"
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <set>
+
+extern char** environ;
+
+namespace kestrane {
+namespace {
+
+using namespace std::chrono_literals;
+using testing::CatClient;
+using testing::SimRadio;
+using testing::WindowPump;
+using testing::WorkDir;
+
+constexpr const char* kRigctl = "rigctl"; // Debian's, found on the PATH
+
+struct RunResult {
+    int status = -1;
+    std::string output;
+};
+
+// Runs a program with its standard output on a pipe (its debug lines on standard
+// error are dropped); kills it past the limit.
+RunResult run(std::vector<std::string> args, std::chrono::milliseconds limit = 30s) {
+    RunResult result;
+    int out[2];
+    if (pipe2(out, O_CLOEXEC) != 0) return result;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
+    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+    std::vector<char*> argv;
+    for (std::string& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    pid_t pid = -1;
+    const int rc = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    close(out[1]);
+    if (rc != 0) {
+        close(out[0]);
+        return result;
+    }
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    for (;;) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+            deadline - std::chrono::steady_clock::now());
+        pollfd p{out[0], POLLIN, 0};
+        if (left.count() <= 0 || ::poll(&p, 1, static_cast<int>(left.count())) <= 0) {
+            kill(pid, SIGKILL);
+            break;
+        }
+        char chunk[4096];
+        const ssize_t n = read(out[0], chunk, sizeof chunk);
+        if (n <= 0) break;
+        result.output.append(chunk, static_cast<std::size_t>(n));
+    }
+    close(out[0]);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return result;
+}
+
+class CatWithRadio : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        ASSERT_TRUE(sim.started());
+        app.link.port_name = sim.pty();
+        ASSERT_EQ(connect(app), std::nullopt);
+        // The connection sequence is written before the test begins.
+        ASSERT_GE(sim.wait_for_frames(30, 10s).size(), 30u);
+        testing::enable_cat_on_free_port(app);
+        pump = std::make_unique<WindowPump>(app);
+        port = pump->port();
+        ASSERT_NE(port, 0);
+    }
+    void TearDown() override {
+        pump.reset();
+        if (app.link.connected) disconnect_and_wait(app, 2s);
+    }
+
+    // Waits until the simulated radio's state has `key` at `value`.
+    bool sim_has(const std::string& key, const std::string& value, std::chrono::milliseconds limit = 10s) {
+        const auto deadline = std::chrono::steady_clock::now() + limit;
+        do {
+            if (sim.state()[key] == value) return true;
+            std::this_thread::sleep_for(20ms);
+        } while (std::chrono::steady_clock::now() < deadline);
+        return false;
+    }
+
+    RunResult rigctl(const std::vector<std::string>& commands) {
+        std::vector<std::string> args = {kRigctl, "-m", "2", "-r", "127.0.0.1:" + std::to_string(port)};
+        args.insert(args.end(), commands.begin(), commands.end());
+        return run(args);
+    }
+
+    WorkDir dir;
+    SimRadio sim{dir.path().string()};
+    AppState app;
+    std::unique_ptr<WindowPump> pump;
+    std::uint16_t port = 0;
+};
+
+TEST_F(CatWithRadio, DebiansRigctlReadsAndSetsThroughThePanel) {
+    if (run({kRigctl, "-V"}).status != 0) GTEST_SKIP() << "rigctl (libhamlib-utils) is not installed";
+
+    RunResult r = rigctl({"F", "VFOA", "7074000", "f", "VFOA", "F", "VFOB", "10136000", "f", "VFOB"});
+    EXPECT_EQ(r.status, 0) << r.output;
+    EXPECT_EQ(r.output, "7074000\n10136000\n");
+    EXPECT_TRUE(sim_has("freq_a", "7074000"));
+    EXPECT_TRUE(sim_has("freq_b", "10136000"));
+    EXPECT_TRUE(sim_has("vfo", "0")); // VFO A is the active one again
+    pump->with_app([](AppState& a) {
+        EXPECT_EQ(a.frequency, 7074000u);
+        EXPECT_EQ(a.frequency_b, 10136000u);
+    });
+
+    r = rigctl({"M", "VFOA", "PKTUSB", "3000", "m", "VFOA", "S", "VFOA", "1", "VFOB", "s", "VFOA"});
+    EXPECT_EQ(r.status, 0) << r.output;
+    EXPECT_EQ(r.output, "PKTUSB\n3000\n1\nVFOB\n");
+    EXPECT_TRUE(sim_has("mode_a", "USB"));
+    EXPECT_TRUE(sim_has("data_a", "1"));
+    EXPECT_TRUE(sim_has("filter_a", "1"));
+    EXPECT_TRUE(sim_has("split", "1"));
+    pump->with_app([](AppState& a) {
+        EXPECT_TRUE(a.is_data_mode_a);
+        EXPECT_TRUE(a.split_active);
+    });
+
+    // In VFO mode every per-VFO command carries its token, typed by hand as well.
+    r = rigctl(
+        {"L", "VFOA", "RFPOWER", "0.2", "l", "VFOA", "RFPOWER", "U", "VFOA", "NB", "1", "u", "VFOA", "NB"});
+    EXPECT_EQ(r.status, 0) << r.output;
+    EXPECT_EQ(r.output, "0.200000\n1\n");
+    EXPECT_TRUE(sim_has("rf_power", "51"));
+    EXPECT_TRUE(sim_has("nb", "1"));
+
+    // Keyed, read back as keyed; then rigctl ends, and the connection that keyed is gone.
+    const std::size_t before_ptt = sim.frames().size();
+    r = rigctl({"T", "VFOA", "1", "t", "VFOA"});
+    EXPECT_EQ(r.output, "1\n");
+    const auto on = sim.wait_for_frame("FE FE 94 E0 1C 00 01 FD", 10s, before_ptt);
+    ASSERT_TRUE(on);
+    EXPECT_TRUE(sim.wait_for_frame("FE FE 94 E0 1C 00 00 FD", 10s, *on));
+    EXPECT_TRUE(sim_has("ptt", "0"));
+    r = rigctl({"T", "VFOA", "0", "t", "VFOA"});
+    EXPECT_EQ(r.output, "0\n");
+    pump->with_app([](AppState& a) { EXPECT_FALSE(a.transmitting); });
+
+    // Refused by the server, as the client checks no range itself.
+    r = rigctl({"F", "VFOA", "80000000"});
+    EXPECT_NE(r.output.find("Invalid parameter"), std::string::npos) << r.output;
+    EXPECT_TRUE(sim_has("freq_a", "7074000"));
+}
+
+TEST_F(CatWithRadio, AClosedConnectionUnkeysWhatItKeyed) {
+    {
+        CatClient client(port);
+        EXPECT_EQ(client.ask("T VFOA 3", 1), "RPRT 0\n");
+        EXPECT_TRUE(sim_has("ptt", "1"));
+    } // closed with the transmitter on, as a killed program leaves it
+    EXPECT_TRUE(sim_has("ptt", "0"));
+    EXPECT_TRUE(pump->wait_for([](AppState& a) { return !a.transmitting; }));
+}
+
+TEST_F(CatWithRadio, AnyClientsUnkeyWins) {
+    CatClient keyer(port);
+    CatClient other(port);
+    EXPECT_EQ(keyer.ask("T VFOA 1", 1), "RPRT 0\n");
+    EXPECT_TRUE(sim_has("ptt", "1"));
+    EXPECT_EQ(other.ask("T VFOA 0", 1), "RPRT 0\n");
+    EXPECT_TRUE(sim_has("ptt", "0"));
+    // A PTT poll answered just before the unkey may report "on" once more; the next one
+    // (every 80 ms) settles it.
+    std::this_thread::sleep_for(300ms);
+    EXPECT_TRUE(pump->wait_for([](AppState& a) { return !a.transmitting; }));
+    pump->settle();
+    EXPECT_EQ(keyer.ask("t VFOA", 1), "0\n");
+    // The keyer no longer holds the transmitter: its leaving sends nothing more.
+    const std::size_t frames = sim.frames().size();
+    keyer.close();
+    std::this_thread::sleep_for(300ms);
+    for (std::size_t i = frames; i < sim.frames().size(); ++i)
+        EXPECT_NE(sim.frames()[i], "FE FE 94 E0 1C 00 00 FD") << sim.frames()[i];
+}
+
+TEST_F(CatWithRadio, ASilentKeyerIsUnkeyedAfterTenSeconds) {
+    CatClient keyer(port);
+    EXPECT_EQ(keyer.ask("T VFOA 1", 1), "RPRT 0\n");
+    EXPECT_TRUE(sim_has("ptt", "1"));
+    // Another program polling keeps nothing alive but itself.
+    CatClient poller(port);
+    const auto start = std::chrono::steady_clock::now();
+    while (sim.state()["ptt"] == "1" && std::chrono::steady_clock::now() - start < 20s) {
+        EXPECT_EQ(poller.ask("f VFOA", 1), "14074000\n");
+        std::this_thread::sleep_for(500ms);
+    }
+    const auto keyed_for = std::chrono::steady_clock::now() - start;
+    EXPECT_EQ(sim.state()["ptt"], "0");
+    EXPECT_GE(keyed_for, 9s);
+    // Still connected, and told the truth.
+    EXPECT_EQ(keyer.ask("t VFOA", 1), "0\n");
+}
+
+TEST_F(CatWithRadio, LinkLossUnkeysAndClientsStayConnected) {
+    CatClient client(port);
+    EXPECT_EQ(client.ask("T VFOA 1", 1), "RPRT 0\n");
+    EXPECT_TRUE(sim_has("ptt", "1"));
+    const std::size_t keyed_at = sim.frames().size();
+    sim.command("silent on"); // the radio stops answering
+    EXPECT_TRUE(pump->wait_for([](AppState& a) { return !a.link.connected; }, 15s));
+    pump->with_app([](AppState& a) { EXPECT_FALSE(a.transmitting); });
+    // The worker's last frame, on its way out.
+    EXPECT_TRUE(sim.wait_for_frame("FE FE 94 E0 1C 00 00 FD", 10s, keyed_at));
+    pump->settle();
+    EXPECT_EQ(client.ask("t VFOA", 1), "RPRT -11\n");
+    EXPECT_EQ(client.ask("T VFOA 1", 1), "RPRT -11\n");
+    EXPECT_EQ(client.ask("\\chk_vfo", 1), "1\n");
+}
+
+TEST_F(CatWithRadio, ReadsAddNoTrafficToTheRadio) {
+    // The frames the polling rotation (21 queries, 150 ms apart) writes by itself.
+    const std::size_t before = sim.frames().size();
+    std::this_thread::sleep_for(5s);
+    std::vector<std::string> frames = sim.frames();
+    const std::set<std::string> rotation(frames.begin() + static_cast<long>(before), frames.end());
+    ASSERT_FALSE(rotation.empty());
+
+    std::vector<std::unique_ptr<CatClient>> clients;
+    for (int i = 0; i < 3; ++i) clients.push_back(std::make_unique<CatClient>(port));
+    const std::size_t start = sim.frames().size();
+    const auto end = std::chrono::steady_clock::now() + 3s;
+    int polls = 0;
+    while (std::chrono::steady_clock::now() < end) {
+        for (auto& c : clients) {
+            EXPECT_EQ(c->ask("v", 1), "VFOA\n");
+            EXPECT_EQ(c->ask("f VFOA", 1), "14074000\n");
+            EXPECT_EQ(c->ask("m VFOA", 2), "USB\n3000\n");
+            EXPECT_EQ(c->ask("l STRENGTH", 1).empty(), false);
+            ++polls;
+        }
+    }
+    frames = sim.frames();
+    for (std::size_t i = start; i < frames.size(); ++i)
+        EXPECT_TRUE(rotation.count(frames[i])) << "not a polling frame: " << frames[i];
+    EXPECT_GT(polls, 30);
+}
+
+} // namespace
+} // namespace kestrane
