@@ -1,5 +1,6 @@
 #include "civ_codec.h"
 
+#include <algorithm>
 #include <type_traits>
 
 namespace kestrane::civ {
@@ -14,15 +15,16 @@ unsigned bcd_value(std::uint8_t byte) {
     return (byte >> 4) * 10u + (byte & 0x0Fu);
 }
 
-Bytes with_level(std::uint8_t command, std::uint8_t sub, std::uint8_t level) {
-    auto lvl = encode_level(level);
-    return build_frame(command, sub, lvl);
-}
-
-Bytes usb_level(std::uint8_t item, std::uint8_t level) {
-    auto lvl = encode_level(level);
-    const std::uint8_t data[] = {0x00, item, lvl[0], lvl[1]};
-    return build_frame(0x1A, 0x05, data);
+// The level's address, then its value as two BCD bytes.
+Bytes level_frame(const LevelCommand& level, std::uint8_t value) {
+    const auto address = level.bytes();
+    const auto bcd = encode_level(value);
+    std::array<std::uint8_t, 4> data{};
+    std::size_t size = 0;
+    for (std::size_t k = 2; k < address.size(); ++k) data[size++] = address[k];
+    data[size++] = bcd[0];
+    data[size++] = bcd[1];
+    return build_frame(address[0], address[1], std::span<const std::uint8_t>(data.data(), size));
 }
 
 Bytes one_byte(std::uint8_t command, std::uint8_t sub, std::uint8_t value) {
@@ -40,38 +42,19 @@ std::span<const std::uint8_t> value_bytes(std::span<const std::uint8_t> frame, s
     return frame.subspan(from, frame.size() - 1 - from);
 }
 
-std::optional<RadioEvent> level_event(std::uint8_t sub, std::uint8_t v) {
-    switch (sub) {
-    case 0x01:
-        return ev::AfGain{v};
-    case 0x02:
-        return ev::RfGain{v};
-    case 0x03:
-        return ev::Squelch{v};
-    case 0x06:
-        return ev::NrLevel{v};
-    case 0x0A:
-        return ev::RfPower{v};
-    case 0x0B:
-        return ev::MicGain{v};
-    case 0x0E:
-        return ev::CompLevel{v};
-    case 0x12:
-        return ev::NbLevel{v};
-    case 0x15:
-        return ev::MonitorLevel{v};
-    default:
-        return std::nullopt;
+// The reply of the level whose address the frame carries, its value after the address.
+Decoded level_reply(std::span<const std::uint8_t> frame) {
+    for (const LevelCommand& level : kLevelCommands) {
+        const auto address = level.bytes();
+        if (frame.size() > 4 + address.size() &&
+            std::equal(address.begin(), address.end(), frame.begin() + 4))
+            return RadioEvent{level.event(decode_bcd(value_bytes(frame, 4 + address.size())))};
     }
+    return std::monostate{};
 }
 
 bool known_mode(std::uint8_t mode) {
     return mode <= 0x03 || mode == 0x05;
-}
-
-Decoded from(std::optional<RadioEvent> event) {
-    if (event) return std::move(*event);
-    return std::monostate{};
 }
 
 } // namespace
@@ -118,7 +101,9 @@ std::vector<Bytes> command_frames(const RadioCommand& command, std::uint8_t last
     return std::visit(
         [last_filter](const auto& c) -> std::vector<Bytes> {
             using T = std::decay_t<decltype(c)>;
-            if constexpr (std::is_same_v<T, cmd::SetFrequency>) {
+            if constexpr (level_slot<T>() < kLevelCommands.size()) {
+                return {level_frame(level_of<T>(), c.level)};
+            } else if constexpr (std::is_same_v<T, cmd::SetFrequency>) {
                 return {build_frame(0x05, std::nullopt, encode_frequency(c.hz))};
             } else if constexpr (std::is_same_v<T, cmd::SetMode>) {
                 const std::uint8_t data[] = {c.mode, c.filter};
@@ -136,24 +121,6 @@ std::vector<Bytes> command_frames(const RadioCommand& command, std::uint8_t last
                 return {build_frame(0x07, 0xA0)};
             } else if constexpr (std::is_same_v<T, cmd::SetSplit>) {
                 return {build_frame(0x0F, on_off(c.on))};
-            } else if constexpr (std::is_same_v<T, cmd::SetAfGain>) {
-                return {with_level(0x14, 0x01, c.level)};
-            } else if constexpr (std::is_same_v<T, cmd::SetRfGain>) {
-                return {with_level(0x14, 0x02, c.level)};
-            } else if constexpr (std::is_same_v<T, cmd::SetSquelch>) {
-                return {with_level(0x14, 0x03, c.level)};
-            } else if constexpr (std::is_same_v<T, cmd::SetNrLevel>) {
-                return {with_level(0x14, 0x06, c.level)};
-            } else if constexpr (std::is_same_v<T, cmd::SetRfPower>) {
-                return {with_level(0x14, 0x0A, c.level)};
-            } else if constexpr (std::is_same_v<T, cmd::SetMicGain>) {
-                return {with_level(0x14, 0x0B, c.level)};
-            } else if constexpr (std::is_same_v<T, cmd::SetCompLevel>) {
-                return {with_level(0x14, 0x0E, c.level)};
-            } else if constexpr (std::is_same_v<T, cmd::SetNbLevel>) {
-                return {with_level(0x14, 0x12, c.level)};
-            } else if constexpr (std::is_same_v<T, cmd::SetMonitorLevel>) {
-                return {with_level(0x14, 0x15, c.level)};
             } else if constexpr (std::is_same_v<T, cmd::SetPreamp>) {
                 return {one_byte(0x16, 0x02, c.value)};
             } else if constexpr (std::is_same_v<T, cmd::SetAgc>) {
@@ -174,10 +141,6 @@ std::vector<Bytes> command_frames(const RadioCommand& command, std::uint8_t last
                 // The wake-up run goes in the same write as the frame.
                 if (c.on) frame.insert(frame.begin(), kWakeUpPreambleLength, kPreamble);
                 return {std::move(frame)};
-            } else if constexpr (std::is_same_v<T, cmd::SetUsbAfLevel>) {
-                return {usb_level(0x60, c.level)};
-            } else if constexpr (std::is_same_v<T, cmd::SetUsbModLevel>) {
-                return {usb_level(0x65, c.level)};
             } else {
                 static_assert(std::is_same_v<T, cmd::Disconnect>);
                 return {};
@@ -228,7 +191,7 @@ Decoded decode_frame(std::span<const std::uint8_t> frame, bool last_data_flag) {
         return RadioEvent{ev::Attenuator{frame[5] == 0x20}};
     case 0x14:
         if (L < 8) return std::monostate{};
-        return from(level_event(frame[5], decode_bcd(value_bytes(frame, 6))));
+        return level_reply(frame);
     case 0x16: {
         // Sub and value both needed: a 7-byte frame would read its own FD as the value.
         if (L < 8) return std::monostate{};
@@ -247,10 +210,8 @@ Decoded decode_frame(std::span<const std::uint8_t> frame, bool last_data_flag) {
         }
     }
     case 0x1A:
-        if (L < 11 || frame[5] != 0x05 || frame[6] != 0x00) return std::monostate{};
-        if (frame[7] == 0x60) return RadioEvent{ev::UsbAfLevel{decode_bcd(value_bytes(frame, 8))}};
-        if (frame[7] == 0x65) return RadioEvent{ev::UsbModLevel{decode_bcd(value_bytes(frame, 8))}};
-        return std::monostate{};
+        if (L < 11) return std::monostate{};
+        return level_reply(frame);
     case 0x1C: {
         if (L < 8) return std::monostate{};
         const bool on = frame[6] == 0x01;

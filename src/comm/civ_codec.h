@@ -2,6 +2,7 @@
 // building, BCD numbers, the polling frames and the reply table. No I/O.
 #pragma once
 
+#include "level_commands.h"
 #include "radio_command.h"
 #include "radio_event.h"
 
@@ -31,7 +32,7 @@ struct Query {
     constexpr std::span<const std::uint8_t> frame() const { return {bytes.data(), size}; }
 };
 
-constexpr Query make_query(std::initializer_list<std::uint8_t> body) {
+constexpr Query make_query(std::span<const std::uint8_t> body) {
     Query q;
     q.bytes[q.size++] = kPreamble;
     q.bytes[q.size++] = kPreamble;
@@ -42,6 +43,15 @@ constexpr Query make_query(std::initializer_list<std::uint8_t> body) {
     return q;
 }
 
+constexpr Query make_query(std::initializer_list<std::uint8_t> body) {
+    return make_query(std::span<const std::uint8_t>(body.begin(), body.size()));
+}
+
+// A level's query is its address alone.
+template <class Set> constexpr Query level_query() {
+    return make_query(level_of<Set>().bytes());
+}
+
 // The 27 polling queries.
 namespace query {
 inline constexpr Query kSMeter = make_query({0x15, 0x02});
@@ -50,23 +60,23 @@ inline constexpr Query kFrequency = make_query({0x03});
 inline constexpr Query kMode = make_query({0x04});
 inline constexpr Query kVfo = make_query({0x07});
 inline constexpr Query kSplit = make_query({0x0F});
-inline constexpr Query kAfGain = make_query({0x14, 0x01});
-inline constexpr Query kRfGain = make_query({0x14, 0x02});
-inline constexpr Query kSquelch = make_query({0x14, 0x03});
-inline constexpr Query kRfPower = make_query({0x14, 0x0A});
-inline constexpr Query kMicGain = make_query({0x14, 0x0B});
-inline constexpr Query kCompLevel = make_query({0x14, 0x0E});
-inline constexpr Query kMonitorLevel = make_query({0x14, 0x15});
+inline constexpr Query kAfGain = level_query<cmd::SetAfGain>();
+inline constexpr Query kRfGain = level_query<cmd::SetRfGain>();
+inline constexpr Query kSquelch = level_query<cmd::SetSquelch>();
+inline constexpr Query kRfPower = level_query<cmd::SetRfPower>();
+inline constexpr Query kMicGain = level_query<cmd::SetMicGain>();
+inline constexpr Query kCompLevel = level_query<cmd::SetCompLevel>();
+inline constexpr Query kMonitorLevel = level_query<cmd::SetMonitorLevel>();
 inline constexpr Query kPreamp = make_query({0x16, 0x02});
 inline constexpr Query kAttenuator = make_query({0x11});
 inline constexpr Query kAgc = make_query({0x16, 0x12});
 inline constexpr Query kTuner = make_query({0x1C, 0x01});
-inline constexpr Query kUsbAfLevel = make_query({0x1A, 0x05, 0x00, 0x60});
-inline constexpr Query kUsbModLevel = make_query({0x1A, 0x05, 0x00, 0x65});
+inline constexpr Query kUsbAfLevel = level_query<cmd::SetUsbAfLevel>();
+inline constexpr Query kUsbModLevel = level_query<cmd::SetUsbModLevel>();
 inline constexpr Query kNoiseBlanker = make_query({0x16, 0x22});
 inline constexpr Query kNoiseReduction = make_query({0x16, 0x40});
-inline constexpr Query kNbLevel = make_query({0x14, 0x12});
-inline constexpr Query kNrLevel = make_query({0x14, 0x06});
+inline constexpr Query kNbLevel = level_query<cmd::SetNbLevel>();
+inline constexpr Query kNrLevel = level_query<cmd::SetNrLevel>();
 inline constexpr Query kPoMeter = make_query({0x15, 0x11});
 inline constexpr Query kSwrMeter = make_query({0x15, 0x12});
 inline constexpr Query kAlcMeter = make_query({0x15, 0x13});

@@ -3,6 +3,7 @@
 #include "cat/cat_bridge.h"
 #include "display_loss.h"
 #include "gui/app/intake.h"
+#include "gui/app/utc_clock.h"
 #include "gui/scope/waterfall.h"
 #include "gui/view/panels.h"
 #include "redraw_policy.h"
@@ -15,11 +16,6 @@ namespace kestrane {
 namespace {
 
 using SystemClock = std::chrono::system_clock;
-
-// Minutes since the epoch: the UTC clock shown by the window changes with it.
-long long utc_minute(SystemClock::time_point now) {
-    return std::chrono::duration_cast<std::chrono::minutes>(now.time_since_epoch()).count();
-}
 
 // The scope picture owes an upload only while its window is shown.
 std::optional<RedrawPolicy::Clock::time_point> scope_upload_due(const AppState& app) {

@@ -321,7 +321,7 @@ TEST_F(Frame, TopBarShowsTheLinkAndKeepsTheButtonsInANarrowWindow) {
     // The main panel starts below the taller bar.
     const ImGuiWindow* panel = ImGui::FindWindowByName("##main_panel");
     ASSERT_NE(panel, nullptr);
-    EXPECT_FLOAT_EQ(panel->Pos.y, top_bar_height());
+    EXPECT_FLOAT_EQ(panel->Pos.y, top_bar_height(app));
     EXPECT_GE(panel->Pos.y, connect->max.y);
 
     ImGui::GetIO().DisplaySize = ImVec2(1300, 900);

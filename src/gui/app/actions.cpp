@@ -9,7 +9,7 @@ void mark_user_action(AppState& app) {
 }
 
 void send_if_connected(AppState& app, RadioCommand command) {
-    if (app.link.connected) link_send(app.link, std::move(command));
+    link_send(app.link, std::move(command));
 }
 
 void request_redraw(AppState& app) {

@@ -14,7 +14,7 @@ inline constexpr std::uint64_t kMaxFrequency = 74800000;
 inline constexpr auto kGuardWindow = std::chrono::milliseconds(500);
 
 void mark_user_action(AppState& app);
-// Queues the command only while connected; a send to an ended worker is ignored.
+// link_send on the application's link: queued only while connected.
 void send_if_connected(AppState& app, RadioCommand command);
 void request_redraw(AppState& app);
 

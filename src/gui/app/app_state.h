@@ -100,6 +100,8 @@ struct AppState {
     bool vfo_hovered = false;
     float knob_angle = 0.0f;
     float knob_drag = 0.0f;
+    // The top bar's height as last drawn (one row or two); 0 before its first frame.
+    float top_bar_height = 0.0f;
     // The transmitter was keyed by holding Space: its release or a focus loss unkeys it.
     bool ptt_held_by_space = false;
 

@@ -1,10 +1,11 @@
 // The eleven level sliders of "Réglages Gains & Niveaux": which AppState level
-// each edits, the command that carries it to the radio, and its colour (red for
-// the two transmit-side levels).
+// each edits, the command that carries it to the radio (from the codec's level
+// table), and its colour (red for the two transmit-side levels).
 #pragma once
 
 #include "app_state.h"
 #include "colour.h"
+#include "comm/level_commands.h"
 
 #include <array>
 #include <cstdint>
@@ -23,28 +24,24 @@ inline constexpr Colour kReceiveLevelColour{13, 71, 161};
 inline constexpr Colour kTransmitLevelColour{183, 28, 28};
 
 inline constexpr std::array<LevelControl, 11> kLevelControls{{
-    {"Volume / AF Gain", &AppState::af_gain, [](std::uint8_t v) -> RadioCommand { return cmd::SetAfGain{v}; },
+    {"Volume / AF Gain", &AppState::af_gain, civ::level_of<cmd::SetAfGain>().command, kReceiveLevelColour},
+    {"Gain Réception RF", &AppState::rf_gain, civ::level_of<cmd::SetRfGain>().command, kReceiveLevelColour},
+    {"Squelch", &AppState::squelch, civ::level_of<cmd::SetSquelch>().command, kReceiveLevelColour},
+    {"Niveau Noise Blanker (NB)", &AppState::noise_blanker_level, civ::level_of<cmd::SetNbLevel>().command,
      kReceiveLevelColour},
-    {"Gain Réception RF", &AppState::rf_gain,
-     [](std::uint8_t v) -> RadioCommand { return cmd::SetRfGain{v}; }, kReceiveLevelColour},
-    {"Squelch", &AppState::squelch, [](std::uint8_t v) -> RadioCommand { return cmd::SetSquelch{v}; },
-     kReceiveLevelColour},
-    {"Niveau Noise Blanker (NB)", &AppState::noise_blanker_level,
-     [](std::uint8_t v) -> RadioCommand { return cmd::SetNbLevel{v}; }, kReceiveLevelColour},
     {"Niveau Noise Reduction (NR)", &AppState::noise_reduction_level,
-     [](std::uint8_t v) -> RadioCommand { return cmd::SetNrLevel{v}; }, kReceiveLevelColour},
-    {"Gain Microphone", &AppState::mic_gain,
-     [](std::uint8_t v) -> RadioCommand { return cmd::SetMicGain{v}; }, kReceiveLevelColour},
-    {"Niveau Compresseur", &AppState::comp_level,
-     [](std::uint8_t v) -> RadioCommand { return cmd::SetCompLevel{v}; }, kReceiveLevelColour},
-    {"Niveau Moniteur", &AppState::monitor_level,
-     [](std::uint8_t v) -> RadioCommand { return cmd::SetMonitorLevel{v}; }, kReceiveLevelColour},
-    {"Puissance Émission RF", &AppState::rf_power,
-     [](std::uint8_t v) -> RadioCommand { return cmd::SetRfPower{v}; }, kTransmitLevelColour},
-    {"Volume Carte Son USB (RX)", &AppState::usb_rx_level,
-     [](std::uint8_t v) -> RadioCommand { return cmd::SetUsbAfLevel{v}; }, kReceiveLevelColour},
-    {"Modulation Carte Son USB (TX)", &AppState::usb_tx_level,
-     [](std::uint8_t v) -> RadioCommand { return cmd::SetUsbModLevel{v}; }, kTransmitLevelColour},
+     civ::level_of<cmd::SetNrLevel>().command, kReceiveLevelColour},
+    {"Gain Microphone", &AppState::mic_gain, civ::level_of<cmd::SetMicGain>().command, kReceiveLevelColour},
+    {"Niveau Compresseur", &AppState::comp_level, civ::level_of<cmd::SetCompLevel>().command,
+     kReceiveLevelColour},
+    {"Niveau Moniteur", &AppState::monitor_level, civ::level_of<cmd::SetMonitorLevel>().command,
+     kReceiveLevelColour},
+    {"Puissance Émission RF", &AppState::rf_power, civ::level_of<cmd::SetRfPower>().command,
+     kTransmitLevelColour},
+    {"Volume Carte Son USB (RX)", &AppState::usb_rx_level, civ::level_of<cmd::SetUsbAfLevel>().command,
+     kReceiveLevelColour},
+    {"Modulation Carte Son USB (TX)", &AppState::usb_tx_level, civ::level_of<cmd::SetUsbModLevel>().command,
+     kTransmitLevelColour},
 }};
 
 // The level as a whole percentage, "N %".

@@ -14,8 +14,6 @@ namespace kestrane {
 
 namespace {
 
-enum class SettingType { Text, U8, U32, U64, Bool, ModeText, F32 };
-
 // Text defaults are compile-time views; every other default is the field's own type.
 template <class T>
 using DefaultValue = std::conditional_t<std::is_same_v<T, std::string>, std::string_view, T>;
@@ -49,27 +47,9 @@ template <class T> struct Field {
 using AnyField = std::variant<Field<std::string>, Field<std::uint8_t>, Field<std::uint32_t>,
                               Field<std::uint64_t>, Field<bool>, Field<Mode>, Field<float>>;
 
-template <class T> constexpr SettingType type_of() {
-    if constexpr (std::is_same_v<T, std::string>)
-        return SettingType::Text;
-    else if constexpr (std::is_same_v<T, std::uint8_t>)
-        return SettingType::U8;
-    else if constexpr (std::is_same_v<T, std::uint32_t>)
-        return SettingType::U32;
-    else if constexpr (std::is_same_v<T, std::uint64_t>)
-        return SettingType::U64;
-    else if constexpr (std::is_same_v<T, bool>)
-        return SettingType::Bool;
-    else if constexpr (std::is_same_v<T, Mode>)
-        return SettingType::ModeText;
-    else
-        return SettingType::F32;
-}
-
 struct SettingKey {
     std::string_view key;
-    SettingType type;
-    AnyField field;
+    AnyField field; // its type is the field's own
 };
 
 // The field at the end of a chain of members: member<&AppState::scope, &ScopeState::span>(app).
@@ -84,64 +64,60 @@ template <auto... Members>
 using MemberType = std::remove_cvref_t<decltype(member<Members...>(std::declval<AppState&>()))>;
 
 template <auto... Members>
-constexpr SettingKey setting(std::string_view key, SettingType type,
-                             Fallback<MemberType<Members...>> fallback) {
+constexpr SettingKey setting(std::string_view key, Fallback<MemberType<Members...>> fallback) {
     using T = MemberType<Members...>;
-    return {key, type,
-            Field<T>{[](AppState& app) -> T& { return member<Members...>(app); },
-                     [](const AppState& app) -> const T& { return member<Members...>(app); }, fallback}};
+    return {key, Field<T>{[](AppState& app) -> T& { return member<Members...>(app); },
+                          [](const AppState& app) -> const T& { return member<Members...>(app); }, fallback}};
 }
-
-using enum SettingType;
 
 // Write order. The parse runs in the same order, so the keys that others default to
 // (frequency, mode, filter, is_data_mode) are read before the per-VFO keys.
 constexpr std::array<SettingKey, kSettingCount> kSettings = {
-    setting<&AppState::link, &Link::port_name>("port_name", Text, FirstPortOr{"COM3"}),
-    setting<&AppState::link, &Link::baud_rate>("baud_rate", U32, 115200),
-    setting<&AppState::frequency>("frequency", U64, 14074000),
-    setting<&AppState::mode>("mode", ModeText, Mode::Usb),
-    setting<&AppState::filter>("filter", U8, 1),
-    setting<&AppState::is_data_mode>("is_data_mode", Bool, false),
-    setting<&AppState::vfo_step>("vfo_step", U64, 10),
-    setting<&AppState::af_gain>("af_gain", U8, 60),
-    setting<&AppState::rf_gain>("rf_gain", U8, 255),
-    setting<&AppState::squelch>("squelch", U8, 0),
-    setting<&AppState::mic_gain>("mic_gain", U8, 128),
-    setting<&AppState::rf_power>("rf_power", U8, 255),
-    setting<&AppState::comp_level>("comp_level", U8, 128),
-    setting<&AppState::monitor_level>("monitor_level", U8, 128),
-    setting<&AppState::preamp>("preamp", U8, 0),
-    setting<&AppState::attenuator>("attenuator", Bool, false),
-    setting<&AppState::agc>("agc", U8, 2),
-    setting<&AppState::tuner>("tuner", Bool, false),
-    setting<&AppState::noise_blanker>("noise_blanker", Bool, false),
-    setting<&AppState::noise_reduction>("noise_reduction", Bool, false),
-    setting<&AppState::noise_blanker_level>("noise_blanker_level", U8, 128),
-    setting<&AppState::noise_reduction_level>("noise_reduction_level", U8, 128),
-    setting<&AppState::scope, &ScopeState::show_window>("scope_show_window", Bool, false),
-    setting<&AppState::scope, &ScopeState::enabled>("scope_enabled", Bool, false),
-    setting<&AppState::scope, &ScopeState::span>("scope_span", U32, 50000),
-    setting<&AppState::scope, &ScopeState::waterfall_offset>("scope_waterfall_offset", F32, 25.0f),
-    setting<&AppState::scope, &ScopeState::waterfall_gain>("scope_waterfall_gain", F32, 1.0f),
-    setting<&AppState::scope, &ScopeState::waterfall_palette>("scope_waterfall_palette", U8, 0),
-    setting<&AppState::scope, &ScopeState::waterfall_width>("scope_waterfall_width", U64, 475),
-    setting<&AppState::scope, &ScopeState::waterfall_height>("scope_waterfall_height", U64, 100),
-    setting<&AppState::tx_lock>("tx_lock", Bool, false),
-    setting<&AppState::usb_rx_level>("usb_rx_level", U8, 128),
-    setting<&AppState::usb_tx_level>("usb_tx_level", U8, 128),
-    setting<&AppState::active_vfo>("active_vfo", U8, 0),
-    setting<&AppState::split_active>("split_active", Bool, false),
-    setting<&AppState::frequency_a>("frequency_a", U64, SameAs{"frequency"}),
-    setting<&AppState::frequency_b>("frequency_b", U64, SameAs{"frequency"}),
-    setting<&AppState::mode_a>("mode_a", ModeText, SameAs{"mode"}),
-    setting<&AppState::mode_b>("mode_b", ModeText, SameAs{"mode"}),
-    setting<&AppState::filter_a>("filter_a", U8, SameAs{"filter"}),
-    setting<&AppState::filter_b>("filter_b", U8, SameAs{"filter"}),
-    setting<&AppState::is_data_mode_a>("is_data_mode_a", Bool, SameAs{"is_data_mode"}),
-    setting<&AppState::is_data_mode_b>("is_data_mode_b", Bool, SameAs{"is_data_mode"}),
-    setting<&AppState::cat, &CatPort::enabled>("cat_server_enabled", Bool, false),
-    setting<&AppState::cat, &CatPort::port>("cat_server_port", U32, kDefaultCatPort),
+    setting<&AppState::link, &Link::port_name>("port_name", FirstPortOr{"COM3"}),
+    setting<&AppState::link, &Link::baud_rate>("baud_rate", 115200),
+    setting<&AppState::frequency>("frequency", 14074000),
+    setting<&AppState::mode>("mode", Mode::Usb),
+    setting<&AppState::filter>("filter", 1),
+    setting<&AppState::is_data_mode>("is_data_mode", false),
+    setting<&AppState::vfo_step>("vfo_step", 10),
+    setting<&AppState::af_gain>("af_gain", 60),
+    setting<&AppState::rf_gain>("rf_gain", 255),
+    setting<&AppState::squelch>("squelch", 0),
+    setting<&AppState::mic_gain>("mic_gain", 128),
+    setting<&AppState::rf_power>("rf_power", 255),
+    setting<&AppState::comp_level>("comp_level", 128),
+    setting<&AppState::monitor_level>("monitor_level", 128),
+    setting<&AppState::preamp>("preamp", 0),
+    setting<&AppState::attenuator>("attenuator", false),
+    setting<&AppState::agc>("agc", 2),
+    setting<&AppState::tuner>("tuner", false),
+    setting<&AppState::noise_blanker>("noise_blanker", false),
+    setting<&AppState::noise_reduction>("noise_reduction", false),
+    setting<&AppState::noise_blanker_level>("noise_blanker_level", 128),
+    setting<&AppState::noise_reduction_level>("noise_reduction_level", 128),
+    setting<&AppState::scope, &ScopeState::show_window>("scope_show_window", false),
+    setting<&AppState::scope, &ScopeState::enabled>("scope_enabled", false),
+    setting<&AppState::scope, &ScopeState::span>("scope_span", 50000),
+    setting<&AppState::scope, &ScopeState::waterfall_offset>("scope_waterfall_offset", 25.0f),
+    setting<&AppState::scope, &ScopeState::waterfall_gain>("scope_waterfall_gain", 1.0f),
+    setting<&AppState::scope, &ScopeState::waterfall_palette>("scope_waterfall_palette", 0),
+    setting<&AppState::scope, &ScopeState::waterfall_width>("scope_waterfall_width", 475),
+    setting<&AppState::scope, &ScopeState::waterfall_height>("scope_waterfall_height", 100),
+    setting<&AppState::tx_lock>("tx_lock", false),
+    setting<&AppState::usb_rx_level>("usb_rx_level", 128),
+    setting<&AppState::usb_tx_level>("usb_tx_level", 128),
+    setting<&AppState::active_vfo>("active_vfo", 0),
+    setting<&AppState::split_active>("split_active", false),
+    setting<&AppState::frequency_a>("frequency_a", SameAs{"frequency"}),
+    setting<&AppState::frequency_b>("frequency_b", SameAs{"frequency"}),
+    setting<&AppState::mode_a>("mode_a", SameAs{"mode"}),
+    setting<&AppState::mode_b>("mode_b", SameAs{"mode"}),
+    setting<&AppState::filter_a>("filter_a", SameAs{"filter"}),
+    setting<&AppState::filter_b>("filter_b", SameAs{"filter"}),
+    setting<&AppState::is_data_mode_a>("is_data_mode_a", SameAs{"is_data_mode"}),
+    setting<&AppState::is_data_mode_b>("is_data_mode_b", SameAs{"is_data_mode"}),
+    setting<&AppState::cat, &CatPort::enabled>("cat_server_enabled", false),
+    setting<&AppState::cat, &CatPort::port>("cat_server_port", kDefaultCatPort),
 };
 
 constexpr std::size_t index_of(std::string_view key) {
@@ -150,15 +126,14 @@ constexpr std::size_t index_of(std::string_view key) {
     return kSettings.size();
 }
 
-// Keys are unique, each type column matches its field, and a default taken from
-// another key names an earlier key of the same type.
+// Keys are unique, and a default taken from another key names an earlier key of
+// the same type.
 constexpr bool table_is_consistent() {
     for (std::size_t i = 0; i < kSettings.size(); ++i) {
         if (index_of(kSettings[i].key) != i) return false;
         const bool ok = std::visit(
             [&](const auto& field) {
                 using T = typename std::remove_cvref_t<decltype(field)>::Value;
-                if (type_of<T>() != kSettings[i].type) return false;
                 if (field.fallback.same_as.empty()) return true;
                 const std::size_t source = index_of(field.fallback.same_as);
                 return source < i && std::holds_alternative<Field<T>>(kSettings[source].field);

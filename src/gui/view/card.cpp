@@ -1,11 +1,14 @@
 #include "widgets.h"
 
+#include "fonts.h"
+#include "panel_layout.h"
+
 #include <imgui.h>
 #include <imgui_internal.h>
 
 #include <algorithm>
 #include <cmath>
-#include <vector>
+#include <optional>
 
 namespace kestrane {
 namespace {
@@ -20,25 +23,21 @@ constexpr float kFirstHeight = 40.0f;
 
 // A card is a child window as tall as its content was on the last frame (child
 // windows cannot size themselves to content in this ImGui), so the widgets in it
-// see the card's width and separators stop at its edges.
-struct OpenBlock {
-    ImGuiStorage* storage;
-    ImGuiID key;
-    float padding;
-};
-std::vector<OpenBlock> open_blocks;
+// see the card's width and separators stop at its edges. That height is kept in
+// the parent window's storage, under a key derived from the child's own id, so
+// the end of a block finds it again from the child window alone.
 bool resized = false;
+
+ImGuiID height_key(ImGuiID child_id) {
+    return ImHashStr("##block_height", 0, child_id);
+}
 
 constexpr ImGuiWindowFlags kBlockFlags =
     ImGuiWindowFlags_NoScrollbar | ImGuiWindowFlags_NoScrollWithMouse | ImGuiWindowFlags_NoSavedSettings;
 
 void begin_block(const char* id, bool framed) {
     const float width = ImGui::CalcItemWidth();
-    ImGuiStorage* storage = ImGui::GetStateStorage();
-    ImGui::PushID(id);
-    const ImGuiID key = ImGui::GetID("##block_height");
-    ImGui::PopID();
-    const float height = storage->GetFloat(key, kFirstHeight);
+    const float height = ImGui::GetStateStorage()->GetFloat(height_key(ImGui::GetID(id)), kFirstHeight);
     const float padding = framed ? kPadding : 0.0f;
 
     ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(padding, padding));
@@ -54,21 +53,21 @@ void begin_block(const char* id, bool framed) {
     // The child took its frame from the style at Begin; its content gets the usual style.
     ImGui::PopStyleColor(framed ? 2 : 0);
     ImGui::PopStyleVar(framed ? 3 : 1);
-    open_blocks.push_back({storage, key, padding});
 }
 
 void end_block() {
-    if (open_blocks.empty()) return;
-    const OpenBlock block = open_blocks.back();
-    open_blocks.pop_back();
     const ImGuiWindow* window = ImGui::GetCurrentWindow();
+    if (!(window->Flags & ImGuiWindowFlags_ChildWindow)) return; // no block open
+    std::optional<float> height;
     if (!window->SkipItems) {
         const float content = window->DC.CursorMaxPos.y - window->DC.CursorStartPos.y;
-        const float height = std::ceil(std::max(content, 0.0f) + 2.0f * block.padding);
-        if (std::fabs(height - window->Size.y) > 0.5f) resized = true;
-        block.storage->SetFloat(block.key, height);
+        height = std::ceil(std::max(content, 0.0f) + 2.0f * window->WindowPadding.y);
+        if (std::fabs(*height - window->Size.y) > 0.5f) resized = true;
     }
+    const ImGuiID key = height_key(window->ChildId);
     ImGui::EndChild();
+    // Back in the parent, whose storage the block's height was read from.
+    if (height) ImGui::GetStateStorage()->SetFloat(key, *height);
 }
 
 } // namespace
@@ -85,6 +84,11 @@ void begin_bare_block(const char* id) {
 }
 void end_bare_block() {
     end_block();
+}
+
+void card_heading(const char* text, Rgb colour) {
+    FontScope font(13, true);
+    coloured_text(colour, text);
 }
 
 bool take_card_resized() {

@@ -1,4 +1,3 @@
-#include "fonts.h"
 #include "gui/app/bands.h"
 #include "panel_layout.h"
 #include "panels.h"
@@ -34,11 +33,6 @@ void draw_band_row(AppState& app, const BandRow& row, float width) {
         if (coloured_button(band.label, selected, band.colour, button_width, kButtonHeight))
             press_band(app, band);
     }
-}
-
-void heading(Rgb colour, const char* text) {
-    FontScope font(13, true);
-    coloured_text(colour, text);
 }
 
 bool tab(const char* label, bool selected) {
@@ -90,7 +84,7 @@ void draw_band_list(AppState& app) {
     const float width = ImGui::GetContentRegionAvail().x;
     ImGui::PushID("bands");
 
-    heading({100, 200, 255}, "Radioamateurs");
+    card_heading("Radioamateurs");
     add_space(4);
     draw_band_row(app, kAmateurRows[0], width);
     add_space(6);
@@ -100,7 +94,7 @@ void draw_band_list(AppState& app) {
     ImGui::Separator();
     add_space(6);
 
-    heading({255, 200, 100}, "Cibi (11m) & Pirate");
+    card_heading("Cibi (11m) & Pirate", {255, 200, 100});
     add_space(4);
     draw_band_row(app, kCbRows[0], width);
     add_space(6);

@@ -1,5 +1,5 @@
-#include "fonts.h"
 #include "gui/app/actions.h"
+#include "gui/app/utc_clock.h"
 #include "panel_layout.h"
 #include "panels.h"
 #include "widgets.h"
@@ -20,19 +20,6 @@ constexpr float kCardGap = 10.0f;
 constexpr float kGutters = 52.0f;
 constexpr Rgb kGainsAccent{13, 71, 161};
 constexpr float kGainsButtonHeight = 26.0f;
-
-struct UtcTime {
-    int hour;
-    int minute;
-};
-
-UtcTime utc_now() {
-    const auto seconds =
-        std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch())
-            .count();
-    const long long s = std::max<long long>(seconds, 0);
-    return {static_cast<int>((s / 3600) % 24), static_cast<int>((s / 60) % 60)};
-}
 
 void card_gap() {
     add_space(kCardGap);
@@ -74,7 +61,7 @@ void right_column(AppState& app) {
     end_card();
     card_gap();
     begin_card("stations_card");
-    const UtcTime utc = utc_now();
+    const UtcTime utc = utc_time(std::chrono::system_clock::now());
     draw_stations_card(app, utc.hour, utc.minute);
     end_card();
 }
@@ -86,7 +73,7 @@ constexpr Column kColumns[] = {left_column, middle_column, right_column};
 
 void draw_main_panel(AppState& app) {
     const ImGuiViewport* viewport = ImGui::GetMainViewport();
-    const float top = top_bar_height();
+    const float top = top_bar_height(app);
     ImGui::SetNextWindowPos(ImVec2(viewport->Pos.x, viewport->Pos.y + top));
     ImGui::SetNextWindowSize(
         ImVec2(viewport->Size.x, std::max(viewport->Size.y - top - status_line_height(), 1.0f)));

@@ -1,4 +1,3 @@
-#include "fonts.h"
 #include "gui/app/meters.h"
 #include "panel_layout.h"
 #include "panels.h"
@@ -42,10 +41,7 @@ void draw_meter(const MeterSpec& meter, std::uint8_t reading) {
 
 void draw_meters_panel(bool transmitting, std::uint8_t s, std::uint8_t po, std::uint8_t swr, std::uint8_t alc,
                        std::uint8_t comp) {
-    {
-        FontScope font(13, true);
-        coloured_text({100, 200, 255}, "MÉTROLOGIE");
-    }
+    card_heading("MÉTROLOGIE");
     add_space(6);
 
     if (!transmitting) {

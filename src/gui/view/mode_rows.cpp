@@ -1,4 +1,3 @@
-#include "fonts.h"
 #include "gui/app/receive_controls.h"
 #include "panel_layout.h"
 #include "panels.h"
@@ -8,10 +7,7 @@
 namespace kestrane {
 
 void draw_mode_rows(AppState& app) {
-    {
-        FontScope font(13, true);
-        coloured_text({100, 200, 255}, "MODE & DATA");
-    }
+    card_heading("MODE & DATA");
     add_space(6);
 
     const float width = std::max((ImGui::GetContentRegionAvail().x - 12.0f) / 3.0f, 10.0f);

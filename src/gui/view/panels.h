@@ -14,7 +14,7 @@ void draw_frame(AppState& app);
 void apply_style();
 void draw_top_bar(AppState& app);
 void draw_main_panel(AppState& app);
-float top_bar_height(); // the main panel starts below it
+float top_bar_height(const AppState& app); // the main panel starts below it
 // The main panel's ground. The window is cleared to it before each frame and the
 // panel paints no fill of its own.
 inline constexpr Rgb kMainPanelBackground{15, 15, 20};

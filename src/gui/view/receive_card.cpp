@@ -1,4 +1,3 @@
-#include "fonts.h"
 #include "gui/app/receive_controls.h"
 #include "panel_layout.h"
 #include "panels.h"
@@ -34,10 +33,7 @@ void draw_selector_row(AppState& app, const SelectorRow& row, float inner_width)
 
 void draw_receive_card(AppState& app) {
     const float inner_width = ImGui::GetContentRegionAvail().x;
-    {
-        FontScope font(13, true);
-        coloured_text({100, 200, 255}, "FILTRES & RÉCEPTION");
-    }
+    card_heading("FILTRES & RÉCEPTION");
     add_space(8);
 
     for (std::size_t i = 0; i < kSelectorRows.size(); ++i) {

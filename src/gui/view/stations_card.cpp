@@ -128,10 +128,7 @@ Choice draw_rows(AppState& app, const std::vector<const Memory*>& memories, int 
 void draw_stations_card(AppState& app, int hour, int minute) {
     char heading[64];
     std::snprintf(heading, sizeof heading, "STATIONS PROBABLES (UTC %02d:%02d)", hour, minute);
-    {
-        FontScope font(13, true);
-        coloured_text(kHeading, heading);
-    }
+    card_heading(heading);
 
     const std::vector<const Memory*> memories = memories_near(app.memories, app.frequency);
     if (memories.empty() && app.eibi_near.empty()) {

@@ -81,13 +81,10 @@ std::string link_text(const AppState& app) {
     return "OFFLINE (Prêt sur " + app.link.port_name + ")";
 }
 
-// Height of the bar as last drawn: one row, or two when the window is too narrow.
-float bar_height = kRowHeight + 2.0f * kPadding;
-
 } // namespace
 
-float top_bar_height() {
-    return bar_height;
+float top_bar_height(const AppState& app) {
+    return app.top_bar_height > 0.0f ? app.top_bar_height : kRowHeight + 2.0f * kPadding;
 }
 
 // One row when it fits. In a narrow window the version, lamp, link text and
@@ -95,7 +92,7 @@ float top_bar_height() {
 void draw_top_bar(AppState& app) {
     const ImGuiViewport* viewport = ImGui::GetMainViewport();
     ImGui::SetNextWindowPos(viewport->Pos);
-    ImGui::SetNextWindowSize(ImVec2(viewport->Size.x, bar_height));
+    ImGui::SetNextWindowSize(ImVec2(viewport->Size.x, top_bar_height(app)));
     ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(kPadding, kPadding));
     ImGui::PushStyleVar(ImGuiStyleVar_WindowRounding, 0.0f);
     ImGui::PushStyleVar(ImGuiStyleVar_WindowBorderSize, 0.0f);
@@ -151,8 +148,8 @@ void draw_top_bar(AppState& app) {
     const float rows = two_rows ? 2.0f : 1.0f;
     const float height = rows * kRowHeight + (rows - 1.0f) * style.ItemSpacing.y + 2.0f * kPadding;
     // The bar's window took last frame's height: one more frame at the new one.
-    if (height != bar_height) request_redraw(app);
-    bar_height = height;
+    if (height != top_bar_height(app)) request_redraw(app);
+    app.top_bar_height = height;
     ImGui::End();
 }
 

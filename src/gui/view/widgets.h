@@ -42,6 +42,10 @@ void end_card();
 void begin_bare_block(const char* id);
 void end_bare_block();
 
+// A card's 13-point bold heading, light blue unless the card gives its own colour.
+inline constexpr Rgb kCardHeadingColour{100, 200, 255};
+void card_heading(const char* text, Rgb colour = kCardHeadingColour);
+
 // True once after a frame in which a card's content no longer matched its height:
 // the next frame draws it at its new height.
 bool take_card_resized();
