@@ -251,10 +251,17 @@ Bytes agc_time(RadioState& s, std::span<const std::uint8_t> d) {
 
 // 1A 05 <item> [value], d starting at 05.
 Bytes menu_item(RadioState& s, std::size_t index, std::span<const std::uint8_t> d) {
-    if (d.size() == 3) return {0x1A, 0x05, d[1], d[2], s.menu[index]};
-    const auto value = d.size() == 4 ? parse_bcd_byte(d[3]) : std::nullopt;
-    if (!value || *value > kMenuItems[index].max) return {kNg};
-    s.menu[index] = *value;
+    const MenuItem& item = kMenuItems[index];
+    if (d.size() == 3) return bcd_digits_reply({0x1A, 0x05, d[1], d[2]}, s.menu[index], item.bytes);
+    if (d.size() != 3u + item.bytes) return {kNg};
+    std::uint32_t value = 0;
+    for (std::uint8_t b : d.subspan(3)) {
+        const auto part = parse_bcd_byte(b);
+        if (!part) return {kNg};
+        value = value * 100 + *part;
+    }
+    if (value > item.max) return {kNg};
+    s.menu[index] = value;
     return {kOk};
 }
 
