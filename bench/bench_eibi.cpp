@@ -7,6 +7,7 @@
 #include "database/eibi_lines.h"
 #include "database/schedule_encoding.h"
 #include "gui/app/eibi_lists.h"
+#include "in_temp_folder.h"
 
 #include <benchmark/benchmark.h>
 
@@ -151,17 +152,5 @@ BENCHMARK(BM_ImportPeakMemory)->Iterations(1)->Unit(benchmark::kMillisecond);
 } // namespace kestrane
 
 int main(int argc, char** argv) {
-    // A folder of its own, on the temporary directory's disk.
-    std::string folder = (std::filesystem::temp_directory_path() / "kestrane-bench-XXXXXX").string();
-    if (::mkdtemp(folder.data()) == nullptr) return 1;
-    const auto previous = std::filesystem::current_path();
-    std::filesystem::current_path(folder);
-
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-
-    std::filesystem::current_path(previous);
-    std::filesystem::remove_all(folder);
-    return 0;
+    return kestrane::bench::run_in_temp_folder(argc, argv);
 }
