@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstring>
 #include <map>
+#include <utility>
 
 #include <arpa/inet.h>
 #include <fcntl.h>
@@ -26,26 +27,8 @@ constexpr std::size_t kMaxUnsent = 256 * 1024;
 constexpr std::size_t kReadChunk = 16 * 1024;
 constexpr int kPollTimeoutMs = 500;
 
-struct Fd {
-    int fd = -1;
-    explicit Fd(int f = -1) : fd(f) {}
-    Fd(Fd&& other) noexcept : fd(std::exchange(other.fd, -1)) {}
-    Fd& operator=(Fd&& other) noexcept {
-        if (this != &other) {
-            reset();
-            fd = std::exchange(other.fd, -1);
-        }
-        return *this;
-    }
-    ~Fd() { reset(); }
-    void reset() {
-        if (fd >= 0) ::close(fd);
-        fd = -1;
-    }
-};
-
 struct Client {
-    Fd socket;
+    UniqueFd socket;
     std::string in;
     std::string out;
     SteadyClock::time_point last_heard;
@@ -65,30 +48,31 @@ std::string bind_error(int error, std::uint16_t port) {
 } // namespace
 
 std::variant<std::unique_ptr<CatServer>, std::string> CatServer::start(CatServerOptions options) {
-    Fd listener(::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0));
-    if (listener.fd < 0) return bind_error(errno, options.port);
+    UniqueFd listener(::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0));
+    if (listener.get() < 0) return bind_error(errno, options.port);
     const int yes = 1;
     // A restart right after a stop must not wait for the old connections' TIME_WAIT;
     // on Linux this does not let two servers share the port.
-    ::setsockopt(listener.fd, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+    ::setsockopt(listener.get(), SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
     sockaddr_in address{};
     address.sin_family = AF_INET;
     address.sin_port = htons(options.port);
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    if (::bind(listener.fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
-        ::listen(listener.fd, 64) != 0)
+    if (::bind(listener.get(), reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+        ::listen(listener.get(), 64) != 0)
         return bind_error(errno, options.port);
     socklen_t length = sizeof address;
-    ::getsockname(listener.fd, reinterpret_cast<sockaddr*>(&address), &length);
-    Fd wake(::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC));
-    if (wake.fd < 0) return bind_error(errno, options.port);
+    ::getsockname(listener.get(), reinterpret_cast<sockaddr*>(&address), &length);
+    UniqueFd wake(::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC));
+    if (wake.get() < 0) return bind_error(errno, options.port);
     const std::uint16_t port = ntohs(address.sin_port);
     return std::unique_ptr<CatServer>(
-        new CatServer(std::exchange(listener.fd, -1), std::exchange(wake.fd, -1), port, std::move(options)));
+        new CatServer(std::move(listener), std::move(wake), port, std::move(options)));
 }
 
-CatServer::CatServer(int listen_fd, int wake_fd, std::uint16_t port, CatServerOptions options)
-    : listen_fd_(listen_fd), wake_fd_(wake_fd), port_(port), options_(std::move(options)) {
+CatServer::CatServer(UniqueFd listen_fd, UniqueFd wake_fd, std::uint16_t port, CatServerOptions options)
+    : listen_fd_(std::move(listen_fd)), wake_fd_(std::move(wake_fd)), port_(port),
+      options_(std::move(options)) {
     thread_ = std::thread([this] { run(); });
 }
 
@@ -96,13 +80,11 @@ CatServer::~CatServer() {
     stop_ = true;
     wake_thread();
     if (thread_.joinable()) thread_.join();
-    ::close(listen_fd_);
-    ::close(wake_fd_);
 }
 
 void CatServer::wake_thread() {
     const std::uint64_t one = 1;
-    (void)!::write(wake_fd_, &one, sizeof one);
+    (void)!::write(wake_fd_.get(), &one, sizeof one);
 }
 
 void CatServer::publish(const RigSnapshot& snapshot) {
@@ -133,15 +115,15 @@ void CatServer::run() {
     while (!stop_) {
         fds.clear();
         ids.clear();
-        fds.push_back({wake_fd_, POLLIN, 0});
-        fds.push_back({listen_fd_, POLLIN, 0});
+        fds.push_back({wake_fd_.get(), POLLIN, 0});
+        fds.push_back({listen_fd_.get(), POLLIN, 0});
         for (auto& [id, client] : clients) {
             short events = POLLRDHUP;
             // While a set is out, its client's further lines wait; the socket is not read
             // past what one line may hold.
             if (!client.pending || client.in.size() < kCatMaxLine) events |= POLLIN;
             if (!client.out.empty()) events |= POLLOUT;
-            fds.push_back({client.socket.fd, events, 0});
+            fds.push_back({client.socket.get(), events, 0});
             ids.push_back(id);
         }
         if (::poll(fds.data(), fds.size(), kPollTimeoutMs) < 0 && errno != EINTR) break;
@@ -150,7 +132,7 @@ void CatServer::run() {
 
         if (fds[0].revents & POLLIN) {
             std::uint64_t count = 0;
-            (void)!::read(wake_fd_, &count, sizeof count);
+            (void)!::read(wake_fd_.get(), &count, sizeof count);
         }
 
         RigSnapshot rig;
@@ -178,8 +160,8 @@ void CatServer::run() {
 
         if (fds[1].revents & POLLIN) {
             for (;;) {
-                Fd socket(::accept4(listen_fd_, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC));
-                if (socket.fd < 0) break;
+                UniqueFd socket(::accept4(listen_fd_.get(), nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC));
+                if (socket.get() < 0) break;
                 if (clients.size() >= options_.max_clients) continue; // closed at once
                 Client& client = clients[next_id++];
                 client.socket = std::move(socket);
@@ -193,7 +175,7 @@ void CatServer::run() {
             if (revents & (POLLERR | POLLNVAL)) client.dead = true;
             if (!client.dead && (revents & (POLLIN | POLLRDHUP | POLLHUP))) {
                 char buffer[kReadChunk];
-                const ssize_t n = ::recv(client.socket.fd, buffer, sizeof buffer, 0);
+                const ssize_t n = ::recv(client.socket.get(), buffer, sizeof buffer, 0);
                 if (n > 0) {
                     client.in.append(buffer, static_cast<std::size_t>(n));
                     client.last_heard = now;
@@ -242,7 +224,7 @@ void CatServer::run() {
         for (auto& [id, client] : clients) {
             while (!client.dead && !client.out.empty()) {
                 const ssize_t n =
-                    ::send(client.socket.fd, client.out.data(), client.out.size(), MSG_NOSIGNAL);
+                    ::send(client.socket.get(), client.out.data(), client.out.size(), MSG_NOSIGNAL);
                 if (n > 0) {
                     client.out.erase(0, static_cast<std::size_t>(n));
                 } else {

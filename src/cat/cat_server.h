@@ -7,6 +7,7 @@
 
 #include "comm/link.h"
 #include "rig_snapshot.h"
+#include "support/unique_fd.h"
 
 #include <atomic>
 #include <chrono>
@@ -65,12 +66,12 @@ class CatServer {
     void complete(const RigSnapshot& snapshot, const std::vector<CatAnswer>& answers);
 
   private:
-    CatServer(int listen_fd, int wake_fd, std::uint16_t port, CatServerOptions options);
+    CatServer(UniqueFd listen_fd, UniqueFd wake_fd, std::uint16_t port, CatServerOptions options);
     void run();
     void wake_thread();
 
-    int listen_fd_ = -1;
-    int wake_fd_ = -1;
+    UniqueFd listen_fd_;
+    UniqueFd wake_fd_;
     std::uint16_t port_ = 0;
     CatServerOptions options_;
     std::atomic<bool> stop_{false};

@@ -3,6 +3,8 @@
 
 #include "serial_port.h"
 
+#include "support/unique_fd.h"
+
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
@@ -39,22 +41,6 @@ std::string open_error_text(int err) {
     return text;
 }
 
-// Closes the descriptor on every path.
-class Fd {
-  public:
-    explicit Fd(int fd = -1) : fd_(fd) {}
-    Fd(const Fd&) = delete;
-    Fd& operator=(const Fd&) = delete;
-    Fd(Fd&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
-    ~Fd() {
-        if (fd_ >= 0) ::close(fd_);
-    }
-    int get() const { return fd_; }
-
-  private:
-    int fd_;
-};
-
 std::optional<speed_t> speed_for(std::uint32_t baud) {
     struct Rate {
         std::uint32_t baud;
@@ -75,7 +61,7 @@ constexpr int kWriteTimeoutMs = 500;
 
 class PosixSerialPort final : public SerialPort {
   public:
-    explicit PosixSerialPort(Fd fd) : fd_(std::move(fd)) {}
+    explicit PosixSerialPort(UniqueFd fd) : fd_(std::move(fd)) {}
 
     ReadResult read(std::span<std::uint8_t> buffer) override {
         ReadResult result;
@@ -135,7 +121,7 @@ class PosixSerialPort final : public SerialPort {
         return result;
     }
 
-    Fd fd_;
+    UniqueFd fd_;
 };
 
 // Splits "ttyUSB10" into ("ttyUSB", 10) so that ttyUSB2 sorts before ttyUSB10.
@@ -150,7 +136,7 @@ std::pair<std::string, long> natural_key(const std::string& path) {
 
 // Legacy ports are registered whether or not a UART answers: ask the driver.
 bool uart_present(const std::string& device) {
-    Fd fd(::open(device.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC));
+    UniqueFd fd(::open(device.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC));
     if (fd.get() < 0) return false;
     serial_struct info{};
     if (::ioctl(fd.get(), TIOCGSERIAL, &info) != 0) return false;
@@ -187,10 +173,10 @@ using Deadline = std::chrono::steady_clock::time_point;
 constexpr auto kRetryPause = std::chrono::milliseconds(20);
 
 // Opens the device; a port held with TIOCEXCL (EBUSY) is waited for until `deadline`.
-Fd open_device(const std::string& name, Deadline deadline) {
+UniqueFd open_device(const std::string& name, Deadline deadline) {
     for (;;) {
         // Non-blocking so that neither the open nor a stalled write can hang the worker.
-        Fd fd(::open(name.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC));
+        UniqueFd fd(::open(name.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC));
         if (fd.get() >= 0 || errno != EBUSY || std::chrono::steady_clock::now() >= deadline) return fd;
         std::this_thread::sleep_for(kRetryPause);
     }
@@ -223,7 +209,7 @@ OpenResult open_serial_port(const std::string& name, std::uint32_t baud_rate, Mo
         return result;
     }
     const Deadline deadline = std::chrono::steady_clock::now() + lock_wait;
-    Fd fd = open_device(name, deadline);
+    UniqueFd fd = open_device(name, deadline);
     if (fd.get() < 0) {
         // EBUSY: another program holds it with TIOCEXCL.
         result.error = errno == EBUSY ? kPortInUse : open_error_text(errno);

@@ -1,5 +1,7 @@
 #include "atomic_file.h"
 
+#include "support/unique_fd.h"
+
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -18,10 +20,9 @@ std::string system_message(int error) {
 
 // Closes the descriptor and removes the temporary file unless released.
 struct TempFile {
-    int fd = -1;
+    UniqueFd fd;
     std::string path;
     ~TempFile() {
-        if (fd >= 0) ::close(fd);
         if (!path.empty()) ::unlink(path.c_str());
     }
 };
@@ -55,19 +56,17 @@ std::optional<std::string> write_temp(const std::filesystem::path& path, std::st
     std::string pattern = path.string() + ".tmp-XXXXXX";
     std::vector<char> name(pattern.begin(), pattern.end());
     name.push_back('\0');
-    temp.fd = ::mkostemp(name.data(), O_CLOEXEC);
-    if (temp.fd < 0) return system_message(errno);
+    temp.fd.reset(::mkostemp(name.data(), O_CLOEXEC));
+    if (!temp.fd) return system_message(errno);
     temp.path = name.data();
     // mkstemp makes the file private; give it the mode an ordinary new file gets.
     const mode_t mask = process_umask();
     struct stat old {};
     const mode_t mode = ::stat(path.c_str(), &old) == 0 ? (old.st_mode & 07777) : (0666 & ~mask);
-    if (::fchmod(temp.fd, mode) != 0) return system_message(errno);
-    if (!write_all(temp.fd, content)) return system_message(errno);
-    if (::fsync(temp.fd) != 0) return system_message(errno);
-    const int fd = temp.fd;
-    temp.fd = -1;
-    if (::close(fd) != 0) return system_message(errno);
+    if (::fchmod(temp.fd.get(), mode) != 0) return system_message(errno);
+    if (!write_all(temp.fd.get(), content)) return system_message(errno);
+    if (::fsync(temp.fd.get()) != 0) return system_message(errno);
+    if (!temp.fd.close()) return system_message(errno);
     return std::nullopt;
 }
 

@@ -1,6 +1,6 @@
 #include "csv.h"
 
-#include "file_descriptor.h"
+#include "read_to_end.h"
 #include "utf8.h"
 
 #include <cerrno>
@@ -62,7 +62,7 @@ std::vector<std::string> parse_csv_line(std::string_view line) {
 
 CsvLines read_csv_import_file(const std::filesystem::path& path) {
     // O_NONBLOCK: a FIFO under the typed name must not hang the window while opening.
-    const FileDescriptor file{::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK)};
+    const UniqueFd file{::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK)};
     if (file.get() < 0) return system_message(errno);
     struct stat info {};
     if (::fstat(file.get(), &info) != 0) return system_message(errno);

@@ -1,7 +1,7 @@
 #include "help_text.h"
 
 #include "atomic_file.h"
-#include "file_descriptor.h"
+#include "read_to_end.h"
 #include "utf8.h"
 
 #include <cerrno>
@@ -25,7 +25,7 @@ constexpr std::string_view kUtf8Bom = "\xEF\xBB\xBF";
 
 HelpFile read_help_file() {
     // O_NONBLOCK: opening a FIFO must not hang the start-up (it changes nothing for files).
-    FileDescriptor file{::open(kHelpFile, O_RDONLY | O_CLOEXEC | O_NONBLOCK)};
+    UniqueFd file{::open(kHelpFile, O_RDONLY | O_CLOEXEC | O_NONBLOCK)};
     if (!file) {
         // A dangling link is a name in use too: only a free name counts as missing.
         struct stat info {};

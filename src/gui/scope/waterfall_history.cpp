@@ -1,42 +1,27 @@
 #include "waterfall_history.h"
 
 #include "database/atomic_file.h"
+#include "database/read_to_end.h"
+#include "support/unique_fd.h"
 #include "waterfall.h"
 
-#include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 namespace kestrane {
 namespace {
 
-struct Descriptor {
-    int fd;
-    ~Descriptor() {
-        if (fd >= 0) ::close(fd);
-    }
-};
-
 // The whole content of a plain file; nothing for anything else or on a read error.
 std::optional<std::string> read_plain_file(const std::filesystem::path& file) {
     // O_NONBLOCK: a FIFO in the file's place must not hang the start-up.
-    const Descriptor in{::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK)};
-    if (in.fd < 0) return std::nullopt;
+    const UniqueFd in{::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK)};
+    if (!in) return std::nullopt;
     struct stat info {};
-    if (::fstat(in.fd, &info) != 0 || !S_ISREG(info.st_mode)) return std::nullopt;
+    if (::fstat(in.get(), &info) != 0 || !S_ISREG(info.st_mode)) return std::nullopt;
     std::string content;
     content.reserve(static_cast<std::size_t>(info.st_size));
-    char buffer[65536];
-    for (;;) {
-        const ssize_t got = ::read(in.fd, buffer, sizeof buffer);
-        if (got == 0) return content;
-        if (got < 0) {
-            if (errno == EINTR) continue;
-            return std::nullopt;
-        }
-        content.append(buffer, static_cast<std::size_t>(got));
-    }
+    if (read_to_end(in, content) != 0) return std::nullopt;
+    return content;
 }
 
 } // namespace
