@@ -102,6 +102,9 @@ struct AppState {
     float knob_drag = 0.0f;
     // The top bar's height as last drawn (one row or two); 0 before its first frame.
     float top_bar_height = 0.0f;
+    // A card's content no longer matched its height when last drawn: the next frame
+    // draws it at its new height.
+    bool card_resized = false;
     // The transmitter was keyed by holding Space: its release or a focus loss unkeys it.
     bool ptt_held_by_space = false;
 

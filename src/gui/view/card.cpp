@@ -1,6 +1,7 @@
 #include "widgets.h"
 
 #include "fonts.h"
+#include "gui/app/app_state.h"
 #include "panel_layout.h"
 
 #include <imgui.h>
@@ -9,6 +10,7 @@
 #include <algorithm>
 #include <cmath>
 #include <optional>
+#include <utility>
 
 namespace kestrane {
 namespace {
@@ -26,7 +28,6 @@ constexpr float kFirstHeight = 40.0f;
 // see the card's width and separators stop at its edges. That height is kept in
 // the parent window's storage, under a key derived from the child's own id, so
 // the end of a block finds it again from the child window alone.
-bool resized = false;
 
 ImGuiID height_key(ImGuiID child_id) {
     return ImHashStr("##block_height", 0, child_id);
@@ -55,14 +56,14 @@ void begin_block(const char* id, bool framed) {
     ImGui::PopStyleVar(framed ? 3 : 1);
 }
 
-void end_block() {
+void end_block(AppState& app) {
     const ImGuiWindow* window = ImGui::GetCurrentWindow();
     if (!(window->Flags & ImGuiWindowFlags_ChildWindow)) return; // no block open
     std::optional<float> height;
     if (!window->SkipItems) {
         const float content = window->DC.CursorMaxPos.y - window->DC.CursorStartPos.y;
         height = std::ceil(std::max(content, 0.0f) + 2.0f * window->WindowPadding.y);
-        if (std::fabs(*height - window->Size.y) > 0.5f) resized = true;
+        if (std::fabs(*height - window->Size.y) > 0.5f) app.card_resized = true;
     }
     const ImGuiID key = height_key(window->ChildId);
     ImGui::EndChild();
@@ -75,15 +76,15 @@ void end_block() {
 void begin_card(const char* id) {
     begin_block(id, true);
 }
-void end_card() {
-    end_block();
+void end_card(AppState& app) {
+    end_block(app);
 }
 
 void begin_bare_block(const char* id) {
     begin_block(id, false);
 }
-void end_bare_block() {
-    end_block();
+void end_bare_block(AppState& app) {
+    end_block(app);
 }
 
 void card_heading(const char* text, Rgb colour) {
@@ -91,10 +92,8 @@ void card_heading(const char* text, Rgb colour) {
     coloured_text(colour, text);
 }
 
-bool take_card_resized() {
-    const bool was = resized;
-    resized = false;
-    return was;
+bool take_card_resized(AppState& app) {
+    return std::exchange(app.card_resized, false);
 }
 
 } // namespace kestrane

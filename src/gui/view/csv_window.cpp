@@ -46,7 +46,7 @@ void draw_group(AppState& app, const BackupGroup& group) {
     if (ImGui::Button("Exporter")) group.export_table(app);
     ImGui::SameLine();
     if (ImGui::Button("Importer")) group.import_table(app);
-    end_card();
+    end_card(app);
     ImGui::PopItemWidth();
 }
 

@@ -31,39 +31,39 @@ void left_column(AppState& app) {
     // Over the card or any of its parts, and not under a tool window.
     app.vfo_hovered = ImGui::IsWindowHovered(ImGuiHoveredFlags_ChildWindows |
                                              ImGuiHoveredFlags_AllowWhenBlockedByActiveItem);
-    end_card();
+    end_card(app);
     card_gap();
     begin_bare_block("tx_row");
     draw_tx_controls(app);
-    end_bare_block();
+    end_bare_block(app);
 }
 
 void middle_column(AppState& app) {
     begin_card("receive_card");
     draw_receive_card(app);
-    end_card();
+    end_card(app);
     card_gap();
     begin_card("meters_card");
     draw_meters_panel(app.transmitting, app.meter_s, app.meter_po, app.meter_swr, app.meter_alc,
                       app.meter_comp);
-    end_card();
+    end_card(app);
     card_gap();
     begin_card("gains_card");
     if (coloured_button("REGLAGES GAINS & PUISSANCE", app.show_gains_window, kGainsAccent,
                         ImGui::GetContentRegionAvail().x, kGainsButtonHeight))
         app.show_gains_window = !app.show_gains_window;
-    end_card();
+    end_card(app);
 }
 
 void right_column(AppState& app) {
     begin_card("list_card");
     draw_list_card(app);
-    end_card();
+    end_card(app);
     card_gap();
     begin_card("stations_card");
     const UtcTime utc = utc_time(std::chrono::system_clock::now());
     draw_stations_card(app, utc.hour, utc.minute);
-    end_card();
+    end_card(app);
 }
 
 using Column = void (*)(AppState&);
@@ -120,7 +120,7 @@ void draw_main_panel(AppState& app) {
     ImGui::Dummy(ImVec2(0.0f, 0.0f));
     ImGui::End();
     // A card took a new height: one more frame shows it settled.
-    if (take_card_resized()) request_redraw(app);
+    if (take_card_resized(app)) request_redraw(app);
 }
 
 } // namespace kestrane

@@ -10,6 +10,8 @@
 
 namespace kestrane {
 
+struct AppState;
+
 // One colour type for the tables of the app layer and the drawing here.
 using Rgb = Colour;
 
@@ -34,13 +36,14 @@ bool level_slider(const char* label, std::uint8_t& level, Rgb colour);
 float label_value_row(const char* label, const char* value, Rgb value_colour);
 
 // A card of the main panel: inner margin 12, corner radius 8, fill (28, 28, 33), 1.5-point border (50, 50,
-// 55). As wide as the current item width (the column), as tall as its content.
+// 55). As wide as the current item width (the column), as tall as its content. Its end
+// notes in the record when the content no longer matched the height.
 void begin_card(const char* id);
-void end_card();
+void end_card(AppState& app);
 
 // The same area without frame, fill or margin: a row of a column outside any card.
 void begin_bare_block(const char* id);
-void end_bare_block();
+void end_bare_block(AppState& app);
 
 // A card's 13-point bold heading, light blue unless the card gives its own colour.
 inline constexpr Rgb kCardHeadingColour{100, 200, 255};
@@ -48,6 +51,6 @@ void card_heading(const char* text, Rgb colour = kCardHeadingColour);
 
 // True once after a frame in which a card's content no longer matched its height:
 // the next frame draws it at its new height.
-bool take_card_resized();
+bool take_card_resized(AppState& app);
 
 } // namespace kestrane
