@@ -66,7 +66,7 @@ std::vector<Memory> many_memories(int count) {
 
 void BM_ManagerWindowFrame(benchmark::State& state) {
     Folder folder;
-    testing::HeadlessImGui imgui;
+    test_support::HeadlessImGui imgui;
     AppState app;
     app.memories =
         state.range(0) == 23 ? init_and_load_memories() : many_memories(static_cast<int>(state.range(0)));

@@ -10,7 +10,7 @@
 namespace kestrane {
 namespace {
 
-using test::CommandProbe;
+using test_support::CommandProbe;
 
 std::vector<std::string> selected_bands(std::uint64_t hz) {
     std::vector<std::string> labels;
@@ -55,7 +55,7 @@ TEST(Bands, EveryButtonTunesInsideItsOwnRange) {
 }
 
 TEST(Bands, ThirtyMetresFromUsbDataOnKeepsFilterAndDataAndSendsInOrder) {
-    AppState app = test::quiet_app();
+    AppState app = test_support::quiet_app();
     app.mode = app.mode_a = Mode::Usb;
     app.filter = app.filter_a = 2;
     app.is_data_mode = app.is_data_mode_a = true;
@@ -71,7 +71,7 @@ TEST(Bands, ThirtyMetresFromUsbDataOnKeepsFilterAndDataAndSendsInOrder) {
     EXPECT_EQ(app.mode_a, Mode::Cw);
     EXPECT_EQ(app.filter, 2);
     EXPECT_TRUE(app.is_data_mode);
-    EXPECT_TRUE(test::stamped(app));
+    EXPECT_TRUE(test_support::stamped(app));
     const std::vector<RadioCommand> expected = {cmd::SetFrequency{10100000}, cmd::SetMode{3, 2},
                                                 cmd::SetDataMode{true}};
     EXPECT_EQ(probe.drain(), expected);

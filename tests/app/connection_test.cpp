@@ -10,7 +10,7 @@ namespace kestrane {
 namespace {
 
 AppState distinct_state() {
-    AppState app = testing::distinct_state();
+    AppState app = test_support::distinct_state();
     // The current fields mirror neither VFO on purpose: the sequence reads the _a/_b fields.
     app.frequency = 14074000;
     app.mode = Mode::Usb;

@@ -4,8 +4,8 @@
 #include "database/database.h"
 #include "gui/app/csv_actions.h"
 #include "gui/app/startup.h"
-#include "support/temp_folder.h"
 #include "support/eibi_lists_marker.h"
+#include "support/temp_folder.h"
 
 #include <gtest/gtest.h>
 
@@ -14,18 +14,18 @@
 namespace kestrane {
 namespace {
 
-using test::read_file;
-using test::write_file;
+using test_support::read_file;
+using test_support::write_file;
 
 class CsvActions : public ::testing::Test {
   protected:
     void SetUp() override { start_up(app); }
-    test::TempFolder dir_;
-    AppState app = test::quiet_app();
+    test_support::TempFolder dir_;
+    AppState app = test_support::quiet_app();
 };
 
 TEST_F(CsvActions, SettingsImportAppliesFourKeysAtOnce) {
-    test::CommandProbe probe(app);
+    test_support::CommandProbe probe(app);
     app.csv_settings_file = "mine.csv";
     write_file("mine.csv", "key;value\nport_name;/dev/ttyUSB7\nbaud_rate;9600\nfrequency;99000000\n"
                            "tx_lock;1\nagc;3\naf_gain;10\n");
@@ -35,7 +35,7 @@ TEST_F(CsvActions, SettingsImportAppliesFourKeysAtOnce) {
     EXPECT_EQ(app.link.baud_rate, 9600u);
     EXPECT_EQ(app.frequency, 74800000u) << "clamped by set_frequency";
     EXPECT_EQ(app.frequency_a, 74800000u);
-    EXPECT_TRUE(test::stamped(app));
+    EXPECT_TRUE(test_support::stamped(app));
     EXPECT_EQ(probe.drain(), (std::vector<RadioCommand>{cmd::SetFrequency{74800000}}));
     EXPECT_TRUE(app.tx_lock);
     // The others only take effect at the next start.
@@ -45,14 +45,14 @@ TEST_F(CsvActions, SettingsImportAppliesFourKeysAtOnce) {
 }
 
 TEST_F(CsvActions, SettingsImportKeepsWhatDoesNotParse) {
-    test::mark_eibi_lists(app);
+    test_support::mark_eibi_lists(app);
     app.tx_lock = true;
     write_file("settings_backup.csv", "key;value\nbaud_rate;fast\nfrequency;7.1\ntx_lock;true\n");
     import_settings_backup(app);
     EXPECT_EQ(app.csv_status, "Réglages importés !");
     EXPECT_EQ(app.link.baud_rate, 115200u);
     EXPECT_EQ(app.frequency, 14074000u);
-    EXPECT_FALSE(test::eibi_lists_refreshed(app));
+    EXPECT_FALSE(test_support::eibi_lists_refreshed(app));
     EXPECT_FALSE(app.tx_lock) << "only \"1\" is true";
 
     // Stored values the file does not hold are applied too; a low frequency is clamped up.
@@ -60,7 +60,7 @@ TEST_F(CsvActions, SettingsImportKeepsWhatDoesNotParse) {
     import_settings_backup(app);
     EXPECT_EQ(app.link.baud_rate, 19200u);
     EXPECT_EQ(app.frequency, 30000u);
-    EXPECT_TRUE(test::eibi_lists_refreshed(app)) << "set_frequency refreshes the lists";
+    EXPECT_TRUE(test_support::eibi_lists_refreshed(app)) << "set_frequency refreshes the lists";
     EXPECT_FALSE(app.tx_lock) << "still stored as true";
 }
 
@@ -102,18 +102,18 @@ TEST_F(CsvActions, MemoriesImportReloadsTheList) {
 }
 
 TEST_F(CsvActions, EibiImportRefreshesTheLists) {
-    test::mark_eibi_lists(app);
+    test_support::mark_eibi_lists(app);
     write_file("eibi_backup.csv", "h\n9790000;RFI;0000-2400;F;Eu\n");
     import_eibi_backup(app);
     EXPECT_EQ(app.csv_status, "EiBi importée !");
-    EXPECT_TRUE(test::eibi_lists_refreshed(app));
+    EXPECT_TRUE(test_support::eibi_lists_refreshed(app));
     export_eibi_backup(app);
     EXPECT_EQ(app.csv_status, "EiBi exportée !");
 }
 
 TEST_F(CsvActions, FailuresShowTheErrorAndChangeNothing) {
     const std::vector<Memory> memories = app.memories;
-    test::mark_eibi_lists(app);
+    test_support::mark_eibi_lists(app);
     app.csv_settings_file = "missing/s.csv";
     std::filesystem::create_directory("folder");
     app.csv_memories_file = "folder";
@@ -130,7 +130,7 @@ TEST_F(CsvActions, FailuresShowTheErrorAndChangeNothing) {
     import_eibi_backup(app);
     EXPECT_EQ(app.csv_status, "Erreur : No such file or directory");
     EXPECT_EQ(app.memories, memories);
-    EXPECT_FALSE(test::eibi_lists_refreshed(app));
+    EXPECT_FALSE(test_support::eibi_lists_refreshed(app));
     EXPECT_EQ(app.link.baud_rate, 115200u);
 }
 

@@ -1,8 +1,8 @@
 // The command line and the data-folder rule: which folder holds the program's
 // files, and how it is created and entered.
-#include "e2e/work_dir.h"
 #include "gui/app/command_line.h"
 #include "gui/app/data_folder.h"
+#include "support/temp_folder.h"
 
 #include <gtest/gtest.h>
 
@@ -103,7 +103,7 @@ TEST(DataFolder, CommandLineOptions) {
 }
 
 TEST(DataFolder, EnteringCreatesTheMissingFoldersPrivateAndWorksInside) {
-    testing::WorkDir dir;
+    test_support::TempFolder dir;
     const fs::path folder = dir.path() / "home" / ".local" / "share" / "kestrane";
     ASSERT_EQ(enter_data_folder({folder, true}), std::nullopt);
     EXPECT_EQ(fs::current_path(), fs::canonical(folder));
@@ -116,7 +116,7 @@ TEST(DataFolder, EnteringCreatesTheMissingFoldersPrivateAndWorksInside) {
 }
 
 TEST(DataFolder, AFolderThatCannotBeMadeIsAnErrorAndLeavesNothingBehind) {
-    testing::WorkDir dir;
+    test_support::TempFolder dir;
     std::ofstream(dir.path() / "a-file") << "x";
     struct Case {
         const char* what;
@@ -144,7 +144,7 @@ TEST(DataFolder, AFolderThatCannotBeMadeIsAnErrorAndLeavesNothingBehind) {
 }
 
 TEST(DataFolder, TheWorkingFolderIsKeptAsItIs) {
-    testing::WorkDir dir;
+    test_support::TempFolder dir;
     // Not created, not checked: a read-only working folder still runs, without persistence.
     EXPECT_EQ(enter_data_folder({dir.path() / "not-there", false}), std::nullopt);
     EXPECT_EQ(fs::current_path(), fs::canonical(dir.path()));

@@ -46,12 +46,12 @@ const Control kControls[] = {
 TEST(Disconnected, EveryControlChangesTheRecordAndSendsNothing) {
     for (const Control& control : kControls) {
         SCOPED_TRACE(control.name);
-        AppState app = test::quiet_app();
+        AppState app = test_support::quiet_app();
         auto [sender, receiver] = make_channel<RadioCommand>();
         app.link.command_sender = sender; // a channel exists, but the link is down
         control.act(app);
         EXPECT_TRUE(control.changed(app));
-        EXPECT_TRUE(test::stamped(app));
+        EXPECT_TRUE(test_support::stamped(app));
         EXPECT_EQ(receiver.try_recv().status, RecvStatus::Empty);
     }
 }

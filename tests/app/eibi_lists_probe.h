@@ -5,14 +5,14 @@
 
 #include "database/database.h"
 #include "database/eibi.h"
-#include "database/temp_folder.h"
 #include "gui/app/app_state.h"
+#include "support/temp_folder.h"
 
 #include <cstdint>
 #include <string>
 #include <vector>
 
-namespace kestrane::test {
+namespace kestrane::test_support {
 
 class EibiListsProbe {
   public:
@@ -44,4 +44,4 @@ class EibiListsProbe {
     TempFolder folder_;
 };
 
-} // namespace kestrane::test
+} // namespace kestrane::test_support

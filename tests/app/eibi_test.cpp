@@ -24,7 +24,7 @@ namespace kestrane {
 namespace {
 
 using namespace std::chrono_literals;
-using test::HttpServer;
+using test_support::HttpServer;
 
 struct RecordingOpener final : UrlOpener {
     std::vector<std::string> opened;
@@ -76,7 +76,7 @@ TEST(MemoriesNear, WithinTwoKilohertzEitherSideInListOrder) {
 }
 
 TEST(EibiLists, RefreshedAtStartUpAndByARecalledMemory) {
-    const test::EibiListsProbe lists;
+    const test_support::EibiListsProbe lists;
     ASSERT_FALSE(save_settings({{"frequency_a", "7100000"}}));
     AppState app;
     start_up(app);
@@ -113,7 +113,7 @@ std::vector<std::string> run_frames(AppState& app) {
 }
 
 TEST(EibiDownloadJob, RunsOnceWithItsTextsInOrderAndLeavesTheListsAlone) {
-    const test::EibiListsProbe lists;
+    const test_support::EibiListsProbe lists;
     HttpServer server(HttpServer::Reply::Body, "kHz;x\r\n7100;0000-2400;;X;R\xE1"
                                                "dio Nova;P;B\r\n7100.5;1200-1300;;X;Autre;E;Eu\r\n");
     AppState app;
@@ -145,7 +145,7 @@ TEST(EibiDownloadJob, RunsOnceWithItsTextsInOrderAndLeavesTheListsAlone) {
 }
 
 TEST(EibiDownloadJob, StopAtExitEndsAStalledJobAndKeepsTheTable) {
-    const test::EibiListsProbe lists;
+    const test_support::EibiListsProbe lists;
     HttpServer server(HttpServer::Reply::Silent);
     const auto before = stations_near(7100000);
     AppState app;

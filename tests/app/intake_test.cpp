@@ -1,6 +1,7 @@
 #include "eibi_lists_probe.h"
 #include "gui/app/intake.h"
 #include "panels_probe.h"
+#include "support/counting_redraw.h"
 
 #include <gtest/gtest.h>
 
@@ -13,6 +14,7 @@ namespace kestrane {
 namespace {
 
 using namespace std::chrono_literals;
+using test_support::CountingRedraw;
 
 struct Row {
     const char* name;
@@ -84,7 +86,7 @@ TEST(ApplyEvent, GuardedRowsWaitHalfASecondOthersAlwaysApply) {
         SCOPED_TRACE(row.name);
         {
             AppState app = record_at(action);
-            test::CommandProbe probe(app);
+            test_support::CommandProbe probe(app);
             const bool changed = apply_event(app, row.event, action + 300ms);
             EXPECT_EQ(changed, !row.guarded);
             EXPECT_EQ(row.applied(app), !row.guarded);
@@ -93,7 +95,7 @@ TEST(ApplyEvent, GuardedRowsWaitHalfASecondOthersAlwaysApply) {
         }
         {
             AppState app = record_at(action);
-            test::CommandProbe probe(app);
+            test_support::CommandProbe probe(app);
             EXPECT_TRUE(apply_event(app, row.event, action + 600ms));
             EXPECT_TRUE(row.applied(app));
             EXPECT_EQ(app.last_user_action, action);
@@ -150,8 +152,8 @@ TEST(ApplyEvent, UnknownMeterAndModeAreIgnored) {
 
 // take_in: a record wired to an event channel the test feeds.
 struct TakeIn : ::testing::Test {
-    AppState app = test::quiet_app();
-    test::CommandProbe probe{app};
+    AppState app = test_support::quiet_app();
+    test_support::CommandProbe probe{app};
     Sender<RadioEvent> events = wire(app);
 
     static Sender<RadioEvent> wire(AppState& app) {
@@ -206,7 +208,7 @@ TEST_F(TakeIn, LinkLostWhileTransmittingQueuesPttOffFirst) {
 }
 
 TEST_F(TakeIn, FrequencyRefreshesTheListsEvenWhenUnchanged) {
-    const test::EibiListsProbe lists;
+    const test_support::EibiListsProbe lists;
     lists.mark(app);
     events.send(ev::Frequency{7100000});
     events.send(ev::Frequency{7100500});
@@ -226,7 +228,7 @@ TEST_F(TakeIn, FrequencyRefreshesTheListsEvenWhenUnchanged) {
 }
 
 TEST_F(TakeIn, GuardedFrequencyIsNeitherAppliedNorRefreshed) {
-    const test::EibiListsProbe lists;
+    const test_support::EibiListsProbe lists;
     lists.mark(app);
     app.last_user_action = Clock::now();
     events.send(ev::Frequency{7100000});
@@ -248,11 +250,6 @@ TEST_F(TakeIn, EqualValuesReportNoChange) {
     EXPECT_FALSE(intake.changed);
 }
 
-struct CountingRedraw final : RedrawRequester {
-    int requests = 0;
-    void request_redraw() override { ++requests; }
-};
-
 TEST_F(TakeIn, OneStatusTextPerFrameEachAskingForAnotherLook) {
     auto redraw = std::make_shared<CountingRedraw>();
     app.redraw = redraw;
@@ -263,13 +260,13 @@ TEST_F(TakeIn, OneStatusTextPerFrameEachAskingForAnotherLook) {
     EXPECT_TRUE(take_in(app).changed);
     EXPECT_EQ(app.eibi_status, "Téléchargement...");
     // Two texts whose wake-ups came together: the loop must look again.
-    EXPECT_EQ(redraw->requests, 1);
+    EXPECT_EQ(redraw->count.load(), 1);
     take_in(app);
     EXPECT_EQ(app.eibi_status, "EiBi importée");
-    EXPECT_EQ(redraw->requests, 2);
+    EXPECT_EQ(redraw->count.load(), 2);
     EXPECT_FALSE(take_in(app).changed); // empty channel: unchanged, nothing asked
     EXPECT_EQ(app.eibi_status, "EiBi importée");
-    EXPECT_EQ(redraw->requests, 2);
+    EXPECT_EQ(redraw->count.load(), 2);
 }
 
 TEST_F(TakeIn, DownloadProgressIsAChangeOnce) {

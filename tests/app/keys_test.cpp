@@ -1,5 +1,6 @@
 #include "gui/app/keys.h"
 #include "panels_probe.h"
+#include "support/counting_redraw.h"
 
 #include <gtest/gtest.h>
 
@@ -10,16 +11,12 @@ namespace kestrane {
 namespace {
 
 using Commands = std::vector<RadioCommand>;
-
-struct CountingRedraw : RedrawRequester {
-    int count = 0;
-    void request_redraw() override { ++count; }
-};
+using test_support::CountingRedraw;
 
 // A connected record with a redraw counter and the pointer over the VFO card.
 struct KeysFixture : ::testing::Test {
-    AppState app = test::quiet_app();
-    test::CommandProbe probe{app};
+    AppState app = test_support::quiet_app();
+    test_support::CommandProbe probe{app};
     std::shared_ptr<CountingRedraw> redraw = std::make_shared<CountingRedraw>();
 
     KeysFixture() {
@@ -40,13 +37,13 @@ struct KeysFixture : ::testing::Test {
 TEST_F(KeysFixture, PushToTalkKeysWhileHeld) {
     press();
     EXPECT_TRUE(app.transmitting);
-    EXPECT_TRUE(test::stamped(app));
+    EXPECT_TRUE(test_support::stamped(app));
     for (int i = 0; i < 5; ++i) idle_frame();
     EXPECT_TRUE(app.transmitting);
     release();
     EXPECT_FALSE(app.transmitting);
     EXPECT_EQ(probe.drain(), (Commands{cmd::SetPtt{true}, cmd::SetPtt{false}}));
-    EXPECT_EQ(redraw->count, 2);
+    EXPECT_EQ(redraw->count.load(), 2);
 }
 
 TEST_F(KeysFixture, PushToTalkTapInOneFrameKeysAndUnkeys) {
@@ -105,7 +102,7 @@ TEST_F(KeysFixture, PressNeedsThePointerInsideAndNoFocusedField) {
     press(true, true);
     EXPECT_FALSE(app.transmitting);
     EXPECT_TRUE(probe.drain().empty());
-    EXPECT_EQ(redraw->count, 0);
+    EXPECT_EQ(redraw->count.load(), 0);
 }
 
 TEST_F(KeysFixture, PushToTalkPressWhileTransmittingDoesNotResend) {
@@ -139,7 +136,7 @@ TEST_F(KeysFixture, LockTogglesOnEachPressAndIgnoresRelease) {
     EXPECT_FALSE(app.transmitting);
     release();
     EXPECT_EQ(probe.drain(), (Commands{cmd::SetPtt{true}, cmd::SetPtt{false}}));
-    EXPECT_EQ(redraw->count, 2);
+    EXPECT_EQ(redraw->count.load(), 2);
 }
 
 TEST_F(KeysFixture, DisconnectedSpaceChangesOnlyTheRecord) {

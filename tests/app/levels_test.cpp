@@ -11,7 +11,7 @@
 namespace kestrane {
 namespace {
 
-using test::CommandProbe;
+using test_support::CommandProbe;
 
 TEST(Levels, ValueTextIsTheNearestWholePercent) {
     const std::pair<std::uint8_t, const char*> cases[] = {
@@ -56,22 +56,22 @@ TEST(Levels, EachControlSendsItsOwnCommandWithTheNewValue) {
         cmd::SetNrLevel{7}, cmd::SetMicGain{7},    cmd::SetCompLevel{7},   cmd::SetMonitorLevel{7},
         cmd::SetRfPower{7}, cmd::SetUsbAfLevel{7}, cmd::SetUsbModLevel{7},
     };
-    AppState app = test::quiet_app();
+    AppState app = test_support::quiet_app();
     CommandProbe probe(app);
     for (const LevelControl& control : kLevelControls) {
         set_level(app, control, 7);
         EXPECT_EQ(app.*control.level, 7) << control.label;
     }
-    EXPECT_TRUE(test::stamped(app));
+    EXPECT_TRUE(test_support::stamped(app));
     EXPECT_EQ(probe.drain(), expected);
 }
 
 TEST(Levels, UnchangedLevelSendsNothing) {
-    AppState app = test::quiet_app();
+    AppState app = test_support::quiet_app();
     CommandProbe probe(app);
     set_level(app, kLevelControls[0], app.af_gain);
     EXPECT_TRUE(probe.drain().empty());
-    EXPECT_FALSE(test::stamped(app));
+    EXPECT_FALSE(test_support::stamped(app));
 }
 
 } // namespace

@@ -3,9 +3,9 @@
 #include "database/database.h"
 #include "database/memories_write.h"
 #include "database/preset_memories.h"
-#include "database/temp_folder.h"
 #include "gui/app/memory_form.h"
 #include "panels_probe.h"
+#include "support/temp_folder.h"
 
 #include <gtest/gtest.h>
 
@@ -103,7 +103,7 @@ TEST(MemoryFormRecord, StartsAsAnEmptyBroadcastEntry) {
     EXPECT_TRUE(form.error.empty());
 }
 
-class MemoryFormActions : public test::InTempFolder {
+class MemoryFormActions : public test_support::InTempFolder {
   protected:
     void SetUp() override {
         app.memories = init_and_load_memories();
@@ -137,7 +137,7 @@ class MemoryFormActions : public test::InTempFolder {
         ASSERT_FALSE(open_database().execute(sql.c_str()));
     }
 
-    AppState app = test::quiet_app();
+    AppState app = test_support::quiet_app();
 };
 
 TEST_F(MemoryFormActions, AddStoresTheTextsAsTypedAndClearsOnlyNameAndFrequency) {

@@ -19,15 +19,15 @@ const std::vector<RadioCommand> kRecalled = {
 TEST(RecallMemory, SetsTheActiveVfoAndSendsFrequencyModeDataAndPreampInOrder) {
     for (std::uint8_t vfo : {0, 1}) {
         SCOPED_TRACE(static_cast<int>(vfo));
-        AppState app = test::quiet_app();
+        AppState app = test_support::quiet_app();
         app.active_vfo = vfo;
-        test::CommandProbe probe(app);
-        test::mark_eibi_lists(app);
+        test_support::CommandProbe probe(app);
+        test_support::mark_eibi_lists(app);
 
         recall_memory(app, 7074000, Mode::Lsb, true, 3, 2);
         EXPECT_EQ(probe.drain(), kRecalled);
-        EXPECT_TRUE(test::stamped(app));
-        EXPECT_TRUE(test::eibi_lists_refreshed(app));
+        EXPECT_TRUE(test_support::stamped(app));
+        EXPECT_TRUE(test_support::eibi_lists_refreshed(app));
         EXPECT_EQ(app.frequency, 7074000u);
         EXPECT_EQ(app.mode, Mode::Lsb);
         EXPECT_TRUE(app.is_data_mode);
@@ -52,12 +52,12 @@ TEST(RecallMemory, SetsTheActiveVfoAndSendsFrequencyModeDataAndPreampInOrder) {
 
 TEST(RecallMemory, TakesTheFrequencyUnclampedAndSendsNothingWhileDisconnected) {
     for (std::uint64_t hz : {0ull, 10ull, 80000000ull, 9223372036854775807ull}) {
-        AppState app = test::quiet_app();
+        AppState app = test_support::quiet_app();
         recall_memory(app, hz, Mode::Fm, false, 1, 0);
         EXPECT_EQ(app.frequency, hz);
         EXPECT_EQ(app.frequency_a, hz);
         EXPECT_EQ(app.mode, Mode::Fm);
-        EXPECT_TRUE(test::stamped(app));
+        EXPECT_TRUE(test_support::stamped(app));
         EXPECT_FALSE(app.link.command_sender);
     }
 }

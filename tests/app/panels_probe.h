@@ -7,7 +7,7 @@
 #include <utility>
 #include <vector>
 
-namespace kestrane::test {
+namespace kestrane::test_support {
 
 struct CommandProbe {
     Receiver<RadioCommand> receiver;
@@ -41,4 +41,4 @@ inline bool stamped(const AppState& app) {
     return Clock::now() - app.last_user_action < std::chrono::minutes(1);
 }
 
-} // namespace kestrane::test
+} // namespace kestrane::test_support

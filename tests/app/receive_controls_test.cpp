@@ -10,7 +10,7 @@
 namespace kestrane {
 namespace {
 
-using test::CommandProbe;
+using test_support::CommandProbe;
 
 const SelectorRow& row(const char* label) {
     for (const SelectorRow& r : kSelectorRows)
@@ -31,18 +31,18 @@ std::uint8_t value_of(const SelectorRow& r, const char* choice) {
 }
 
 TEST(ReceiveControls, MidSentAgainWhenAlreadySet) {
-    AppState app = test::quiet_app();
+    AppState app = test_support::quiet_app();
     app.agc = 2;
     CommandProbe probe(app);
     const SelectorRow& agc = row("AGC:");
     agc.select(app, value_of(agc, "MID"));
     EXPECT_EQ(app.agc, 2);
-    EXPECT_TRUE(test::stamped(app));
+    EXPECT_TRUE(test_support::stamped(app));
     EXPECT_EQ(probe.drain(), std::vector<RadioCommand>{cmd::SetAgc{2}});
 }
 
 TEST(ReceiveControls, FilterOnVfoBChangesOnlyVfoB) {
-    AppState app = test::quiet_app();
+    AppState app = test_support::quiet_app();
     app.active_vfo = 1;
     app.mode = app.mode_b = Mode::Lsb;
     app.filter = app.filter_a = app.filter_b = 1;
@@ -58,7 +58,7 @@ TEST(ReceiveControls, FilterOnVfoBChangesOnlyVfoB) {
 }
 
 TEST(ReceiveControls, DataTwiceEndsUnchangedWithTwoCommands) {
-    AppState app = test::quiet_app();
+    AppState app = test_support::quiet_app();
     CommandProbe probe(app);
     toggle_data_mode(app);
     EXPECT_TRUE(app.is_data_mode);
@@ -72,8 +72,8 @@ TEST(ReceiveControls, DataTwiceEndsUnchangedWithTwoCommands) {
 }
 
 TEST(ReceiveControls, ModeButtonKeepsFrequencyAndSendsModeThenData) {
-    const test::EibiListsProbe lists;
-    AppState app = test::quiet_app();
+    const test_support::EibiListsProbe lists;
+    AppState app = test_support::quiet_app();
     lists.mark(app);
     app.active_vfo = 1;
     app.frequency = app.frequency_b = 7100000;
@@ -90,7 +90,7 @@ TEST(ReceiveControls, ModeButtonKeepsFrequencyAndSendsModeThenData) {
 }
 
 TEST(ReceiveControls, PreampSendsItsValue) {
-    AppState app = test::quiet_app();
+    AppState app = test_support::quiet_app();
     CommandProbe probe(app);
     const SelectorRow& preamp = row("P.AMP:");
     preamp.select(app, value_of(preamp, "AMP2"));
@@ -114,11 +114,11 @@ TEST(ReceiveControls, EachSwitchInvertsItsFieldAndSendsTheNewValue) {
         {"TUNER INT.", &AppState::tuner, cmd::SetTuner{true}, cmd::SetTuner{false}},
     };
     for (const Case& c : cases) {
-        AppState app = test::quiet_app();
+        AppState app = test_support::quiet_app();
         CommandProbe probe(app);
         toggle_switch(app, switch_control(c.label));
         EXPECT_TRUE(app.*c.field) << c.label;
-        EXPECT_TRUE(test::stamped(app));
+        EXPECT_TRUE(test_support::stamped(app));
         toggle_switch(app, switch_control(c.label));
         EXPECT_FALSE(app.*c.field) << c.label;
         EXPECT_EQ(probe.drain(), (std::vector<RadioCommand>{c.on, c.off})) << c.label;

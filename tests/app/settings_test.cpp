@@ -371,7 +371,7 @@ TEST(SettingsText, UnsignedTextFitsItsType) {
         EXPECT_EQ(parse_unsigned_text(bad, UINT64_MAX), std::nullopt) << bad;
 }
 
-class SettingsInDatabase : public test::InTempFolder {};
+class SettingsInDatabase : public test_support::InTempFolder {};
 
 TEST_F(SettingsInDatabase, RunThatEndedOnVfoBIsStoredAsSuch) {
     init_and_load_memories();
@@ -407,12 +407,12 @@ TEST_F(SettingsInDatabase, ExitSaveWritesEveryPairInOrder) {
 }
 
 TEST_F(SettingsInDatabase, UnusableDatabaseStartsOnDefaults) {
-    test::write_file("memories.db", std::string(4096, '\x5A'));
+    test_support::write_file("memories.db", std::string(4096, '\x5A'));
     EXPECT_TRUE(init_and_load_memories().empty());
     const AppState app = parsed(load_settings());
     EXPECT_EQ(settings_pairs(app), settings_pairs(parsed({})));
     save_all_settings(app); // silent
-    EXPECT_EQ(test::read_file("memories.db"), std::string(4096, '\x5A'));
+    EXPECT_EQ(test_support::read_file("memories.db"), std::string(4096, '\x5A'));
 }
 
 } // namespace

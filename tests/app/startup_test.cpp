@@ -11,7 +11,7 @@
 namespace kestrane {
 namespace {
 
-using test::TempFolder;
+using test_support::TempFolder;
 
 std::string expected_port_default() {
     const auto ports = list_serial_ports().value_or(std::vector<std::string>{});

@@ -9,11 +9,11 @@ namespace kestrane {
 namespace {
 
 TEST(TxControls, TransmitToggleKeysAndUnkeys) {
-    AppState app = test::quiet_app();
-    test::CommandProbe probe(app);
+    AppState app = test_support::quiet_app();
+    test_support::CommandProbe probe(app);
     toggle_transmit(app);
     EXPECT_TRUE(app.transmitting);
-    EXPECT_TRUE(test::stamped(app));
+    EXPECT_TRUE(test_support::stamped(app));
     toggle_transmit(app);
     EXPECT_FALSE(app.transmitting);
     const std::vector<RadioCommand> expected = {cmd::SetPtt{true}, cmd::SetPtt{false}};
@@ -21,11 +21,11 @@ TEST(TxControls, TransmitToggleKeysAndUnkeys) {
 }
 
 TEST(TxControls, LockTogglesAndSendsNothing) {
-    AppState app = test::quiet_app();
-    test::CommandProbe probe(app);
+    AppState app = test_support::quiet_app();
+    test_support::CommandProbe probe(app);
     toggle_tx_lock(app);
     EXPECT_TRUE(app.tx_lock);
-    EXPECT_TRUE(test::stamped(app));
+    EXPECT_TRUE(test_support::stamped(app));
     toggle_tx_lock(app);
     EXPECT_FALSE(app.tx_lock);
     EXPECT_TRUE(probe.drain().empty());

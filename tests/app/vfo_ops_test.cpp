@@ -11,7 +11,7 @@ namespace {
 using Commands = std::vector<RadioCommand>;
 
 AppState two_vfos() {
-    AppState app = test::quiet_app();
+    AppState app = test_support::quiet_app();
     app.frequency_a = 7100000;
     app.mode_a = Mode::Lsb;
     app.filter_a = 2;
@@ -30,7 +30,7 @@ AppState two_vfos() {
 
 TEST(SwapVfo, ShowsTheOtherVfoAndSelectsIt) {
     AppState app = two_vfos();
-    test::CommandProbe probe(app);
+    test_support::CommandProbe probe(app);
     swap_vfo(app);
     EXPECT_EQ(app.active_vfo, 1);
     EXPECT_EQ(app.frequency, 14200000u);
@@ -38,7 +38,7 @@ TEST(SwapVfo, ShowsTheOtherVfoAndSelectsIt) {
     EXPECT_EQ(app.filter, 3);
     EXPECT_TRUE(app.is_data_mode);
     EXPECT_EQ(app.frequency_a, 7100000u); // the VFOs themselves are not exchanged
-    EXPECT_TRUE(test::stamped(app));
+    EXPECT_TRUE(test_support::stamped(app));
     EXPECT_EQ(probe.drain(), (Commands{cmd::SelectVfo{1}}));
 
     swap_vfo(app);
@@ -55,7 +55,7 @@ TEST(EqualizeVfo, CopiesTheActiveVfoOntoTheOther) {
         if (active) swap_vfo(app);
         const auto frequency = app.frequency;
         const auto mode = app.mode;
-        test::CommandProbe probe(app);
+        test_support::CommandProbe probe(app);
         equalize_vfo(app);
         EXPECT_EQ(app.frequency_a, frequency);
         EXPECT_EQ(app.frequency_b, frequency);
@@ -71,20 +71,20 @@ TEST(EqualizeVfo, CopiesTheActiveVfoOntoTheOther) {
 }
 
 TEST(ToggleSplit, InvertsAndSendsTheNewValue) {
-    AppState app = test::quiet_app();
-    test::CommandProbe probe(app);
+    AppState app = test_support::quiet_app();
+    test_support::CommandProbe probe(app);
     toggle_split(app);
     EXPECT_TRUE(app.split_active);
-    EXPECT_TRUE(test::stamped(app));
+    EXPECT_TRUE(test_support::stamped(app));
     toggle_split(app);
     EXPECT_FALSE(app.split_active);
     EXPECT_EQ(probe.drain(), (Commands{cmd::SetSplit{true}, cmd::SetSplit{false}}));
 }
 
 TEST(Knob, FivePointsMakeOneStepAndTheRestIsKept) {
-    AppState app = test::quiet_app();
+    AppState app = test_support::quiet_app();
     app.vfo_step = 100;
-    test::CommandProbe probe(app);
+    test_support::CommandProbe probe(app);
 
     drag_knob(app, 12.0f, 0.0f);
     EXPECT_EQ(app.frequency, 14074200u);
@@ -105,7 +105,7 @@ TEST(Knob, FivePointsMakeOneStepAndTheRestIsKept) {
 }
 
 TEST(Knob, RightAndUpCancelAgainstLeftAndDown) {
-    AppState app = test::quiet_app();
+    AppState app = test_support::quiet_app();
     drag_knob(app, 7.0f, 7.0f); // right 7, down 7: no movement
     EXPECT_EQ(app.frequency, 14074000u);
     EXPECT_FLOAT_EQ(app.knob_angle, 0.0f);
@@ -115,10 +115,10 @@ TEST(Knob, RightAndUpCancelAgainstLeftAndDown) {
 }
 
 TEST(Knob, StopsAtTheLimitsWithoutResending) {
-    AppState app = test::quiet_app();
+    AppState app = test_support::quiet_app();
     app.frequency = app.frequency_a = 74799990;
     app.vfo_step = 1000000;
-    test::CommandProbe probe(app);
+    test_support::CommandProbe probe(app);
     drag_knob(app, 50.0f, 0.0f);
     EXPECT_EQ(app.frequency, 74800000u);
     drag_knob(app, 50.0f, 0.0f);
@@ -126,7 +126,7 @@ TEST(Knob, StopsAtTheLimitsWithoutResending) {
 }
 
 TEST(Digits, ClickSetsThePlaceValueAsStep) {
-    AppState app = test::quiet_app();
+    AppState app = test_support::quiet_app();
     click_digit(app, 0);
     EXPECT_EQ(app.vfo_step, 10000000u);
     EXPECT_EQ(step_name(app.vfo_step), "Custom");
@@ -192,7 +192,7 @@ TEST(OffsetFrequency, SaturatesInsteadOfWrapping) {
 }
 
 TEST(Knob, FromAFrequencyFarAboveTheRangeLandsOnTheTopLimit) {
-    AppState app = test::quiet_app();
+    AppState app = test_support::quiet_app();
     app.frequency = app.frequency_a = UINT64_MAX;
     drag_knob(app, -5.0f, 0.0f); // one step down
     EXPECT_EQ(app.frequency, 74800000u);

@@ -26,7 +26,7 @@
 #include <thread>
 #include <vector>
 
-namespace kestrane::testing {
+namespace kestrane::test_support {
 
 using namespace std::chrono_literals;
 
@@ -261,4 +261,4 @@ class CatOnChannel : public ::testing::Test {
     std::optional<Receiver<RadioCommand>> commands_;
 };
 
-} // namespace kestrane::testing
+} // namespace kestrane::test_support

@@ -14,7 +14,7 @@ namespace kestrane {
 namespace {
 
 using namespace std::chrono_literals;
-using testing::CatClient;
+using test_support::CatClient;
 
 std::size_t open_descriptors() {
     std::size_t count = 0;
@@ -25,7 +25,7 @@ std::size_t open_descriptors() {
     return count;
 }
 
-class CatLoad : public testing::CatOnChannel {
+class CatLoad : public test_support::CatOnChannel {
   protected:
     // What a digital-mode program asks every second, with the replies of known_state().
     void poll_once(CatClient& client) {

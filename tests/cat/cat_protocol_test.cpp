@@ -15,17 +15,17 @@
 namespace kestrane {
 namespace {
 
-using testing::CatClient;
-using testing::lines_in;
+using test_support::CatClient;
+using test_support::lines_in;
 
 struct Exchange {
     const char* line;
     std::string reply;
 };
 
-using testing::WindowPump;
+using test_support::WindowPump;
 
-class CatProtocol : public testing::CatOnChannel {
+class CatProtocol : public test_support::CatOnChannel {
   protected:
     void expect_exchanges(CatClient& client, const std::vector<Exchange>& table) {
         for (const Exchange& e : table) EXPECT_EQ(client.ask(e.line, lines_in(e.reply)), e.reply) << e.line;

@@ -2,9 +2,9 @@
 // on a pseudo-terminal: Debian's own rigctl as the client, and the transmitter
 // safety rules, each checked where it matters, on the simulated radio's PTT.
 #include "cat_harness.h"
-#include "e2e/sim_radio.h"
-#include "e2e/work_dir.h"
 #include "gui/app/connection.h"
+#include "support/sim_radio.h"
+#include "support/temp_folder.h"
 
 #include <gtest/gtest.h>
 
@@ -21,10 +21,10 @@ namespace kestrane {
 namespace {
 
 using namespace std::chrono_literals;
-using testing::CatClient;
-using testing::SimRadio;
-using testing::WindowPump;
-using testing::WorkDir;
+using test_support::CatClient;
+using test_support::SimRadio;
+using test_support::TempFolder;
+using test_support::WindowPump;
 
 constexpr const char* kRigctl = "rigctl"; // Debian's, found on the PATH
 
@@ -79,11 +79,11 @@ class CatWithRadio : public ::testing::Test {
   protected:
     void SetUp() override {
         ASSERT_TRUE(sim.started());
-        app.link.port_name = sim.pty();
+        app.link.port_name = sim.device();
         ASSERT_EQ(connect(app), std::nullopt);
         // The connection sequence is written before the test begins.
         ASSERT_GE(sim.wait_for_frames(30, 10s).size(), 30u);
-        testing::enable_cat_on_free_port(app);
+        test_support::enable_cat_on_free_port(app);
         pump = std::make_unique<WindowPump>(app);
         port = pump->port();
         ASSERT_NE(port, 0);
@@ -109,8 +109,8 @@ class CatWithRadio : public ::testing::Test {
         return run(args);
     }
 
-    WorkDir dir;
-    SimRadio sim{dir.path().string()};
+    TempFolder dir;
+    SimRadio sim;
     AppState app;
     std::unique_ptr<WindowPump> pump;
     std::uint16_t port = 0;

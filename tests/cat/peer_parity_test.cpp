@@ -2,10 +2,10 @@
 // backend on one simulated radio, and against the panel's CAT port on another:
 // what a digital-mode program reads must not depend on which of the two it asks.
 #include "cat_harness.h"
-#include "e2e/sim_radio.h"
-#include "e2e/work_dir.h"
 #include "gui/app/connection.h"
 #include "support/http_server.h"
+#include "support/sim_radio.h"
+#include "support/temp_folder.h"
 
 #include <gtest/gtest.h>
 
@@ -24,10 +24,10 @@ namespace kestrane {
 namespace {
 
 using namespace std::chrono_literals;
-using testing::CatClient;
-using testing::SimRadio;
-using testing::WindowPump;
-using testing::WorkDir;
+using test_support::CatClient;
+using test_support::SimRadio;
+using test_support::TempFolder;
+using test_support::WindowPump;
 
 // Debian's rigctld on the simulated radio's terminal, listening on 127.0.0.1 only,
 // in VFO mode as the panel's port always is; ended by its pid.
@@ -69,13 +69,6 @@ class Rigctld {
   private:
     pid_t pid_ = -1;
 };
-
-// A folder of its own for each simulated radio's frame log.
-std::string subfolder(const WorkDir& dir, const char* name) {
-    const std::filesystem::path path = dir.path() / name;
-    std::filesystem::create_directories(path);
-    return path.string();
-}
 
 bool rigctld_installed() {
     return std::system("rigctld -V > /dev/null 2>&1") == 0;
@@ -154,15 +147,15 @@ class PeerParity : public ::testing::Test {
         ASSERT_TRUE(ours.started());
 
         // rigctld cannot be told to pick a port itself: one bound and closed again.
-        rigctld_port = test::HttpServer::closed_port();
+        rigctld_port = test_support::HttpServer::closed_port();
         ASSERT_NE(rigctld_port, 0);
-        rigctld = std::make_unique<Rigctld>(theirs.pty(), rigctld_port, dir.path() / "rigctld.log");
+        rigctld = std::make_unique<Rigctld>(theirs.device(), rigctld_port, dir.path() / "rigctld.log");
         ASSERT_TRUE(rigctld->started());
 
-        app.link.port_name = ours.pty();
+        app.link.port_name = ours.device();
         ASSERT_EQ(connect(app), std::nullopt);
         ASSERT_GE(ours.wait_for_frames(30, 20s).size(), 30u);
-        testing::enable_cat_on_free_port(app);
+        test_support::enable_cat_on_free_port(app);
         pump = std::make_unique<WindowPump>(app);
         const std::uint16_t port = pump->port();
         ASSERT_NE(port, 0);
@@ -206,9 +199,9 @@ class PeerParity : public ::testing::Test {
         return reply.substr(0, end);
     }
 
-    WorkDir dir;
-    SimRadio theirs{subfolder(dir, "theirs")};
-    SimRadio ours{subfolder(dir, "ours")};
+    TempFolder dir;
+    SimRadio theirs;
+    SimRadio ours;
     std::uint16_t rigctld_port = 0;
     std::unique_ptr<Rigctld> rigctld;
     AppState app;
@@ -225,7 +218,7 @@ TEST_F(PeerParity, ADigitalModeSessionReadsTheSameFromBoth) {
             EXPECT_EQ(panel->ask(e.set, 1), "RPRT 0\n") << "panel";
         }
         const std::string reference = hamlib->ask(e.read, e.lines, 20s);
-        ASSERT_EQ(testing::lines_in(reference), e.lines) << "rigctld: " << reference;
+        ASSERT_EQ(test_support::lines_in(reference), e.lines) << "rigctld: " << reference;
         ASSERT_EQ(reference.find("RPRT -"), std::string::npos) << "rigctld: " << reference;
         EXPECT_EQ(compared(panel_agrees(e, reference), e), compared(reference, e));
     }
@@ -268,8 +261,8 @@ TEST_F(PeerParity, MetersReadOnTheSameScale) {
             SCOPED_TRACE(m.line);
             const std::string theirs_reads = hamlib->ask(m.line, 1, 20s);
             const std::string ours_reads = panel->ask(m.line, 1);
-            ASSERT_EQ(testing::lines_in(theirs_reads), 1) << theirs_reads;
-            ASSERT_EQ(testing::lines_in(ours_reads), 1) << ours_reads;
+            ASSERT_EQ(test_support::lines_in(theirs_reads), 1) << theirs_reads;
+            ASSERT_EQ(test_support::lines_in(ours_reads), 1) << ours_reads;
             EXPECT_LE(std::fabs(value(theirs_reads) - value(ours_reads)), m.spread + 1e-6)
                 << "rigctld " << theirs_reads << "panel " << ours_reads;
         }

@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-namespace kestrane::test {
+namespace kestrane::test_support {
 
 struct Write {
     std::chrono::steady_clock::time_point at;
@@ -92,4 +92,4 @@ class PortHandle final : public SerialPort {
     std::shared_ptr<std::atomic<bool>> closed_;
 };
 
-} // namespace kestrane::test
+} // namespace kestrane::test_support

@@ -3,8 +3,9 @@
 #include "comm/link.h"
 #include "comm/link_worker.h"
 #include "comm/poll_schedule.h"
-#include "sim_process.h"
 #include "support/connection_sequence.h"
+#include "support/counting_redraw.h"
+#include "support/sim_radio.h"
 
 #include <gtest/gtest.h>
 
@@ -17,15 +18,10 @@ namespace {
 
 using namespace std::chrono_literals;
 using civ::Bytes;
-using test::LoggedFrame;
-using test::SimProcess;
+using test_support::CountingRedraw;
+using test_support::LoggedFrame;
+using test_support::SimRadio;
 using Clock = std::chrono::steady_clock;
-
-class CountingRedraw final : public RedrawRequester {
-  public:
-    void request_redraw() override { ++count; }
-    std::atomic<int> count{0};
-};
 
 Bytes bytes_of(const civ::Query& q) {
     return Bytes(q.frame().begin(), q.frame().end());
@@ -38,7 +34,7 @@ int rotation_slot(const Bytes& frame) {
     return -1;
 }
 
-using test::sample_connection_sequence;
+using test_support::sample_connection_sequence;
 
 std::vector<Bytes> frames_for(const std::vector<RadioCommand>& commands) {
     std::vector<Bytes> out;
@@ -53,8 +49,8 @@ std::vector<Bytes> frames_for(const std::vector<RadioCommand>& commands) {
 class LinkWithSim : public ::testing::Test {
   protected:
     void start_sim(std::vector<std::string> options = {}) {
-        sim = std::make_unique<SimProcess>(std::move(options));
-        ASSERT_TRUE(sim->ok()) << sim->failure();
+        sim = std::make_unique<SimRadio>(std::move(options));
+        ASSERT_TRUE(sim->started()) << sim->failure();
         link.port_name = sim->device();
         link.baud_rate = 115200;
     }
@@ -97,7 +93,7 @@ class LinkWithSim : public ::testing::Test {
         return false;
     }
 
-    std::unique_ptr<SimProcess> sim;
+    std::unique_ptr<SimRadio> sim;
     Link link;
     std::shared_ptr<CountingRedraw> redraw = std::make_shared<CountingRedraw>();
 };
@@ -111,7 +107,7 @@ TEST_F(LinkWithSim, ConnectionSequenceIsWrittenByteForByteInOrder) {
     ASSERT_TRUE(wait_for_log(10s, [&](const auto& log) { return log.size() > expected.size() + 5; }));
     const auto log = sim->log();
     for (std::size_t i = 0; i < expected.size(); ++i)
-        EXPECT_EQ(test::hex(log[i].bytes), test::hex(expected[i])) << "frame " << i;
+        EXPECT_EQ(test_support::hex(log[i].bytes), test_support::hex(expected[i])) << "frame " << i;
     // The radio now holds the settings.
     EXPECT_EQ(sim->state("freq_a"), "7100000");
     EXPECT_EQ(sim->state("freq_b"), "14074000");
@@ -132,7 +128,7 @@ TEST_F(LinkWithSim, PowerOnIsWrittenAfterTheSequenceWithItsWakeUpRun) {
     ASSERT_EQ(power_on.size(), 157u);
     EXPECT_TRUE(
         std::all_of(power_on.begin(), power_on.begin() + 150, [](std::uint8_t b) { return b == 0xFE; }));
-    EXPECT_EQ(test::hex(Bytes(power_on.begin() + 150, power_on.end())), "FE FE 94 E0 18 01 FD");
+    EXPECT_EQ(test_support::hex(Bytes(power_on.begin() + 150, power_on.end())), "FE FE 94 E0 18 01 FD");
 }
 
 TEST_F(LinkWithSim, DisconnectWhileTransmittingUnkeysBeforeThePortCloses) {
@@ -179,11 +175,11 @@ TEST_F(LinkWithSim, PollingRatesAndOrder) {
     std::vector<int> rotation;
     for (const LoggedFrame& f : log) {
         if (f.ms <= from_ms) continue;
-        counts[test::hex(f.bytes)]++;
+        counts[test_support::hex(f.bytes)]++;
         if (const int slot = rotation_slot(f.bytes); slot >= 0) rotation.push_back(slot);
     }
-    const double smeter = counts[test::hex(bytes_of(civ::query::kSMeter))] / seconds;
-    const double tx_state = counts[test::hex(bytes_of(civ::query::kTransmitState))] / seconds;
+    const double smeter = counts[test_support::hex(bytes_of(civ::query::kSMeter))] / seconds;
+    const double tx_state = counts[test_support::hex(bytes_of(civ::query::kTransmitState))] / seconds;
     const double rotation_rate = rotation.size() / seconds;
     RecordProperty("smeter_per_s", std::to_string(smeter));
     EXPECT_GE(smeter, 15);
@@ -194,7 +190,7 @@ TEST_F(LinkWithSim, PollingRatesAndOrder) {
     EXPECT_LE(rotation_rate, 9);
     for (std::size_t i = 1; i < rotation.size(); ++i)
         EXPECT_EQ(rotation[i], (rotation[i - 1] + 1) % 21) << "rotation out of order at " << i;
-    for (const civ::Query* q : kTransmitMeters) EXPECT_EQ(counts[test::hex(bytes_of(*q))], 0);
+    for (const civ::Query* q : kTransmitMeters) EXPECT_EQ(counts[test_support::hex(bytes_of(*q))], 0);
 
     // Keyed: the four transmit meters in turn and the transmit state, nothing else.
     link_send(link, cmd::SetPtt{true});
@@ -215,7 +211,7 @@ TEST_F(LinkWithSim, PollingRatesAndOrder) {
         meters.push_back(b);
         EXPECT_TRUE(std::any_of(kTransmitMeters.begin(), kTransmitMeters.end(),
                                 [&](const civ::Query* q) { return b == bytes_of(*q); }))
-            << "while keyed: " << test::hex(b);
+            << "while keyed: " << test_support::hex(b);
     }
     EXPECT_GE(meters.size() / keyed_seconds, 15);
     EXPECT_LE(meters.size() / keyed_seconds, 35);

@@ -4,6 +4,7 @@
 #include "comm/poll_schedule.h"
 #include "fake_port.h"
 #include "support/connection_sequence.h"
+#include "support/counting_redraw.h"
 
 #include <gtest/gtest.h>
 
@@ -17,14 +18,9 @@ namespace {
 
 using namespace std::chrono_literals;
 using civ::Bytes;
-using test::FakePort;
+using test_support::CountingRedraw;
+using test_support::FakePort;
 using Clock = std::chrono::steady_clock;
-
-class CountingRedraw final : public RedrawRequester {
-  public:
-    void request_redraw() override { ++count; }
-    std::atomic<int> count{0};
-};
 
 Bytes frame_of(const RadioCommand& c, std::uint8_t last_filter = 1) {
     return civ::command_frames(c, last_filter).front();
@@ -52,7 +48,7 @@ struct Rig {
         commands.emplace(std::move(cs));
         events.emplace(std::move(er));
         context.emplace(WorkerContext{std::move(es), std::move(cr), redraw, stop,
-                                      std::make_unique<test::PortHandle>(port, closed)});
+                                      std::make_unique<test_support::PortHandle>(port, closed)});
     }
     ~Rig() {
         stop->store(true);
@@ -110,12 +106,12 @@ bool in_rotation(const Bytes& w) {
 TEST(LinkWorker, QueuedCommandsThenPowerOnAreWrittenInOrderOneWriteEach) {
     Rig rig;
     rig.answer_ok();
-    std::vector<RadioCommand> sequence = test::sample_connection_sequence(true);
+    std::vector<RadioCommand> sequence = test_support::sample_connection_sequence(true);
     sequence.push_back(cmd::SetPower{true});
     for (const RadioCommand& c : sequence) rig.send(c);
     rig.start();
     std::this_thread::sleep_for(1500ms);
-    const std::vector<test::Write> writes = rig.port->writes();
+    const std::vector<test_support::Write> writes = rig.port->writes();
 
     std::vector<Bytes> expected;
     std::uint8_t last_filter = 1;

@@ -1,5 +1,6 @@
 // The POSIX serial layer on a pseudo-terminal pair of the test's own.
 #include "comm/serial_port.h"
+#include "support/pseudo_terminal.h"
 #include "support/temp_folder.h"
 
 #include <gtest/gtest.h>
@@ -22,46 +23,14 @@ namespace kestrane {
 namespace {
 
 using namespace std::chrono_literals;
-
-// The controlling side of a pty; the port under test opens the slave by name.
-struct PtyMaster {
-    int fd = -1;
-    std::string slave;
-    PtyMaster() {
-        fd = ::posix_openpt(O_RDWR | O_NOCTTY);
-        if (fd < 0 || ::grantpt(fd) != 0 || ::unlockpt(fd) != 0) return;
-        slave = ::ptsname(fd);
-        // Raw on this side too, so bytes pass unchanged both ways.
-        termios tio{};
-        ::tcgetattr(fd, &tio);
-        ::cfmakeraw(&tio);
-        ::tcsetattr(fd, TCSANOW, &tio);
-    }
-    ~PtyMaster() { close(); }
-    void close() {
-        if (fd >= 0) ::close(fd);
-        fd = -1;
-    }
-    std::vector<std::uint8_t> read_some(std::size_t want, std::chrono::milliseconds timeout = 2000ms) {
-        std::vector<std::uint8_t> got;
-        const auto end = std::chrono::steady_clock::now() + timeout;
-        while (got.size() < want && std::chrono::steady_clock::now() < end) {
-            pollfd p{fd, POLLIN, 0};
-            if (::poll(&p, 1, 20) <= 0) continue;
-            std::uint8_t buf[512];
-            const ssize_t n = ::read(fd, buf, sizeof buf);
-            if (n > 0) got.insert(got.end(), buf, buf + n);
-        }
-        return got;
-    }
-};
+using test_support::PseudoTerminal;
 
 // A port the user may not open says how to get the right to: on Debian serial
 // devices belong to the dialout group. Checked in a child that cannot open the pty
 // (root gives up its rights; anyone else takes them off the device).
 TEST(SerialPort, PermissionRefusalNamesTheDialoutGroup) {
-    PtyMaster pty;
-    ASSERT_FALSE(pty.slave.empty());
+    PseudoTerminal pty;
+    ASSERT_FALSE(pty.name().empty());
     int out[2];
     ASSERT_EQ(::pipe(out), 0);
     const pid_t child = ::fork();
@@ -69,8 +38,8 @@ TEST(SerialPort, PermissionRefusalNamesTheDialoutGroup) {
     if (child == 0) {
         ::close(out[0]);
         const bool dropped = ::geteuid() == 0 ? ::setgid(65534) == 0 && ::setuid(65534) == 0
-                                              : ::chmod(pty.slave.c_str(), 0) == 0;
-        const std::string error = dropped ? open_serial_port(pty.slave, 115200).error : "no drop";
+                                              : ::chmod(pty.name().c_str(), 0) == 0;
+        const std::string error = dropped ? open_serial_port(pty.name(), 115200).error : "no drop";
         [[maybe_unused]] const ssize_t put = ::write(out[1], error.data(), error.size());
         ::_exit(0);
     }
@@ -97,17 +66,17 @@ TEST(SerialPort, OpenFailureCarriesTheSystemMessage) {
 }
 
 TEST(SerialPort, UnsupportedBaudRateIsRefused) {
-    PtyMaster pty;
-    ASSERT_FALSE(pty.slave.empty());
-    const OpenResult r = open_serial_port(pty.slave, 12345);
+    PseudoTerminal pty;
+    ASSERT_FALSE(pty.name().empty());
+    const OpenResult r = open_serial_port(pty.name(), 12345);
     EXPECT_EQ(r.port, nullptr);
     EXPECT_FALSE(r.error.empty());
 }
 
 TEST(SerialPort, BinaryBytesPassBothWaysOnAPty) {
-    PtyMaster pty;
-    ASSERT_FALSE(pty.slave.empty());
-    OpenResult r = open_serial_port(pty.slave, 115200);
+    PseudoTerminal pty;
+    ASSERT_FALSE(pty.name().empty());
+    OpenResult r = open_serial_port(pty.name(), 115200);
     ASSERT_NE(r.port, nullptr) << r.error;
 
     // Every byte value, including the ones a cooked terminal would eat (CR, ^C, ^S, ^Q, DEL).
@@ -116,7 +85,7 @@ TEST(SerialPort, BinaryBytesPassBothWaysOnAPty) {
     ASSERT_TRUE(r.port->write(all));
     EXPECT_EQ(pty.read_some(all.size()), all);
 
-    ASSERT_EQ(::write(pty.fd, all.data(), all.size()), 256);
+    ASSERT_EQ(::write(pty.fd(), all.data(), all.size()), 256);
     std::vector<std::uint8_t> got;
     std::uint8_t buf[1024];
     for (int tries = 0; tries < 200 && got.size() < all.size(); ++tries) {
@@ -128,8 +97,8 @@ TEST(SerialPort, BinaryBytesPassBothWaysOnAPty) {
 }
 
 TEST(SerialPort, ReadTimesOutQuietly) {
-    PtyMaster pty;
-    OpenResult r = open_serial_port(pty.slave, 115200);
+    PseudoTerminal pty;
+    OpenResult r = open_serial_port(pty.name(), 115200);
     ASSERT_NE(r.port, nullptr) << r.error;
     std::uint8_t buf[16];
     const auto start = std::chrono::steady_clock::now();
@@ -141,11 +110,11 @@ TEST(SerialPort, ReadTimesOutQuietly) {
 }
 
 TEST(SerialPort, HangUpIsAReadErrorNotATimeout) {
-    PtyMaster pty;
-    OpenResult r = open_serial_port(pty.slave, 115200);
+    PseudoTerminal pty;
+    OpenResult r = open_serial_port(pty.name(), 115200);
     ASSERT_NE(r.port, nullptr) << r.error;
     const std::uint8_t last[] = {0xFE, 0xFE, 0xE0, 0x94, 0xFB, 0xFD};
-    ASSERT_EQ(::write(pty.fd, last, sizeof last), 6);
+    ASSERT_EQ(::write(pty.fd(), last, sizeof last), 6);
     std::this_thread::sleep_for(50ms);
     pty.close();
     std::uint8_t buf[64];
@@ -193,11 +162,11 @@ TEST(SerialPort, DtrAndRtsAreLoweredBeforeThePortIsHandedOver) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.answer ? std::to_string(*c.answer) : "pty");
-        PtyMaster pty;
-        ASSERT_FALSE(pty.slave.empty());
+        PseudoTerminal pty;
+        ASSERT_FALSE(pty.name().empty());
         RecordedLines lines;
         lines.answer = c.answer;
-        const OpenResult r = open_serial_port(pty.slave, 115200, lines);
+        const OpenResult r = open_serial_port(pty.name(), 115200, lines);
         EXPECT_EQ(r.port != nullptr, c.opens) << r.error;
         ASSERT_FALSE(lines.calls.empty());
         for (const auto& call : lines.calls) {
@@ -214,18 +183,18 @@ TEST(SerialPort, DtrAndRtsAreLoweredBeforeThePortIsHandedOver) {
 }
 
 TEST(SerialPort, ASecondOpenerIsToldThePortIsInUse) {
-    PtyMaster pty;
-    ASSERT_FALSE(pty.slave.empty());
-    OpenResult first = open_serial_port(pty.slave, 115200);
+    PseudoTerminal pty;
+    ASSERT_FALSE(pty.name().empty());
+    OpenResult first = open_serial_port(pty.name(), 115200);
     ASSERT_NE(first.port, nullptr) << first.error;
 
     ModemLines lines;
-    const OpenResult second = open_serial_port(pty.slave, 115200, lines, 100ms);
+    const OpenResult second = open_serial_port(pty.name(), 115200, lines, 100ms);
     EXPECT_EQ(second.port, nullptr);
     EXPECT_EQ(second.error, kPortInUse);
 
     // Another program's own advisory lock sees the port taken too.
-    const int other = ::open(pty.slave.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+    const int other = ::open(pty.name().c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
     ASSERT_GE(other, 0);
     EXPECT_NE(::flock(other, LOCK_EX | LOCK_NB), 0);
     ::close(other);
@@ -235,7 +204,7 @@ TEST(SerialPort, ASecondOpenerIsToldThePortIsInUse) {
         std::this_thread::sleep_for(200ms);
         first.port.reset();
     });
-    const OpenResult third = open_serial_port(pty.slave, 115200);
+    const OpenResult third = open_serial_port(pty.name(), 115200);
     release.join();
     EXPECT_NE(third.port, nullptr) << third.error;
 }
@@ -243,19 +212,19 @@ TEST(SerialPort, ASecondOpenerIsToldThePortIsInUse) {
 // TIOCEXCL holds off other users' programs, lock or not (root is let through by the kernel).
 TEST(SerialPort, ExclusiveModeRefusesOtherUsers) {
     if (::geteuid() != 0) GTEST_SKIP() << "needs root to open the pty as another user";
-    PtyMaster pty;
-    ASSERT_FALSE(pty.slave.empty());
-    ASSERT_EQ(::chmod(pty.slave.c_str(), 0666), 0);
-    OpenResult held = open_serial_port(pty.slave, 115200);
+    PseudoTerminal pty;
+    ASSERT_FALSE(pty.name().empty());
+    ASSERT_EQ(::chmod(pty.name().c_str(), 0666), 0);
+    OpenResult held = open_serial_port(pty.name(), 115200);
     ASSERT_NE(held.port, nullptr) << held.error;
     const pid_t child = ::fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
         if (::setgid(65534) != 0 || ::setuid(65534) != 0) ::_exit(2);
         // Refused at the open already, before any advisory lock is tried.
-        const int fd = ::open(pty.slave.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+        const int fd = ::open(pty.name().c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
         if (fd >= 0 || errno != EBUSY) ::_exit(1);
-        const OpenResult r = open_serial_port(pty.slave, 115200);
+        const OpenResult r = open_serial_port(pty.name(), 115200);
         ::_exit(r.port == nullptr && r.error == kPortInUse ? 0 : 1);
     }
     int status = 0;
@@ -265,7 +234,7 @@ TEST(SerialPort, ExclusiveModeRefusesOtherUsers) {
 }
 
 TEST(SerialPort, ListingKeepsDevicesWithHardwareInNaturalOrder) {
-    test::TempFolder sys;
+    test_support::TempFolder sys;
     namespace fs = std::filesystem;
     struct Entry {
         const char* name;
@@ -282,7 +251,7 @@ TEST(SerialPort, ListingKeepsDevicesWithHardwareInNaturalOrder) {
         const fs::path dir = sys.path() / e.name;
         fs::create_directory(dir);
         if (e.device) fs::create_directory_symlink(sys.path() / "hardware", dir / "device");
-        if (e.type) test::write_file(dir / "type", std::string(e.type) + "\n");
+        if (e.type) test_support::write_file(dir / "type", std::string(e.type) + "\n");
     }
     const auto ports = list_serial_ports(sys.path());
     ASSERT_TRUE(ports.has_value());

@@ -2,7 +2,7 @@
 // with Hamlib's own IC-7300 backend, and flrig under a virtual X server of the
 // test's own. Skipped where the Debian packages are missing (scripts/deps.sh
 // installs them for scripts/test).
-#include "sim_process.h"
+#include "support/sim_radio.h"
 
 #include <gtest/gtest.h>
 
@@ -251,7 +251,7 @@ struct RigctlOnSim : ::testing::Test {
     void SetUp() override {
         path = on_path("rigctl");
         if (!path) GTEST_SKIP() << "rigctl not installed (Debian package libhamlib-utils)";
-        ASSERT_TRUE(sim.ok()) << sim.failure();
+        ASSERT_TRUE(sim.started()) << sim.failure();
         ASSERT_FALSE(dir.path.empty());
     }
     RigctlRun run(const std::vector<std::string>& commands) {
@@ -260,7 +260,7 @@ struct RigctlOnSim : ::testing::Test {
 
     std::optional<std::string> path;
     TempDir dir;
-    test::SimProcess sim;
+    test_support::SimRadio sim;
 };
 
 TEST_F(RigctlOnSim, EveryCommandAnswersAndTheRadioAgrees) {
@@ -407,7 +407,8 @@ void write_flrig_config(const fs::path& home, const std::string& version, const 
 }
 
 // The answer logged after each request, keyed by the request's command bytes.
-bool answered(const std::vector<test::LoggedFrame>& log, std::initializer_list<std::uint8_t> command) {
+bool answered(const std::vector<test_support::LoggedFrame>& log,
+              std::initializer_list<std::uint8_t> command) {
     const std::vector<std::uint8_t> head(command);
     for (std::size_t i = 0; i + 1 < log.size(); ++i) {
         const auto& q = log[i].bytes;
@@ -424,8 +425,8 @@ TEST(FlrigOnSim, ReadsTheRadiosFrequencyModeAndFilterWithoutARefusal) {
         if (!on_path(tool)) GTEST_SKIP() << tool << " not installed";
     TempDir dir;
     ASSERT_FALSE(dir.path.empty());
-    test::SimProcess sim({"--log-replies"});
-    ASSERT_TRUE(sim.ok()) << sim.failure();
+    test_support::SimRadio sim({"--log-replies"});
+    ASSERT_TRUE(sim.started()) << sim.failure();
     sim.command("freq 10136000");
     sim.command("mode CW 2");
     ASSERT_EQ(sim.state("freq_a"), "10136000");
@@ -468,7 +469,7 @@ TEST(FlrigOnSim, ReadsTheRadiosFrequencyModeAndFilterWithoutARefusal) {
     const auto log = sim.log();
     for (std::size_t i = 1; i < log.size(); ++i)
         if (log[i].answer && log[i].bytes == std::vector<std::uint8_t>{0xFE, 0xFE, 0xE0, 0x94, 0xFA, 0xFD})
-            ADD_FAILURE() << "refused: " << test::hex(log[i - 1].bytes);
+            ADD_FAILURE() << "refused: " << test_support::hex(log[i - 1].bytes);
 
     // A picture of it for the eye, next to the test's build.
     const fs::path shot = fs::current_path() / "flrig_on_sim.png";

@@ -1,7 +1,7 @@
 // The simulated IC-7300 as a controller meets it: the built kestrane-sim on
 // its pseudo-terminal, opened here with plain termios.
 #include "comm/civ_codec.h"
-#include "support/sim_child.h"
+#include "support/sim_radio.h"
 
 #include <gtest/gtest.h>
 
@@ -31,6 +31,7 @@ namespace kestrane {
 namespace {
 
 using civ::Bytes;
+using test_support::hex;
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
 
@@ -45,58 +46,13 @@ Bytes frame(std::initializer_list<std::uint8_t> body) {
     return f;
 }
 
-std::string hex(const Bytes& bytes) {
-    std::string s;
-    char b[4];
-    for (std::uint8_t v : bytes) {
-        std::snprintf(b, sizeof b, "%02X ", v);
-        s += b;
-    }
-    return s;
-}
-
-// The simulator process, its stdin and stdout; killed (by its pid) if still running at the end.
-class SimProcess {
+// The simulator with exactly the options each test gives: its own log options are under test.
+class SimProcess : public test_support::SimRadio {
   public:
-    explicit SimProcess(std::vector<std::string> args = {}) {
-        if (const std::string failure = child_.start(args); !failure.empty())
-            throw std::runtime_error(failure);
-        device_ = read_line(10s).value_or("");
-    }
+    explicit SimProcess(std::vector<std::string> options = {})
+        : SimRadio(std::move(options), test_support::FrameLog::None) {}
 
-    const std::string& device() const { return device_; }
-
-    void command(const std::string& line) { ASSERT_TRUE(child_.write_line(line)) << line; }
-    void close_stdin() { child_.close_stdin(); }
-
-    std::optional<std::string> read_line(Clock::duration timeout) {
-        return child_.read_line(std::chrono::duration_cast<std::chrono::milliseconds>(timeout));
-    }
-
-    // `state` as a map, keeping the first of a repeated key: "power" comes twice (the RF
-    // power level, then the power switch), which rf_power and powered name apart.
-    std::map<std::string, std::string> state() {
-        command("state");
-        const auto line = read_line(kReplyTimeout);
-        std::map<std::string, std::string> values;
-        if (!line || line->rfind("state ", 0) != 0) return values;
-        std::istringstream in(line->substr(6));
-        std::string pair;
-        while (in >> pair) {
-            const auto eq = pair.find('=');
-            if (eq != std::string::npos) values.emplace(pair.substr(0, eq), pair.substr(eq + 1));
-        }
-        return values;
-    }
-
-    // The exit status, or -2 if still running after the timeout.
-    int wait_exit(Clock::duration timeout) {
-        return child_.wait_exit(std::chrono::duration_cast<std::chrono::milliseconds>(timeout));
-    }
-
-  private:
-    testing::SimChild child_;
-    std::string device_;
+    void command(const std::string& line) { ASSERT_TRUE(SimRadio::command(line)) << line; }
 };
 
 // The controller's side of the pseudo-terminal, set up as a serial port in raw mode.

@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
-namespace kestrane::test {
+namespace kestrane::test_support {
 namespace {
 
 namespace fs = std::filesystem;
@@ -55,4 +55,4 @@ TEST_F(AtomicFile, CreateMakesANewFileOnlyWhenTheNameIsFree) {
 }
 
 } // namespace
-} // namespace kestrane::test
+} // namespace kestrane::test_support

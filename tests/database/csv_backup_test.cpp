@@ -21,11 +21,11 @@ namespace kestrane {
 namespace {
 
 namespace fs = std::filesystem;
-using test::read_file;
-using test::write_file;
+using test_support::read_file;
+using test_support::write_file;
 using Rows = std::vector<std::string>;
 
-class CsvBackup : public test::InTempFolder {
+class CsvBackup : public test_support::InTempFolder {
   protected:
     void SetUp() override { ASSERT_EQ(init_and_load_memories().size(), 23u); }
 

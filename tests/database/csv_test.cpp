@@ -13,8 +13,8 @@
 namespace kestrane {
 namespace {
 
-using test::InTempFolder;
-using test::write_file;
+using test_support::InTempFolder;
+using test_support::write_file;
 using Fields = std::vector<std::string>;
 
 TEST(CsvEscape, QuotesOnlyFieldsThatNeedIt) {

@@ -4,7 +4,7 @@
 #include "database/eibi.h"
 #include "database/eibi_download.h"
 #include "support/http_server.h"
-#include "temp_folder.h"
+#include "support/temp_folder.h"
 
 #include <gtest/gtest.h>
 
@@ -17,16 +17,16 @@ namespace kestrane {
 namespace {
 
 using namespace std::chrono_literals;
-using test::HttpServer;
+using test_support::HttpServer;
 
 constexpr const char* kStarting = "Téléchargement de la base EiBi (A26)...";
 constexpr const char* kImporting = "Importation dans SQLite (Transaction)...";
 
 std::string real_schedule() {
-    return test::read_file(std::filesystem::path(KESTRANE_TEST_DATA) / "eibi" / "sked-a25.csv");
+    return test_support::read_file(std::filesystem::path(KESTRANE_TEST_DATA) / "eibi" / "sked-a25.csv");
 }
 
-class EibiDownload : public test::InTempFolder {
+class EibiDownload : public test_support::InTempFolder {
   protected:
     void SetUp() override {
         init_and_load_memories();

@@ -3,7 +3,7 @@
 #include "database/database.h"
 #include "database/eibi.h"
 #include "database/schedule_encoding.h"
-#include "temp_folder.h"
+#include "support/temp_folder.h"
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>
@@ -24,7 +24,7 @@ namespace {
 using namespace std::chrono_literals;
 
 std::string real_schedule() {
-    return test::read_file(std::filesystem::path(KESTRANE_TEST_DATA) / "eibi" / "sked-a25.csv");
+    return test_support::read_file(std::filesystem::path(KESTRANE_TEST_DATA) / "eibi" / "sked-a25.csv");
 }
 
 std::vector<std::uint64_t> frequencies(const std::vector<EibiStation>& stations) {
@@ -39,7 +39,7 @@ std::vector<std::string> names(const std::vector<EibiStation>& stations) {
     return out;
 }
 
-class EibiTable : public test::InTempFolder {
+class EibiTable : public test_support::InTempFolder {
   protected:
     void SetUp() override { init_and_load_memories(); }
 
@@ -190,13 +190,13 @@ TEST_F(EibiTable, RowsThatCannotBeReadAreSkipped) {
 }
 
 TEST(EibiQueries, WithoutADatabaseGiveEmptyListsAndCreateNothing) {
-    test::TempFolder folder;
+    test_support::TempFolder folder;
     EXPECT_TRUE(search_eibi("", 7000000).empty());
     EXPECT_TRUE(search_eibi("bbc", 7000000).empty());
     EXPECT_TRUE(stations_near(7000000).empty());
     EXPECT_FALSE(std::filesystem::exists("memories.db"));
     // A file that is no database: still empty lists.
-    test::write_file("memories.db", "ceci n'est pas une base");
+    test_support::write_file("memories.db", "ceci n'est pas une base");
     EXPECT_TRUE(stations_near(7000000).empty());
     EXPECT_TRUE(search_eibi("x", 7000000).empty());
 }

@@ -15,9 +15,9 @@
 namespace kestrane {
 namespace {
 
-using test::InTempFolder;
-using test::read_file;
-using test::write_file;
+using test_support::InTempFolder;
+using test_support::read_file;
+using test_support::write_file;
 
 TEST_F(InTempFolder, FileOfRandomBytesGivesEmptyResultsAndIsLeftUntouched) {
     std::mt19937 generator(7300);

@@ -12,10 +12,10 @@
 namespace kestrane {
 namespace {
 
-using test::read_file;
-using test::write_file;
+using test_support::read_file;
+using test_support::write_file;
 
-class HelpText : public test::InTempFolder {};
+class HelpText : public test_support::InTempFolder {};
 
 TEST_F(HelpText, BuiltInTextIsTenLinesOfUtf8WithLineFeedsOnly) {
     const std::string_view text = kBuiltInHelpText;

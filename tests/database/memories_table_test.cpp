@@ -13,7 +13,7 @@
 namespace kestrane {
 namespace {
 
-using test::InTempFolder;
+using test_support::InTempFolder;
 
 class MemoriesTable : public InTempFolder {
   protected:

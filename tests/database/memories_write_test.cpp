@@ -1,7 +1,7 @@
 // The single-row writers against a real memories.db in a temporary folder.
 #include "database/database.h"
 #include "database/memories_write.h"
-#include "temp_folder.h"
+#include "support/temp_folder.h"
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>
@@ -13,7 +13,7 @@
 namespace kestrane {
 namespace {
 
-class MemoriesWrite : public test::InTempFolder {
+class MemoriesWrite : public test_support::InTempFolder {
   protected:
     void SetUp() override { ASSERT_EQ(init_and_load_memories().size(), 23u); }
 
@@ -114,11 +114,11 @@ TEST_F(MemoriesWrite, WriteToADatabaseLockedPastTheBusyTimeoutFailsAndWritesNoth
 TEST_F(MemoriesWrite, FileThatIsNotADatabaseGivesAnErrorForEveryWriter) {
     for (const char* name : {"memories.db", "memories.db-wal", "memories.db-shm"})
         std::filesystem::remove(name);
-    test::write_file("memories.db", std::string(4096, 'x'));
+    test_support::write_file("memories.db", std::string(4096, 'x'));
     EXPECT_TRUE(insert_memory("Essais", "Rien", 1, Mode::Am, false, 1, 0));
     EXPECT_TRUE(update_memory(1, "Essais", "Rien", 1, Mode::Am, false, 1, 0));
     EXPECT_TRUE(delete_memory(1));
-    EXPECT_EQ(test::read_file("memories.db"), std::string(4096, 'x'));
+    EXPECT_EQ(test_support::read_file("memories.db"), std::string(4096, 'x'));
 }
 
 } // namespace

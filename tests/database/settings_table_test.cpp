@@ -9,7 +9,7 @@ namespace {
 
 using Pairs = std::vector<std::pair<std::string, std::string>>;
 
-class SettingsTable : public test::InTempFolder {
+class SettingsTable : public test_support::InTempFolder {
   protected:
     void SetUp() override { init_and_load_memories(); }
     static void run(const char* sql) {

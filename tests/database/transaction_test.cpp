@@ -9,7 +9,7 @@
 namespace kestrane {
 namespace {
 
-class TransactionTest : public test::InTempFolder {
+class TransactionTest : public test_support::InTempFolder {
   protected:
     void SetUp() override { ASSERT_FALSE(db.execute("CREATE TABLE t (v INTEGER)")); }
     int rows() const {

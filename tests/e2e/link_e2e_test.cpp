@@ -1,11 +1,11 @@
 // Kestrane's record and link against the simulated radio on a pseudo-terminal.
-#include "e2e/pseudo_terminal.h"
-#include "e2e/sim_radio.h"
 #include "gui/app/actions.h"
 #include "gui/app/connection.h"
 #include "gui/app/intake.h"
 #include "gui/app/startup.h"
 #include "support/distinct_state.h"
+#include "support/pseudo_terminal.h"
+#include "support/sim_radio.h"
 #include "support/temp_folder.h"
 
 #include <gtest/gtest.h>
@@ -20,9 +20,9 @@ namespace kestrane {
 namespace {
 
 using namespace std::chrono_literals;
-using test::TempFolder;
-using testing::PseudoTerminal;
-using testing::SimRadio;
+using test_support::PseudoTerminal;
+using test_support::SimRadio;
+using test_support::TempFolder;
 
 constexpr const char* kCatLost =
     "Liaison CAT perdue : l'émetteur ne répond plus (hors tension ou câble déconnecté)";
@@ -100,7 +100,7 @@ const std::vector<std::string> kDefaultSequence = {
 constexpr std::size_t kSequenceFrames = 30;
 
 AppState distinct_state() {
-    AppState app = testing::distinct_state();
+    AppState app = test_support::distinct_state();
     load_active_vfo(app);
     return app;
 }
@@ -121,7 +121,7 @@ class LinkEndToEnd : public ::testing::Test {
   protected:
     // The sim's frames once the whole connection sequence is in the log.
     std::vector<std::string> connect_and_wait(AppState& app) {
-        app.link.port_name = sim.pty();
+        app.link.port_name = sim.device();
         const auto error = connect(app);
         EXPECT_EQ(error, std::nullopt);
         auto frames = sim.wait_for_frames(kSequenceFrames, 10s);
@@ -135,7 +135,7 @@ class LinkEndToEnd : public ::testing::Test {
     }
 
     TempFolder dir;
-    SimRadio sim{dir.path().string()};
+    SimRadio sim;
     AppState app;
 };
 
@@ -303,7 +303,7 @@ TEST(ShutDown, SaysOnStandardErrorWhenPttOffIsNotConfirmed) {
 
 TEST_F(LinkEndToEnd, PowerOnWakesTheRadioAfterTheSequenceAndPowerOffEnds) {
     ASSERT_TRUE(sim.started());
-    app.link.port_name = sim.pty();
+    app.link.port_name = sim.device();
     ASSERT_EQ(power_on(app), std::nullopt);
     EXPECT_TRUE(app.link.connected);
     const auto frames = sim.wait_for_frames(kSequenceFrames + 1, 10s);

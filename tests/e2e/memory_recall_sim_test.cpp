@@ -2,8 +2,8 @@
 // four frames in order: frequency, mode and filter, DATA, preamp.
 #include "gui/app/connection.h"
 #include "gui/app/memory_recall.h"
-#include "sim_radio.h"
-#include "work_dir.h"
+#include "support/sim_radio.h"
+#include "support/temp_folder.h"
 
 #include <gtest/gtest.h>
 
@@ -15,11 +15,11 @@ namespace {
 using namespace std::chrono_literals;
 
 TEST(MemoryRecallSim, FourFramesInOrderEvenForTheCurrentSettings) {
-    testing::WorkDir dir;
-    testing::SimRadio sim(dir.path().string());
+    test_support::TempFolder dir;
+    test_support::SimRadio sim;
     ASSERT_TRUE(sim.started());
     AppState app;
-    app.link.port_name = sim.pty();
+    app.link.port_name = sim.device();
     ASSERT_EQ(connect(app), std::nullopt);
     // The connection sequence (29 commands, 30 frames) goes first.
     const auto before = sim.wait_for_frames(30, 15s).size();

@@ -10,7 +10,7 @@
 #include "gui/app/vfo_ops.h"
 #include "gui/scope/palettes.h"
 #include "gui/scope/scope_controls.h"
-#include "sim_radio.h"
+#include "support/sim_radio.h"
 #include "support/temp_folder.h"
 
 #include <gtest/gtest.h>
@@ -24,8 +24,8 @@ namespace kestrane {
 namespace {
 
 using namespace std::chrono_literals;
-using test::TempFolder;
-using testing::SimRadio;
+using test_support::SimRadio;
+using test_support::TempFolder;
 
 const LevelControl& level_control(const std::string& label) {
     for (const LevelControl& c : kLevelControls)
@@ -58,7 +58,7 @@ class PanelsSim : public ::testing::Test {
   protected:
     void SetUp() override {
         ASSERT_TRUE(sim_.started());
-        app_.link.port_name = sim_.pty();
+        app_.link.port_name = sim_.device();
         app_.link.baud_rate = 115200;
         const auto error = connect(app_);
         ASSERT_FALSE(error.has_value()) << *error;
@@ -71,7 +71,7 @@ class PanelsSim : public ::testing::Test {
     }
 
     TempFolder dir_;
-    SimRadio sim_{dir_.path().string()};
+    SimRadio sim_;
     AppState app_;
 };
 
@@ -175,11 +175,11 @@ TEST_F(PanelsSim, TheStreamButtonStartsAndStopsTheRadiosSweeps) {
 // after the next poll of the active VFO, and the exit saves both VFOs unexchanged.
 TEST(PanelsSimVfo, AOverBSelectsTheOtherVfoOnTheRadio) {
     TempFolder dir;
-    SimRadio sim{dir.path().string(), {"--vfo-read"}};
+    SimRadio sim{{"--vfo-read"}};
     ASSERT_TRUE(sim.started());
     AppState app;
     start_up(app);
-    app.link.port_name = sim.pty();
+    app.link.port_name = sim.device();
     app.frequency_a = app.frequency = 7100000;
     app.mode_a = app.mode = Mode::Lsb;
     app.frequency_b = 14200000;

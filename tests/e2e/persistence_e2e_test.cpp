@@ -10,7 +10,7 @@
 namespace kestrane {
 namespace {
 
-using test::TempFolder;
+using test_support::TempFolder;
 
 TEST(Persistence, SettingsWrittenAtExitReadBackAtTheNextStart) {
     TempFolder dir;

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <vector>
 
-namespace kestrane::testing {
+namespace kestrane::test_support {
 
 struct RecordingTexture final : WaterfallTexture {
     struct Upload {
@@ -31,4 +31,4 @@ struct RecordingTexture final : WaterfallTexture {
     }
 };
 
-} // namespace kestrane::testing
+} // namespace kestrane::test_support

@@ -29,8 +29,8 @@ TEST(ClickToTune, TheImageSpansTheFrequencyPlusMinusHalfTheSpan) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        AppState app = test::quiet_app();
-        test::CommandProbe probe(app);
+        AppState app = test_support::quiet_app();
+        test_support::CommandProbe probe(app);
         app.frequency = app.frequency_a = c.frequency;
         app.scope.span = c.span;
         tune_by_click(app, 100.0f, 575.0f, c.x);
@@ -46,10 +46,10 @@ TEST(ClickToTune, TheImageSpansTheFrequencyPlusMinusHalfTheSpan) {
     }
     EXPECT_EQ(click_frequency(30200, 1000000, 0.0f, 10.0f, 0.0f), 0u);
     // An image without width stands for nothing: no tuning at all.
-    AppState app = test::quiet_app();
+    AppState app = test_support::quiet_app();
     tune_by_click(app, 50.0f, 50.0f, 50.0f);
     EXPECT_EQ(app.frequency, 14074000u);
-    EXPECT_FALSE(test::stamped(app));
+    EXPECT_FALSE(test_support::stamped(app));
 }
 
 TEST(SpanSelector, ClosedTextIsHalfTheSpanInItsShortestForm) {
@@ -65,15 +65,15 @@ TEST(SpanSelector, ClosedTextIsHalfTheSpanInItsShortestForm) {
 
 TEST(StreamButton, InvertsTheFlagAndTellsTheRadioOnlyWhileConnected) {
     {
-        AppState app = test::quiet_app();
+        AppState app = test_support::quiet_app();
         toggle_scope_stream(app);
         EXPECT_TRUE(app.scope.enabled);
-        EXPECT_TRUE(test::stamped(app));
+        EXPECT_TRUE(test_support::stamped(app));
         toggle_scope_stream(app);
         EXPECT_FALSE(app.scope.enabled); // twice while disconnected: as it was, nothing sent
     }
-    AppState app = test::quiet_app();
-    test::CommandProbe probe(app);
+    AppState app = test_support::quiet_app();
+    test_support::CommandProbe probe(app);
     toggle_scope_stream(app);
     toggle_scope_stream(app);
     const std::vector<RadioCommand> sent = {cmd::SetScope{true}, cmd::SetScope{false}};

@@ -41,9 +41,9 @@ std::vector<std::uint8_t> sweep(std::size_t n, int phase) {
 
 class ScopeWindow : public ::testing::Test {
   protected:
-    testing::HeadlessImGui imgui_;
-    AppState app = test::quiet_app();
-    testing::RecordingTexture gpu;
+    test_support::HeadlessImGui imgui_;
+    AppState app = test_support::quiet_app();
+    test_support::RecordingTexture gpu;
 
     void SetUp() override {
         app.scope.show_window = true;
@@ -103,7 +103,7 @@ TEST_F(ScopeWindow, EveryStateDrawsForManyFramesWithoutImGuiErrors) {
     };
     for (const State& state : states) {
         SCOPED_TRACE(state.name);
-        std::optional<test::CommandProbe> probe;
+        std::optional<test_support::CommandProbe> probe;
         if (std::string(state.name) == "streaming") probe.emplace(app);
         state.set(app);
         ImGui::GetIO().DisplaySize = state.display;
@@ -123,7 +123,7 @@ TEST_F(ScopeWindow, EveryStateDrawsForManyFramesWithoutImGuiErrors) {
         if (state.line_points) {
             EXPECT_TRUE(app.scope.texture.has_value());
         }
-        app = test::quiet_app();
+        app = test_support::quiet_app();
         SetUp();
     }
 }
@@ -154,7 +154,7 @@ TEST_F(ScopeWindow, UploadsBeforeDrawingAndShowsTheImageAtItsProportions) {
 }
 
 TEST_F(ScopeWindow, AClickTunesADragDoesNotAndTheCursorIsAHand) {
-    test::CommandProbe probe(app);
+    test_support::CommandProbe probe(app);
     frame();
     frame();
     const auto rect = image_rect();

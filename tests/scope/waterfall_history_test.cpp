@@ -1,8 +1,8 @@
 // waterfall_history.bin in a temporary folder: rows cut at the width, newest
 // first, and a failed save that leaves the previous file as it was.
-#include "e2e/work_dir.h"
 #include "gui/scope/waterfall.h"
 #include "gui/scope/waterfall_history.h"
+#include "support/temp_folder.h"
 
 #include <gtest/gtest.h>
 
@@ -18,7 +18,7 @@ namespace kestrane {
 namespace {
 
 namespace fs = std::filesystem;
-using testing::WorkDir;
+using test_support::TempFolder;
 
 std::string bytes(std::size_t n) {
     std::string out(n, '\0');
@@ -59,7 +59,7 @@ TEST(WaterfallHistory, LoadCutsTheFileIntoRowsOfTheStoredWidth) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        WorkDir dir;
+        TempFolder dir;
         const std::string content = bytes(c.file_bytes);
         write_file(kWaterfallHistoryFile, content);
         ScopeState scope = built(475, c.height);
@@ -81,7 +81,7 @@ TEST(WaterfallHistory, LoadCutsTheFileIntoRowsOfTheStoredWidth) {
 }
 
 TEST(WaterfallHistory, NothingToReadLeavesTheHistoryEmpty) {
-    WorkDir dir;
+    TempFolder dir;
     ScopeState scope = built(475);
     load_waterfall_history(scope); // no file
     EXPECT_TRUE(scope.history.empty());
@@ -103,7 +103,7 @@ TEST(WaterfallHistory, NothingToReadLeavesTheHistoryEmpty) {
 }
 
 TEST(WaterfallHistory, SaveWritesTheRowsNewestFirstAndLoadsThemBack) {
-    WorkDir dir;
+    TempFolder dir;
     ScopeState scope = built(475);
     for (std::uint8_t seed : {1, 2, 3}) {
         std::vector<std::uint8_t> line(475, seed);
@@ -129,7 +129,7 @@ TEST(WaterfallHistory, SaveWritesTheRowsNewestFirstAndLoadsThemBack) {
 }
 
 TEST(WaterfallHistory, AFailedSaveLeavesThePreviousFileAsItWas) {
-    WorkDir dir;
+    TempFolder dir;
     ScopeState scope = built(475);
     push_line(scope, std::vector<std::uint8_t>(475, 99));
 

@@ -172,7 +172,7 @@ TEST(RenderWaterfall, AHistoryLongerThanThePictureDrawsItsFirstRowsAndShiftsCorr
 }
 
 TEST(UploadWaterfallTexture, AtMostOnePicturePer33Milliseconds) {
-    testing::RecordingTexture gpu;
+    test_support::RecordingTexture gpu;
     ScopeState scope = built();
     scope.gpu = &gpu;
     const auto start = scope.last_upload;

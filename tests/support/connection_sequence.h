@@ -6,7 +6,7 @@
 
 #include <vector>
 
-namespace kestrane::test {
+namespace kestrane::test_support {
 
 // VFO A 7 100 000 Hz LSB filter 2 data off, VFO B 14 074 000 Hz USB filter 1
 // data on, VFO A active, levels and switches of every kind, receiving.
@@ -44,4 +44,4 @@ inline std::vector<RadioCommand> sample_connection_sequence(bool scope) {
     };
 }
 
-} // namespace kestrane::test
+} // namespace kestrane::test_support

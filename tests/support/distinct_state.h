@@ -5,7 +5,7 @@
 
 #include "gui/app/app_state.h"
 
-namespace kestrane::testing {
+namespace kestrane::test_support {
 
 inline AppState distinct_state() {
     AppState app;
@@ -41,4 +41,4 @@ inline AppState distinct_state() {
     return app;
 }
 
-} // namespace kestrane::testing
+} // namespace kestrane::test_support

@@ -4,7 +4,7 @@
 
 #include "gui/app/app_state.h"
 
-namespace kestrane::test {
+namespace kestrane::test_support {
 
 inline void mark_eibi_lists(AppState& app) {
     app.eibi_results = {EibiStation{"(marque)", "", "", "", 1}};
@@ -14,4 +14,4 @@ inline bool eibi_lists_refreshed(const AppState& app) {
     return app.eibi_results.empty() || app.eibi_results.front().station != "(marque)";
 }
 
-} // namespace kestrane::test
+} // namespace kestrane::test_support

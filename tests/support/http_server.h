@@ -16,7 +16,7 @@
 #include <string>
 #include <thread>
 
-namespace kestrane::test {
+namespace kestrane::test_support {
 
 class HttpServer {
   public:
@@ -148,4 +148,4 @@ class HttpServer {
     std::thread thread_;
 };
 
-} // namespace kestrane::test
+} // namespace kestrane::test_support

@@ -10,7 +10,7 @@
 #include <string>
 #include <unistd.h>
 
-namespace kestrane::test {
+namespace kestrane::test_support {
 
 class TempFolder {
   public:
@@ -52,4 +52,4 @@ inline void write_file(const std::filesystem::path& path, std::string_view bytes
     out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
 }
 
-} // namespace kestrane::test
+} // namespace kestrane::test_support

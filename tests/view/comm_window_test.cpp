@@ -1,8 +1,8 @@
 // The communication settings window and the connection buttons, drawn headless
 // and driven by injected mouse and keyboard input.
-#include "e2e/pseudo_terminal.h"
 #include "gui/app/connection.h"
 #include "gui/view/panels.h"
+#include "support/pseudo_terminal.h"
 #include "view/headless_imgui.h"
 #include "view/injected_input.h"
 
@@ -20,7 +20,7 @@
 namespace kestrane {
 namespace {
 
-using testing::PseudoTerminal;
+using test_support::PseudoTerminal;
 
 constexpr const char* kTitle = "Paramètres de Communication";
 constexpr int kKeyA = 'A';
@@ -28,12 +28,12 @@ constexpr int kKeyEnter = 13;
 
 class CommWindow : public ::testing::Test {
   protected:
-    testing::HeadlessImGui imgui_{ImVec2(900, 600), false};
+    test_support::HeadlessImGui imgui_{ImVec2(900, 600), false};
 
     void SetUp() override {
         ImGuiIO& io = ImGui::GetIO();
         io.KeyMap[ImGuiKey_A] = kKeyA;
-        testing::log_text_to(logged_);
+        test_support::log_text_to(logged_);
         app.show_comm_window = true;
         app.link.port_name = "COM3";
     }
@@ -67,7 +67,7 @@ class CommWindow : public ::testing::Test {
     }
 
     void click_at(ImVec2 at) {
-        testing::click_at([this] { frame(); }, at);
+        test_support::click_at([this] { frame(); }, at);
     }
 
     // Sweeps the pointer over a window until the item `label` is hovered.
@@ -81,7 +81,7 @@ class CommWindow : public ::testing::Test {
         return locate(window, ImHashStr(label, 0, ImHashData(&index, sizeof index, window->IDStack.back())));
     }
     std::optional<ImVec2> locate(ImGuiWindow* window, ImGuiID id) {
-        return testing::locate_item([this] { frame(); }, window, id);
+        return test_support::locate_item([this] { frame(); }, window, id);
     }
     std::optional<ImVec2> locate(const char* label) {
         // A new window takes its size in its first frames.
@@ -100,7 +100,7 @@ class CommWindow : public ::testing::Test {
     }
 
     void select_all_and_type(const std::string& text) {
-        testing::select_all_and_type([this] { frame(); }, kKeyA, text);
+        test_support::select_all_and_type([this] { frame(); }, kKeyA, text);
     }
 
     AppState app;

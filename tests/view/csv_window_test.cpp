@@ -2,8 +2,8 @@
 // injected mouse events against real files and a real memories.db in a temporary folder.
 #include "gui/app/startup.h"
 #include "gui/view/panels.h"
-#include "support/temp_folder.h"
 #include "support/eibi_lists_marker.h"
+#include "support/temp_folder.h"
 #include "view/headless_imgui.h"
 #include "view/injected_input.h"
 
@@ -21,19 +21,19 @@ namespace {
 constexpr const char* kTitle = "Importateur / Exportateur CSV";
 constexpr int kKeyA = 'A';
 
-using test::read_file;
-using test::write_file;
+using test_support::read_file;
+using test_support::write_file;
 
 class CsvWindow : public ::testing::Test {
   protected:
-    testing::HeadlessImGui imgui_{ImVec2(900, 700), false};
-    test::TempFolder dir_;
+    test_support::HeadlessImGui imgui_{ImVec2(900, 700), false};
+    test_support::TempFolder dir_;
     AppState app;
 
     void SetUp() override {
         ImGuiIO& io = ImGui::GetIO();
         io.KeyMap[ImGuiKey_A] = kKeyA;
-        testing::log_text_to(logged_);
+        test_support::log_text_to(logged_);
         start_up(app);
         app.show_csv_window = true;
     }
@@ -51,7 +51,7 @@ class CsvWindow : public ::testing::Test {
     }
 
     std::string click_at(ImVec2 at) {
-        testing::click_at([this] { frame(); }, at);
+        test_support::click_at([this] { frame(); }, at);
         return frame();
     }
 
@@ -71,7 +71,7 @@ class CsvWindow : public ::testing::Test {
         frame(); // a new window and its cards take their size in the first frames
         ImGuiWindow* window = group(id);
         if (window == nullptr) return std::nullopt;
-        return testing::locate_item([this] { frame(); }, window, window->GetID(label));
+        return test_support::locate_item([this] { frame(); }, window, window->GetID(label));
     }
 
     std::string click(const char* id, const char* label) {
@@ -111,7 +111,7 @@ TEST_F(CsvWindow, SettingsButtonsExportAndImportTheTypedFile) {
     const auto field = locate("settings", "##file");
     ASSERT_TRUE(field.has_value());
     click_at(*field);
-    testing::select_all_and_type([this] { frame(); }, kKeyA, "réglages.csv");
+    test_support::select_all_and_type([this] { frame(); }, kKeyA, "réglages.csv");
     EXPECT_EQ(app.csv_settings_file, "réglages.csv");
 
     EXPECT_NE(click("settings", "Exporter").find("Statut : Réglages exportés !"), std::string::npos);
@@ -137,9 +137,9 @@ TEST_F(CsvWindow, MemoriesButtonsExportAndRestoreTheList) {
 
 TEST_F(CsvWindow, EibiButtonsExportAndImportAndErrorsShowInTheStatus) {
     write_file("eibi_backup.csv", "h\n9790000;RFI;0000-2400;F;Eu\n");
-    test::mark_eibi_lists(app);
+    test_support::mark_eibi_lists(app);
     EXPECT_NE(click("eibi", "Importer").find("Statut : EiBi importée !"), std::string::npos);
-    EXPECT_TRUE(test::eibi_lists_refreshed(app));
+    EXPECT_TRUE(test_support::eibi_lists_refreshed(app));
     std::filesystem::remove("eibi_backup.csv");
     EXPECT_NE(click("eibi", "Exporter").find("Statut : EiBi exportée !"), std::string::npos);
     EXPECT_EQ(read_file("eibi_backup.csv"),

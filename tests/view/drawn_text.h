@@ -14,7 +14,7 @@
 #include <utility>
 #include <vector>
 
-namespace kestrane::testing {
+namespace kestrane::test_support {
 
 // One glyph as drawn: its code point, the font size, where, and its colour.
 struct Glyph {
@@ -127,4 +127,4 @@ class DrawnText {
     std::vector<Glyph> glyphs_;
 };
 
-} // namespace kestrane::testing
+} // namespace kestrane::test_support

@@ -28,8 +28,8 @@
 namespace kestrane {
 namespace {
 
-using testing::Glyph;
-using testing::TextRun;
+using test_support::Glyph;
+using test_support::TextRun;
 
 std::vector<std::string> error_log;
 void log_error(void*, const char* fmt, ...) {
@@ -65,7 +65,7 @@ void isolated(const std::function<void()>& body) {
 
 class Frame : public ::testing::Test {
   protected:
-    testing::HeadlessImGui imgui_;
+    test_support::HeadlessImGui imgui_;
 
     void SetUp() override {
         ImGuiIO& io = ImGui::GetIO();
@@ -127,8 +127,8 @@ class Frame : public ::testing::Test {
     }
 
     AppState app;
-    std::optional<test::CommandProbe> probe_;
-    testing::DrawnText drawn_;
+    std::optional<test_support::CommandProbe> probe_;
+    test_support::DrawnText drawn_;
 };
 
 ImVec2 centre(const Glyph& g) {

@@ -7,7 +7,7 @@
 
 #include <imgui.h>
 
-namespace kestrane::testing {
+namespace kestrane::test_support {
 
 class HeadlessImGui {
   public:
@@ -34,4 +34,4 @@ class HeadlessImGui {
     ImGuiContext* context_;
 };
 
-} // namespace kestrane::testing
+} // namespace kestrane::test_support

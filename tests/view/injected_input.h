@@ -9,7 +9,7 @@
 #include <optional>
 #include <string>
 
-namespace kestrane::testing {
+namespace kestrane::test_support {
 
 using DrawOneFrame = std::function<void()>;
 
@@ -62,4 +62,4 @@ inline void select_all_and_type(const DrawOneFrame& frame, int key_a, const std:
     frame();
 }
 
-} // namespace kestrane::testing
+} // namespace kestrane::test_support

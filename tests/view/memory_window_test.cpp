@@ -3,8 +3,8 @@
 #include "app/panels_probe.h"
 #include "database/database.h"
 #include "database/memories_write.h"
-#include "database/temp_folder.h"
 #include "gui/view/panels.h"
+#include "support/temp_folder.h"
 #include "view/drawn_text.h"
 #include "view/headless_imgui.h"
 
@@ -19,7 +19,7 @@
 namespace kestrane {
 namespace {
 
-using testing::TextRun;
+using test_support::TextRun;
 
 constexpr const char* kTitle = "Gestionnaire des Mémoires SQL";
 // The emoji above U+FFFF are drawn through private-use glyphs, in the fonts' order.
@@ -33,8 +33,8 @@ constexpr ImU32 rgba(int r, int g, int b, int a = 255) {
 
 class MemoryViews : public ::testing::Test {
   protected:
-    testing::HeadlessImGui imgui_;
-    test::TempFolder folder_;
+    test_support::HeadlessImGui imgui_;
+    test_support::TempFolder folder_;
 
     void SetUp() override {
         drawn_.index_atlas();
@@ -96,7 +96,7 @@ class MemoryViews : public ::testing::Test {
         return all.back();
     }
     bool drew(char32_t code_point, ImU32 colour) const {
-        for (const testing::Glyph& g : drawn_.glyphs())
+        for (const test_support::Glyph& g : drawn_.glyphs())
             if (g.code_point == code_point && g.colour == colour) return true;
         return false;
     }
@@ -111,8 +111,8 @@ class MemoryViews : public ::testing::Test {
         return a && b && a->max.y <= b->min.y;
     }
 
-    AppState app = test::quiet_app();
-    testing::DrawnText drawn_;
+    AppState app = test_support::quiet_app();
+    test_support::DrawnText drawn_;
     ImVec2 rest_{1290, 890};
 };
 
@@ -192,7 +192,7 @@ TEST_F(ManagerWindow, ExpandAllOpensEveryHeaderOnceAndAHeaderClosedAfterwardsSta
 }
 
 TEST_F(ManagerWindow, ClickOnTheBinDeletesWithoutTuningAndClickOnTheRowRecalls) {
-    test::CommandProbe probe(app);
+    test_support::CommandProbe probe(app);
     ASSERT_TRUE(click_text("➕ Tout Déplier"));
     const auto chu = drawn_.find("CHU Canada (Standard)");
     ASSERT_TRUE(chu);
@@ -330,7 +330,7 @@ TEST_F(MemTab, HeadingsRowsAndTheHighlightWithinOneKilohertz) {
 }
 
 TEST_F(MemTab, ClickOnARowRecallsIt) {
-    test::CommandProbe probe(app);
+    test_support::CommandProbe probe(app);
     ASSERT_TRUE(click_text("CHU Canada (Standard)"));
     EXPECT_EQ(app.frequency, 3330000u);
     EXPECT_EQ(app.frequency_a, 3330000u);

@@ -16,7 +16,7 @@ namespace {
 
 class Cards : public ::testing::Test {
   protected:
-    testing::HeadlessImGui imgui_;
+    test_support::HeadlessImGui imgui_;
 
     // Draws `body` in a window `width` wide and checks the stacks around it.
     void draw_in_window(float width, const std::function<void()>& body) {

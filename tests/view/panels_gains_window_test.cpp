@@ -18,7 +18,7 @@ constexpr const char* kTitle = "Réglages Gains & Niveaux";
 
 class GainsWindow : public ::testing::Test {
   protected:
-    testing::HeadlessImGui imgui_;
+    test_support::HeadlessImGui imgui_;
 
     void SetUp() override {
         probe_.emplace(app_);
@@ -52,7 +52,7 @@ class GainsWindow : public ::testing::Test {
     }
 
     AppState app_;
-    std::optional<test::CommandProbe> probe_;
+    std::optional<test_support::CommandProbe> probe_;
 };
 
 TEST_F(GainsWindow, DragQueuesOneCommandPerChangedFrameCarryingThatFramesValue) {

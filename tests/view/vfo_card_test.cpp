@@ -29,7 +29,7 @@ constexpr float kCardWidth = 420.0f;
 
 class VfoCard : public ::testing::Test {
   protected:
-    testing::HeadlessImGui imgui_;
+    test_support::HeadlessImGui imgui_;
 
     void SetUp() override {
         ImGui::GetIO().KeyMap[ImGuiKey_Space] = kSpaceKey;
@@ -89,7 +89,7 @@ class VfoCard : public ::testing::Test {
     }
 
     AppState app;
-    std::optional<test::CommandProbe> probe_;
+    std::optional<test_support::CommandProbe> probe_;
 };
 
 TEST_F(VfoCard, ClickOnTheFirstDigitMakesTheStepTenMegahertz) {

@@ -6,8 +6,8 @@
 //
 // Each test runs its own Xvfb (chosen by -displayfd), so that tests run side by
 // side never share a screen, a pointer or the keyboard focus.
-#include "support/http_server.h"
 #include "gui/scope/palettes.h"
+#include "support/http_server.h"
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>
@@ -24,8 +24,8 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
-#include <memory>
 #include <map>
+#include <memory>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -577,8 +577,8 @@ std::unique_ptr<Program> program_with_schedule_at(const XServer& x, const fs::pa
 TEST_F(RealWindow, DownloadsTheScheduleAndShowsTheStationsNearTheFrequency) {
     const fs::path work = folder("eibi");
     std::ifstream schedule(fs::path(KESTRANE_TEST_DATA) / "eibi" / "sked-a25.csv", std::ios::binary);
-    kestrane::test::HttpServer server(kestrane::test::HttpServer::Reply::Body,
-                                      std::string(std::istreambuf_iterator<char>(schedule), {}));
+    kestrane::test_support::HttpServer server(kestrane::test_support::HttpServer::Reply::Body,
+                                              std::string(std::istreambuf_iterator<char>(schedule), {}));
     // 6150 kHz: "Rádio Saturno" is on the air all day, and other stations are near.
     store_setting(work, "frequency_a", "6150000");
     auto program = program_with_schedule_at(*x_, work, server.url());
@@ -619,7 +619,7 @@ TEST_F(RealWindow, DownloadsTheScheduleAndShowsTheStationsNearTheFrequency) {
 
 TEST_F(RealWindow, QuittingDuringADownloadNeitherHangsNorLosesTheSettings) {
     const fs::path work = folder("eibi-quit");
-    kestrane::test::HttpServer server(kestrane::test::HttpServer::Reply::Silent);
+    kestrane::test_support::HttpServer server(kestrane::test_support::HttpServer::Reply::Silent);
     store_setting(work, "frequency_a", "7100000");
     auto program = program_with_schedule_at(*x_, work, server.url());
     ASSERT_TRUE(program->shown(60s)) << program->log();

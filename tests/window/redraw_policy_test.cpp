@@ -168,7 +168,7 @@ ScopeRun stream_lines(bool shown, Clock::duration line_gap, int line_count) {
     Loop loop;
     loop.wake();
     loop.settle();
-    testing::RecordingTexture gpu;
+    test_support::RecordingTexture gpu;
     ScopeState scope;
     scope.image.assign(475 * 100 * 4, 0);
     scope.gpu = &gpu;
