@@ -5,6 +5,7 @@
 #include "gui/app/url_opener.h"
 #include "gui/view/fonts.h"
 #include "gui/view/panels.h"
+#include "support/counting_redraw.h"
 #include "view/drawn_text.h"
 #include "view/headless_imgui.h"
 
@@ -219,6 +220,27 @@ TEST_F(Frame, CardsGrowToTheirContent) {
         EXPECT_LE(w->ContentSize.y + 2 * padding, w->Size.y + 1.0f);
         EXPECT_GE(w->ContentSize.y + 2 * padding, w->Size.y - 1.0f);
     }
+}
+
+// A card drawn at a height its content no longer matches asks for another frame
+// (the window only redraws on demand); once every card has settled none is asked.
+TEST_F(Frame, ACardTakingANewHeightAsksForOneMoreFrameAndASettledPanelForNone) {
+    const auto redraw = std::make_shared<test_support::CountingRedraw>();
+    app.redraw = redraw;
+    frames(2); // the cards are measured for the first time
+    EXPECT_GE(redraw->count.load(), 1);
+    frames(3);
+    redraw->count = 0;
+    frames(3);
+    EXPECT_EQ(redraw->count.load(), 0) << "settled cards keep the loop awake";
+    app.transmitting = true; // four meters instead of one: the meters card grows
+    frames(2);
+    EXPECT_GE(redraw->count.load(), 1);
+    frames(3);
+    redraw->count = 0;
+    frames(3);
+    EXPECT_EQ(redraw->count.load(), 0);
+    EXPECT_FALSE(app.card_resized);
 }
 
 TEST_F(Frame, ThreeColumnsShareTheWidthLessTheGutters) {
