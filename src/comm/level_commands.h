@@ -30,6 +30,7 @@ struct LevelCommand {
     std::array<std::uint8_t, 4> address{};
     std::size_t address_size = 0;
     std::size_t command_index = 0; // of its command in RadioCommand
+    std::size_t event_index = 0;   // of its reply in RadioEvent
     RadioCommand (*command)(std::uint8_t level) = nullptr;
     RadioEvent (*event)(std::uint8_t level) = nullptr;
 
@@ -40,6 +41,7 @@ template <class Set, class Reply> constexpr LevelCommand level(std::initializer_
     LevelCommand l;
     for (std::uint8_t b : address) l.address[l.address_size++] = b;
     l.command_index = variant_index<RadioCommand, Set>();
+    l.event_index = variant_index<RadioEvent, Reply>();
     l.command = [](std::uint8_t v) -> RadioCommand { return Set{v}; };
     l.event = [](std::uint8_t v) -> RadioEvent { return Reply{v}; };
     return l;
@@ -64,6 +66,14 @@ template <class Set> constexpr std::size_t level_slot() {
     constexpr std::size_t index = variant_index<RadioCommand, Set>();
     for (std::size_t i = 0; i < kLevelCommands.size(); ++i)
         if (kLevelCommands[i].command_index == index) return i;
+    return kLevelCommands.size();
+}
+
+// Where a reply type stands in the table; the table's size if it is no level.
+template <class Reply> constexpr std::size_t level_reply_slot() {
+    constexpr std::size_t index = variant_index<RadioEvent, Reply>();
+    for (std::size_t i = 0; i < kLevelCommands.size(); ++i)
+        if (kLevelCommands[i].event_index == index) return i;
     return kLevelCommands.size();
 }
 

@@ -3,6 +3,7 @@
 #include "actions.h"
 #include "connection.h"
 #include "gui/scope/waterfall.h"
+#include "levels.h"
 
 #include <utility>
 
@@ -66,6 +67,16 @@ bool apply_meter(AppState& app, const ev::Meter& meter) {
     }
 }
 
+// A level reply goes to the field of the slider that sets the same level.
+template <class Reply> bool apply_level(AppState& app, const Reply& reply) {
+    constexpr std::size_t slot = civ::level_reply_slot<Reply>();
+    static_assert(slot < civ::kLevelCommands.size(), "an event that is no level has no handler");
+    for (const LevelControl& control : kLevelControls)
+        if (control.command == civ::kLevelCommands[slot].command)
+            return store(app.*control.level, reply.level);
+    return false;
+}
+
 bool apply_spectrum_line(AppState& app, const ev::SpectrumLine& line) {
     if (line.points.empty()) return false;
     push_line(app.scope, line.points);
@@ -90,15 +101,6 @@ bool apply_event(AppState& app, const RadioEvent& event, Clock::time_point now) 
                           [&](const ev::Split& e) { return store(app.split_active, e.on); },
                           [&](const ev::Meter& e) { return apply_meter(app, e); },
                           [&](const ev::Transmitting& e) { return store(app.transmitting, e.on); },
-                          [&](const ev::AfGain& e) { return store(app.af_gain, e.level); },
-                          [&](const ev::RfGain& e) { return store(app.rf_gain, e.level); },
-                          [&](const ev::Squelch& e) { return store(app.squelch, e.level); },
-                          [&](const ev::RfPower& e) { return store(app.rf_power, e.level); },
-                          [&](const ev::MicGain& e) { return store(app.mic_gain, e.level); },
-                          [&](const ev::CompLevel& e) { return store(app.comp_level, e.level); },
-                          [&](const ev::MonitorLevel& e) { return store(app.monitor_level, e.level); },
-                          [&](const ev::NbLevel& e) { return store(app.noise_blanker_level, e.level); },
-                          [&](const ev::NrLevel& e) { return store(app.noise_reduction_level, e.level); },
                           [&](const ev::Preamp& e) { return store(app.preamp, e.value); },
                           [&](const ev::Agc& e) { return store(app.agc, e.value); },
                           [&](const ev::Attenuator& e) { return store(app.attenuator, e.on); },
@@ -106,8 +108,8 @@ bool apply_event(AppState& app, const RadioEvent& event, Clock::time_point now) 
                           [&](const ev::NoiseBlanker& e) { return store(app.noise_blanker, e.on); },
                           [&](const ev::NoiseReduction& e) { return store(app.noise_reduction, e.on); },
                           [&](const ev::SpectrumLine& e) { return apply_spectrum_line(app, e); },
-                          [&](const ev::UsbAfLevel& e) { return store(app.usb_rx_level, e.level); },
-                          [&](const ev::UsbModLevel& e) { return store(app.usb_tx_level, e.level); },
+                          // The eleven levels, through the level table.
+                          [&](const auto& level) { return apply_level(app, level); },
                           // Handled by take_in once the channel is drained.
                           [&](const ev::LinkLost&) { return false; },
                       },
