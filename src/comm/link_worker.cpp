@@ -99,7 +99,7 @@ class Worker {
                 if constexpr (std::is_same_v<T, cmd::SwapVfo>) std::swap(data_flags_[0], data_flags_[1]);
                 if constexpr (std::is_same_v<T, cmd::EqualizeVfo>)
                     data_flags_[1 - selected_] = data_flags_[selected_];
-                if constexpr (std::is_same_v<T, cmd::SetPtt>) intake_.transmitting = c.on;
+                if constexpr (std::is_same_v<T, cmd::SetPtt>) intake_.transmitting = ptt_commanded_ = c.on;
             },
             command);
         // The radio's mode replies carry no data flag: they are read with the
@@ -113,9 +113,10 @@ class Worker {
         if (ctx_.redraw) ctx_.redraw->request_redraw();
     }
 
-    // A transmitter must not stay keyed because the link died under it.
+    // A transmitter must not stay keyed because the link died under it. A reply to a
+    // poll written before the key may have said "receiving" since: the last command counts too.
     void end_with(std::string text) {
-        if (intake_.transmitting)
+        if (intake_.transmitting || ptt_commanded_)
             ctx_.port->write(civ::command_frames(cmd::SetPtt{false}, last_filter_).front());
         send(ev::LinkLost{std::move(text)});
     }
@@ -129,6 +130,7 @@ class Worker {
     std::uint8_t last_filter_ = 1;
     std::array<bool, 2> data_flags_{}; // per VFO, as last commanded
     std::size_t selected_ = 0;
+    bool ptt_commanded_ = false; // the last PTT command keyed the transmitter
 };
 
 } // namespace

@@ -275,13 +275,26 @@ TEST(LinkWorker, ReadErrorIsSerialLossAndUnkeys) {
 }
 
 TEST(LinkWorker, SilenceWhileTransmittingUnkeys) {
-    Rig rig;
-    rig.send(cmd::SetPtt{true});
-    rig.start();
-    const auto lost = rig.wait_link_lost(8s);
-    ASSERT_TRUE(lost);
-    ASSERT_TRUE(rig.wait_ended(1s));
-    EXPECT_EQ(rig.port->writes().back().bytes, frame_of(cmd::SetPtt{false}));
+    struct Case {
+        const char* name;
+        Bytes last_reply; // the last the radio said before it fell silent
+    };
+    const Case cases[] = {
+        {"no reply at all", {}},
+        // The answer to a transmit-state poll written just before the key.
+        {"a stale \"receiving\"", {0xFE, 0xFE, 0xE0, 0x94, 0x1C, 0x00, 0x00, 0xFD}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Rig rig;
+        rig.send(cmd::SetPtt{true});
+        if (!c.last_reply.empty()) rig.port->feed(c.last_reply);
+        rig.start();
+        const auto lost = rig.wait_link_lost(8s);
+        ASSERT_TRUE(lost);
+        ASSERT_TRUE(rig.wait_ended(1s));
+        EXPECT_EQ(rig.port->writes().back().bytes, frame_of(cmd::SetPtt{false}));
+    }
 }
 
 TEST(LinkWorker, RedrawAfterEachEventSent) {
