@@ -64,11 +64,14 @@ void saw_exposure(GLFWwindow* window) {
 void on_refresh(GLFWwindow* window) {
     saw_exposure(window);
 }
-void on_framebuffer(GLFWwindow* window, int, int) {
+void on_framebuffer(GLFWwindow* window, int width, int height) {
     saw_exposure(window);
+    watch_of(window).framebuffer_width = width;
+    watch_of(window).framebuffer_height = height;
 }
-void on_iconify(GLFWwindow* window, int) {
+void on_iconify(GLFWwindow* window, int iconified) {
     saw_exposure(window);
+    watch_of(window).minimised = iconified != 0;
 }
 void on_scale(GLFWwindow* window, float, float) {
     saw_exposure(window);
@@ -130,6 +133,8 @@ std::optional<std::string> AppWindow::open(std::unique_ptr<AppWindow>& out, bool
 
     glfwSetWindowUserPointer(w->window_, &w->input_);
     install_callbacks(w->window_);
+    glfwGetFramebufferSize(w->window_, &w->input_.framebuffer_width, &w->input_.framebuffer_height);
+    w->input_.minimised = glfwGetWindowAttrib(w->window_, GLFW_ICONIFIED) != 0;
 
     IMGUI_CHECKVERSION();
     ImGui::CreateContext();
@@ -182,9 +187,7 @@ bool AppWindow::should_close() const {
 }
 
 bool AppWindow::iconified() const {
-    int width = 0, height = 0;
-    glfwGetFramebufferSize(window_, &width, &height);
-    return glfwGetWindowAttrib(window_, GLFW_ICONIFIED) != 0 || width <= 0 || height <= 0;
+    return input_.minimised || input_.framebuffer_width <= 0 || input_.framebuffer_height <= 0;
 }
 
 void AppWindow::wait_events(double seconds) {
@@ -217,9 +220,7 @@ void AppWindow::end_frame() {
         partial_->draw(*ImGui::GetDrawData(), textures, ground);
         return;
     }
-    int width = 0, height = 0;
-    glfwGetFramebufferSize(window_, &width, &height);
-    glViewport(0, 0, width, height);
+    glViewport(0, 0, input_.framebuffer_width, input_.framebuffer_height);
     glClearColor(ground.r, ground.g, ground.b, 1.0f);
     glClear(GL_COLOR_BUFFER_BIT);
     ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());

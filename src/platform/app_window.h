@@ -35,6 +35,9 @@ struct InputWatch {
     // The window's pixels may be gone (first show, expose, resize, iconify):
     // the next frame is drawn whole.
     bool exposed = true;
+    // Kept from the callbacks: asking the X server costs a round trip each time.
+    bool minimised = false;
+    int framebuffer_width = 0, framebuffer_height = 0;
     bool take_input() {
         const bool seen = input;
         input = false;

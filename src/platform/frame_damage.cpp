@@ -43,6 +43,37 @@ std::uint64_t name_key(const char* name) {
     return h;
 }
 
+template <class T> bool same_items(const ImVector<T>& now, const std::vector<T>& kept) {
+    return static_cast<std::size_t>(now.Size) == kept.size() &&
+           (kept.empty() || std::memcmp(now.Data, kept.data(), kept.size() * sizeof(T)) == 0);
+}
+
+bool same_commands(const ImVector<ImDrawCmd>& now, const std::vector<ImDrawCmd>& kept) {
+    if (static_cast<std::size_t>(now.Size) != kept.size()) return false;
+    for (std::size_t i = 0; i < kept.size(); ++i) {
+        const ImDrawCmd &a = now[static_cast<int>(i)], &b = kept[i];
+        // Field by field: the struct has padding.
+        if (a.ClipRect.x != b.ClipRect.x || a.ClipRect.y != b.ClipRect.y || a.ClipRect.z != b.ClipRect.z ||
+            a.ClipRect.w != b.ClipRect.w || a.TextureId != b.TextureId || a.VtxOffset != b.VtxOffset ||
+            a.IdxOffset != b.IdxOffset || a.ElemCount != b.ElemCount || a.UserCallback != b.UserCallback ||
+            a.UserCallbackData != b.UserCallbackData)
+            return false;
+    }
+    return true;
+}
+
+bool draws_updated_texture(const ImDrawList& list, std::span<const ImTextureID> updated) {
+    for (const ImDrawCmd& cmd : list.CmdBuffer)
+        if (std::find(updated.begin(), updated.end(), cmd.TextureId) != updated.end()) return true;
+    return false;
+}
+
+bool same_place(const DrawnFrame& a, const ImDrawData& frame, int width, int height) {
+    return a.width == width && a.height == height && a.origin.x == frame.DisplayPos.x &&
+           a.origin.y == frame.DisplayPos.y && a.scale.x == frame.FramebufferScale.x &&
+           a.scale.y == frame.FramebufferScale.y;
+}
+
 PixelBox whole(const DrawnFrame& frame) {
     return {0, 0, frame.width, frame.height};
 }
@@ -184,17 +215,6 @@ void add_list(const DrawnList& list, std::vector<PixelBox>& boxes) {
 
 } // namespace
 
-PixelBox intersect(const PixelBox& a, const PixelBox& b) {
-    PixelBox r{std::max(a.x0, b.x0), std::max(a.y0, b.y0), std::min(a.x1, b.x1), std::min(a.y1, b.y1)};
-    return r.empty() ? PixelBox{} : r;
-}
-
-PixelBox unite(const PixelBox& a, const PixelBox& b) {
-    if (a.empty()) return b;
-    if (b.empty()) return a;
-    return {std::min(a.x0, b.x0), std::min(a.y0, b.y0), std::max(a.x1, b.x1), std::max(a.y1, b.y1)};
-}
-
 int framebuffer_width(const ImDrawData& frame) {
     return static_cast<int>(clamp_coordinate(frame.DisplaySize.x * frame.FramebufferScale.x));
 }
@@ -218,16 +238,36 @@ PixelBox scissor_box(const ImVec4& clip, const ImDrawData& frame) {
     return intersect({x, fb_height - y_up - h, x + w, fb_height - y_up}, {0, 0, fb_width, fb_height});
 }
 
-DrawnFrame record_frame(const ImDrawData& frame, std::span<const ImTextureID> updated_textures) {
+DrawnFrame record_frame(const ImDrawData& frame, std::span<const ImTextureID> updated_textures,
+                        const DrawnFrame* before) {
     DrawnFrame out;
     out.width = framebuffer_width(frame);
     out.height = framebuffer_height(frame);
+    out.origin = frame.DisplayPos;
+    out.scale = frame.FramebufferScale;
     out.lists.reserve(static_cast<std::size_t>(std::max(0, frame.CmdListsCount)));
     const ImVec2 off = frame.DisplayPos, scale = frame.FramebufferScale;
+    const bool comparable = before && !before->opaque && same_place(*before, frame, out.width, out.height);
     for (int n = 0; n < frame.CmdListsCount; ++n) {
         const ImDrawList& list = *frame.CmdLists[n];
+        const std::uint64_t owner = name_key(list._OwnerName);
+        if (comparable && static_cast<std::size_t>(n) < before->lists.size()) {
+            const DrawnList& old = before->lists[static_cast<std::size_t>(n)];
+            if (old.owner == owner && same_items(list.VtxBuffer, old.vertices) &&
+                same_items(list.IdxBuffer, old.indices) && same_commands(list.CmdBuffer, old.commands) &&
+                !draws_updated_texture(list, updated_textures)) {
+                DrawnList& drawn = out.lists.emplace_back(old);
+                drawn.same_as = n;
+                // No texture under it changed this time.
+                for (DrawnTriangle& t : drawn.triangles) t.updated_texture = false;
+                continue;
+            }
+        }
         DrawnList& drawn = out.lists.emplace_back();
-        drawn.owner = name_key(list._OwnerName);
+        drawn.owner = owner;
+        drawn.vertices.assign(list.VtxBuffer.begin(), list.VtxBuffer.end());
+        drawn.indices.assign(list.IdxBuffer.begin(), list.IdxBuffer.end());
+        drawn.commands.assign(list.CmdBuffer.begin(), list.CmdBuffer.end());
         drawn.triangles.reserve(static_cast<std::size_t>(list.IdxBuffer.Size / 3));
         for (int c = 0; c < list.CmdBuffer.Size; ++c) {
             const ImDrawCmd& cmd = list.CmdBuffer[c];
@@ -297,6 +337,8 @@ std::vector<PixelBox> frame_damage(const DrawnFrame& previous, const DrawnFrame&
             continue;
         }
         previous_matched[static_cast<std::size_t>(partner[j])] = 1;
+        // Drew exactly what it drew before, at the same place: nothing to compare.
+        if (next.lists[j].same_as == partner[j]) continue;
         diff_lists(previous.lists[static_cast<std::size_t>(partner[j])], next.lists[j], boxes);
     }
     for (std::size_t i = 0; i < previous.lists.size(); ++i)

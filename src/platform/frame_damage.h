@@ -23,9 +23,18 @@ struct PixelBox {
     friend bool operator==(const PixelBox&, const PixelBox&) = default;
 };
 
-PixelBox intersect(const PixelBox& a, const PixelBox& b);
+inline PixelBox intersect(const PixelBox& a, const PixelBox& b) {
+    const PixelBox r{a.x0 > b.x0 ? a.x0 : b.x0, a.y0 > b.y0 ? a.y0 : b.y0, a.x1 < b.x1 ? a.x1 : b.x1,
+                     a.y1 < b.y1 ? a.y1 : b.y1};
+    return r.empty() ? PixelBox{} : r;
+}
 // The smallest box holding both (an empty box adds nothing).
-PixelBox unite(const PixelBox& a, const PixelBox& b);
+inline PixelBox unite(const PixelBox& a, const PixelBox& b) {
+    if (a.empty()) return b;
+    if (b.empty()) return a;
+    return {a.x0 < b.x0 ? a.x0 : b.x0, a.y0 < b.y0 ? a.y0 : b.y0, a.x1 > b.x1 ? a.x1 : b.x1,
+            a.y1 > b.y1 ? a.y1 : b.y1};
+}
 
 // The pixels the OpenGL 3 backend lets a command with this clip rectangle touch:
 // its own rounding, kept inside the framebuffer.
@@ -44,16 +53,26 @@ struct DrawnTriangle {
 struct DrawnList {
     std::uint64_t owner = 0; // the window it belongs to (a hash of its name)
     std::vector<DrawnTriangle> triangles;
+    // The list's draw data as given, to know it again unchanged in the next frame.
+    std::vector<ImDrawVert> vertices;
+    std::vector<ImDrawIdx> indices;
+    std::vector<ImDrawCmd> commands;
+    // The list at this place in the frame before, when it drew exactly the same; -1 else.
+    int same_as = -1;
 };
 
 struct DrawnFrame {
     int width = 0, height = 0;
+    ImVec2 origin, scale; // the draw data's DisplayPos and FramebufferScale
     // A frame the recording cannot follow (a draw callback): all of it is damage.
     bool opaque = false;
     std::vector<DrawnList> lists;
 };
 
-DrawnFrame record_frame(const ImDrawData& frame, std::span<const ImTextureID> updated_textures = {});
+// A list found unchanged in `before` (same place, same draw data, no texture
+// updated under it) takes its triangles from there instead of being read again.
+DrawnFrame record_frame(const ImDrawData& frame, std::span<const ImTextureID> updated_textures = {},
+                        const DrawnFrame* before = nullptr);
 
 // At most this many boxes come out; fewer, bigger boxes cost less to draw than
 // many small ones past this.

@@ -14,7 +14,7 @@ PartialRedraw::~PartialRedraw() {
 
 std::span<const PixelBox> PartialRedraw::draw(const ImDrawData& frame, std::span<const ImTextureID> updated,
                                               ClearColour background) {
-    DrawnFrame drawn = record_frame(frame, updated);
+    DrawnFrame drawn = record_frame(frame, updated, &previous_);
     // Clip rectangles are rewritten in whole pixels, which only a scale of one keeps exact.
     const bool unit_scale = frame.FramebufferScale.x == 1.0f && frame.FramebufferScale.y == 1.0f;
     if (!unit_scale) drawn.opaque = true;

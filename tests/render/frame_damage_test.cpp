@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <imgui.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <string>
@@ -52,6 +53,8 @@ class FrameDamage : public ::testing::Test {
     testing::HeadlessImGui imgui_{ImVec2(kWidth, kHeight), false};
 
     // One frame of `body`, recorded; the frames before let ImGui settle its layout.
+    // Recorded as the window does, from the last frame recorded here (its unchanged
+    // lists taken over), which must come to the same as reading every list again.
     DrawnFrame frame(const std::function<void()>& body, std::vector<ImTextureID> updated = {},
                      int settle = 0) {
         for (int i = 0; i <= settle; ++i) {
@@ -59,8 +62,22 @@ class FrameDamage : public ::testing::Test {
             body();
             ImGui::Render();
         }
-        return record_frame(*ImGui::GetDrawData(), updated);
+        const DrawnFrame fresh = record_frame(*ImGui::GetDrawData(), updated);
+        DrawnFrame recorded = record_frame(*ImGui::GetDrawData(), updated, &last_);
+        EXPECT_EQ(recorded.lists.size(), fresh.lists.size());
+        for (std::size_t n = 0; n < std::min(recorded.lists.size(), fresh.lists.size()); ++n) {
+            const auto &a = recorded.lists[n].triangles, &b = fresh.lists[n].triangles;
+            EXPECT_TRUE(std::equal(a.begin(), a.end(), b.begin(), b.end(),
+                                   [](const auto& x, const auto& y) {
+                                       return x.key == y.key && x.box == y.box &&
+                                              x.updated_texture == y.updated_texture;
+                                   }))
+                << "list " << n;
+        }
+        last_ = recorded;
+        return recorded;
     }
+    DrawnFrame last_;
 
     // A tool window at `at` with three lines; the item rectangle of each is kept.
     void window(const char* name, ImVec2 at, const std::string& first, const std::string& middle,
