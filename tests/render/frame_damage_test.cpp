@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -200,6 +201,37 @@ TEST_F(FrameDamage, NewSizeOrAFrameNotFollowedIsDamagedWhole) {
     DrawnFrame opaque = wider;
     opaque.opaque = true;
     EXPECT_EQ(frame_damage(wider, opaque), (std::vector<PixelBox>{{0, 0, kWidth + 10, kHeight}}));
+}
+
+// Draw data no frame should hold (an index past the vertices, coordinates that are
+// not numbers or far off): recorded without reading out of bounds, and a frame
+// that cannot be followed is redrawn whole.
+TEST(RecordFrame, MalformedDrawDataIsRecordedSafely) {
+    ImDrawList list(nullptr);
+    list._OwnerName = "liste";
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    for (const ImVec2 pos : {ImVec2(10, 10), ImVec2(nan, 20), ImVec2(1e30f, -1e30f), ImVec2(30, 40)})
+        list.VtxBuffer.push_back(ImDrawVert{pos, ImVec2(0, 0), 0xffffffff});
+    for (const ImDrawIdx i : {0, 1, 2, 0, 2, 3, 0, 3, 9}) list.IdxBuffer.push_back(i);
+    ImDrawCmd cmd;
+    cmd.ClipRect = ImVec4(nan, 0, 1e30f, 100);
+    cmd.ElemCount = 9;
+    list.CmdBuffer.push_back(cmd);
+    cmd.ClipRect = ImVec4(0, 0, 100, 100);
+    cmd.IdxOffset = 3;
+    cmd.ElemCount = 1000; // past the end of the indices
+    list.CmdBuffer.push_back(cmd);
+    ImDrawList* lists[] = {&list};
+    ImDrawData data;
+    data.Valid = true;
+    data.CmdLists = lists;
+    data.CmdListsCount = 1;
+    data.DisplaySize = ImVec2(100, 100);
+    data.FramebufferScale = ImVec2(1, 1);
+    const DrawnFrame frame = record_frame(data);
+    EXPECT_TRUE(frame.opaque) << "an index past the vertices";
+    for (const DrawnTriangle& t : frame.lists[0].triangles) EXPECT_TRUE(inside(t.box, PixelBox{0, 0, 100, 100}));
+    EXPECT_EQ(frame_damage(frame, frame), (std::vector<PixelBox>{{0, 0, 100, 100}}));
 }
 
 // The backend's own rounding of clip rectangles, fractions and edges included.

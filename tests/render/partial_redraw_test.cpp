@@ -9,6 +9,7 @@
 #include "gui/view/panels.h"
 #include "platform/app_window.h"
 #include "platform/partial_redraw.h"
+#include "support/isolated.h"
 #include "support/x_server.h"
 
 #include <GL/gl.h>
@@ -258,22 +259,28 @@ class DamagedFrames : public ::testing::Test {
     }
 };
 
+// In a child process: Mesa's driver, unloaded at its exit, leaves blocks the leak
+// checker would report (the damage code is leak-checked by the headless tests).
 TEST_F(DamagedFrames, EveryFrameShowsWhatAWholeRedrawShows) {
-    open(false);
-    ASSERT_EQ(window_->redraw_path(), RedrawPath::damaged) << "Mesa's GLX_MESA_copy_sub_buffer not found";
-    operator_sequence();
-    EXPECT_GT(frames_, 50);
+    test::isolated([&] {
+        open(false);
+        ASSERT_EQ(window_->redraw_path(), RedrawPath::damaged) << "Mesa's GLX_MESA_copy_sub_buffer not found";
+        operator_sequence();
+        EXPECT_GT(frames_, 50);
+    });
 }
 
 // The reference itself: the whole-window path shows the same as the offscreen buffer.
 TEST_F(DamagedFrames, WholeFramesAreTheReference) {
-    open(true);
-    ASSERT_EQ(window_->redraw_path(), RedrawPath::whole);
-    frames(3, "whole frames");
-    link_.emplace(app_);
-    app_.meter_s = 120;
-    app_.show_comm_window = true;
-    frames(3, "whole frames, connected");
+    test::isolated([&] {
+        open(true);
+        ASSERT_EQ(window_->redraw_path(), RedrawPath::whole);
+        frames(3, "whole frames");
+        link_.emplace(app_);
+        app_.meter_s = 120;
+        app_.show_comm_window = true;
+        frames(3, "whole frames, connected");
+    });
 }
 
 } // namespace
