@@ -50,10 +50,14 @@ int main(int argc, char** argv) {
     app.data_folder = data_folder.folder.string();
 
     std::unique_ptr<AppWindow> window;
-    if (auto error = AppWindow::open(window)) {
+    if (auto error = AppWindow::open(window, line.full_redraw)) {
         std::fprintf(stderr, "Kestrane : %s\n", error->c_str());
         return 1;
     }
+    std::printf("Kestrane : %s\n", window->redraw_path() == RedrawPath::damaged
+                                       ? "rendu des seules zones modifiées (GLX_MESA_copy_sub_buffer)"
+                                       : "rendu de la fenêtre entière à chaque image");
+    std::fflush(stdout);
     signals.on_signal([wake = window->wake()] { wake->wake(); });
 
     app.redraw = window->wake();

@@ -21,6 +21,9 @@ class RedrawRequester {
   public:
     virtual ~RedrawRequester() = default;
     virtual void request_redraw() = 0;
+    // Polled values arrived: the window may take them in at its next frame
+    // instead of waking for each.
+    virtual void report_news() { request_redraw(); }
 };
 
 struct Link {

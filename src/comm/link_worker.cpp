@@ -109,8 +109,15 @@ class Worker {
     }
 
     void send(RadioEvent event) {
+        // A scope line has a frame of its own; a lost link ends the session.
+        const bool urgent =
+            std::holds_alternative<ev::SpectrumLine>(event) || std::holds_alternative<ev::LinkLost>(event);
         if (!ctx_.events.send(std::move(event))) return;
-        if (ctx_.redraw) ctx_.redraw->request_redraw();
+        if (!ctx_.redraw) return;
+        if (urgent)
+            ctx_.redraw->request_redraw();
+        else
+            ctx_.redraw->report_news();
     }
 
     // A transmitter must not stay keyed because the link died under it. A reply to a

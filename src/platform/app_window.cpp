@@ -4,13 +4,17 @@
 #include "gui/app/keys.h"
 #include "gui/view/fonts.h"
 #include "gui/view/panels.h"
+#include "partial_redraw.h"
 
 #include <GLFW/glfw3.h>
 #include <backends/imgui_impl_glfw.h>
 #include <backends/imgui_impl_opengl3.h>
 #include <imgui.h>
 
+#include <cstdint>
 #include <cstdio>
+#include <utility>
+#include <vector>
 
 namespace kestrane {
 namespace {
@@ -52,17 +56,28 @@ void on_char(GLFWwindow* window, unsigned int) {
 void on_cursor(GLFWwindow* window, double, double) {
     saw_input(window);
 }
+// These may have lost the window's pixels.
+void saw_exposure(GLFWwindow* window) {
+    watch_of(window).input = true;
+    watch_of(window).exposed = true;
+}
 void on_refresh(GLFWwindow* window) {
-    saw_input(window);
+    saw_exposure(window);
 }
-void on_framebuffer(GLFWwindow* window, int, int) {
-    saw_input(window);
+void on_framebuffer(GLFWwindow* window, int width, int height) {
+    saw_exposure(window);
+    watch_of(window).framebuffer_width = width;
+    watch_of(window).framebuffer_height = height;
 }
-void on_iconify(GLFWwindow* window, int) {
-    saw_input(window);
+void on_iconify(GLFWwindow* window, int iconified) {
+    saw_exposure(window);
+    watch_of(window).minimised = iconified != 0;
 }
 void on_scale(GLFWwindow* window, float, float) {
-    saw_input(window);
+    saw_exposure(window);
+}
+void on_moved(GLFWwindow* window, int, int) {
+    saw_exposure(window);
 }
 
 void install_callbacks(GLFWwindow* window) {
@@ -77,6 +92,7 @@ void install_callbacks(GLFWwindow* window) {
     glfwSetFramebufferSizeCallback(window, on_framebuffer);
     glfwSetWindowIconifyCallback(window, on_iconify);
     glfwSetWindowContentScaleCallback(window, on_scale);
+    glfwSetWindowPosCallback(window, on_moved);
 }
 
 struct ContextVersion {
@@ -89,7 +105,7 @@ constexpr ContextVersion kVersions[] = {{3, 3, true, "#version 330 core"}, {3, 0
 
 } // namespace
 
-std::optional<std::string> AppWindow::open(std::unique_ptr<AppWindow>& out) {
+std::optional<std::string> AppWindow::open(std::unique_ptr<AppWindow>& out, bool whole_frames) {
     std::unique_ptr<AppWindow> w(new AppWindow());
     glfwSetErrorCallback(report_glfw_error);
     if (!glfwInit()) return "impossible d'initialiser GLFW (pas d'affichage ?)";
@@ -117,6 +133,8 @@ std::optional<std::string> AppWindow::open(std::unique_ptr<AppWindow>& out) {
 
     glfwSetWindowUserPointer(w->window_, &w->input_);
     install_callbacks(w->window_);
+    glfwGetFramebufferSize(w->window_, &w->input_.framebuffer_width, &w->input_.framebuffer_height);
+    w->input_.minimised = glfwGetWindowAttrib(w->window_, GLFW_ICONIFIED) != 0;
 
     IMGUI_CHECKVERSION();
     ImGui::CreateContext();
@@ -134,6 +152,9 @@ std::optional<std::string> AppWindow::open(std::unique_ptr<AppWindow>& out) {
     w->gl_backend_ready_ = true;
 
     w->waterfall_texture_ = std::make_unique<GlWaterfallTexture>();
+    if (!whole_frames)
+        if (auto sub_buffer = GlxSubBuffer::find())
+            w->partial_ = std::make_unique<PartialRedraw>(*sub_buffer);
     w->wake_->open();
     out = std::move(w);
     return std::nullopt;
@@ -153,6 +174,7 @@ AppWindow::~AppWindow() {
         input_.app->scope.texture.reset();
     }
     waterfall_texture_.reset();
+    partial_.reset();
     if (gl_backend_ready_) ImGui_ImplOpenGL3_Shutdown();
     if (glfw_backend_ready_) ImGui_ImplGlfw_Shutdown();
     if (imgui_ready_) ImGui::DestroyContext();
@@ -165,9 +187,7 @@ bool AppWindow::should_close() const {
 }
 
 bool AppWindow::iconified() const {
-    int width = 0, height = 0;
-    glfwGetFramebufferSize(window_, &width, &height);
-    return glfwGetWindowAttrib(window_, GLFW_ICONIFIED) != 0 || width <= 0 || height <= 0;
+    return input_.minimised || input_.framebuffer_width <= 0 || input_.framebuffer_height <= 0;
 }
 
 void AppWindow::wait_events(double seconds) {
@@ -189,12 +209,19 @@ void AppWindow::begin_frame() {
 
 void AppWindow::end_frame() {
     ImGui::Render();
-    int width = 0, height = 0;
-    glfwGetFramebufferSize(window_, &width, &height);
-    glViewport(0, 0, width, height);
     // The main panel's ground (the panel draws none of its own).
-    glClearColor(kMainPanelBackground.r / 255.0f, kMainPanelBackground.g / 255.0f,
-                 kMainPanelBackground.b / 255.0f, 1.0f);
+    const ClearColour ground{kMainPanelBackground.r / 255.0f, kMainPanelBackground.g / 255.0f,
+                             kMainPanelBackground.b / 255.0f};
+    const std::optional<unsigned int> changed = waterfall_texture_->take_changed();
+    if (partial_) {
+        if (std::exchange(input_.exposed, false)) partial_->invalidate();
+        std::vector<ImTextureID> textures;
+        if (changed) textures.push_back(reinterpret_cast<ImTextureID>(static_cast<std::intptr_t>(*changed)));
+        partial_->draw(*ImGui::GetDrawData(), textures, ground);
+        return;
+    }
+    glViewport(0, 0, input_.framebuffer_width, input_.framebuffer_height);
+    glClearColor(ground.r, ground.g, ground.b, 1.0f);
     glClear(GL_COLOR_BUFFER_BIT);
     ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
     glfwSwapBuffers(window_);

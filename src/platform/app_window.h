@@ -15,6 +15,13 @@ struct GLFWwindow;
 namespace kestrane {
 
 class GlWaterfallTexture;
+class PartialRedraw;
+
+// How frames reach the screen, chosen when the window opens.
+enum class RedrawPath {
+    whole,   // clear, draw everything, swap
+    damaged, // draw and show only what changed since the last frame
+};
 
 inline constexpr int kWindowWidth = 1300;
 inline constexpr int kWindowHeight = 900;
@@ -25,6 +32,12 @@ inline constexpr int kWindowMinHeight = 600;
 struct InputWatch {
     AppState* app = nullptr; // for the focus loss
     bool input = false;
+    // The window's pixels may be gone (first show, expose, resize, iconify):
+    // the next frame is drawn whole.
+    bool exposed = true;
+    // Kept from the callbacks: asking the X server costs a round trip each time.
+    bool minimised = false;
+    int framebuffer_width = 0, framebuffer_height = 0;
     bool take_input() {
         const bool seen = input;
         input = false;
@@ -34,8 +47,9 @@ struct InputWatch {
 
 class AppWindow {
   public:
-    // Opens the window, or returns the reason it could not.
-    static std::optional<std::string> open(std::unique_ptr<AppWindow>& out);
+    // Opens the window, or returns the reason it could not. Frames are drawn
+    // where they changed when the driver allows it, unless `whole_frames`.
+    static std::optional<std::string> open(std::unique_ptr<AppWindow>& out, bool whole_frames = false);
     ~AppWindow();
     AppWindow(const AppWindow&) = delete;
     AppWindow& operator=(const AppWindow&) = delete;
@@ -43,6 +57,7 @@ class AppWindow {
     GLFWwindow* handle() const { return window_; }
     const std::shared_ptr<WakeRequester>& wake() const { return wake_; }
     InputWatch& input() { return input_; }
+    RedrawPath redraw_path() const { return partial_ ? RedrawPath::damaged : RedrawPath::whole; }
 
     // The focus callback unkeys a transmitter held by Space on this record; its
     // waterfall uploads into this window's texture until the window goes.
@@ -73,6 +88,7 @@ class AppWindow {
     std::shared_ptr<WakeRequester> wake_ = std::make_shared<WakeRequester>();
     InputWatch input_;
     std::unique_ptr<GlWaterfallTexture> waterfall_texture_;
+    std::unique_ptr<PartialRedraw> partial_;
 };
 
 } // namespace kestrane

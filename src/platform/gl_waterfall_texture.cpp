@@ -2,6 +2,8 @@
 
 #include <GLFW/glfw3.h>
 
+#include <utility>
+
 namespace kestrane {
 namespace {
 
@@ -41,6 +43,7 @@ void GlWaterfallTexture::release() {
 
 std::optional<unsigned int> GlWaterfallTexture::upload(const std::uint8_t* rgba, int width, int height) {
     if (width <= 0 || height <= 0) return std::nullopt;
+    changed_ = true;
     clear_gl_errors();
     // Rows of 4-byte pixels are always 4-byte aligned, as the unpack state expects by default.
     if (name_ != 0 && width == width_ && height == height_) {
@@ -69,6 +72,11 @@ std::optional<unsigned int> GlWaterfallTexture::upload(const std::uint8_t* rgba,
     }
     width_ = width;
     height_ = height;
+    return name_;
+}
+
+std::optional<unsigned int> GlWaterfallTexture::take_changed() {
+    if (!std::exchange(changed_, false) || name_ == 0) return std::nullopt;
     return name_;
 }
 

@@ -15,6 +15,8 @@ class GlWaterfallTexture final : public WaterfallTexture {
     GlWaterfallTexture& operator=(const GlWaterfallTexture&) = delete;
 
     std::optional<unsigned int> upload(const std::uint8_t* rgba, int width, int height) override;
+    // The texture's name when it changed since the last call: what it shows must be drawn again.
+    std::optional<unsigned int> take_changed();
 
   private:
     void release();
@@ -22,6 +24,7 @@ class GlWaterfallTexture final : public WaterfallTexture {
     unsigned int name_ = 0;
     int width_ = 0;
     int height_ = 0;
+    bool changed_ = false;
 };
 
 } // namespace kestrane

@@ -2,7 +2,13 @@
 
 #include <GLFW/glfw3.h>
 
+#include <utility>
+
 namespace kestrane {
+
+WakeRequester::WakeRequester(std::function<void()> post)
+    : window_thread_(std::this_thread::get_id()),
+      post_(post ? std::move(post) : [] { glfwPostEmptyEvent(); }) {}
 
 void WakeRequester::request_redraw() {
     if (std::this_thread::get_id() == window_thread_) own_request_.store(true);
@@ -12,7 +18,19 @@ void WakeRequester::request_redraw() {
 void WakeRequester::wake() {
     // glfwPostEmptyEvent is thread-safe, but not once glfwTerminate has begun.
     std::lock_guard lock(mutex_);
-    if (open_) glfwPostEmptyEvent();
+    if (open_) post_();
+}
+
+void WakeRequester::report_news() {
+    // The news first, then the look at whether it may wake: a loop that arms the
+    // wake-up at the same moment sees the news instead (both are sequentially consistent).
+    news_.store(true);
+    if (news_wakes_.exchange(false)) wake();
+}
+
+bool WakeRequester::news_wakes(bool wanted) {
+    news_wakes_.store(wanted);
+    return !(wanted && news_.load());
 }
 
 void WakeRequester::open() {

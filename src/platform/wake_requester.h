@@ -1,12 +1,16 @@
 // Redraw requests from any thread, as glfwPostEmptyEvent wake-ups. A request
-// from another thread (the link worker, the EiBi download) only wakes the loop,
-// which then looks at what arrived; a request from the window thread itself
-// means its own code changed the state, and always draws a frame.
+// from another thread (the link worker, the EiBi download, the CAT port) only
+// wakes the loop, which then looks at what arrived; a request from the window
+// thread itself means its own code changed the state, and always draws a frame.
+// News of polled values wakes the loop only while it waits for none: when a
+// frame is already due at a set time it takes the news in then, and is not
+// woken for each of the many replies a second in between.
 #pragma once
 
 #include "comm/link.h"
 
 #include <atomic>
+#include <functional>
 #include <mutex>
 #include <thread>
 
@@ -14,9 +18,17 @@ namespace kestrane {
 
 class WakeRequester final : public RedrawRequester {
   public:
-    WakeRequester() : window_thread_(std::this_thread::get_id()) {}
+    // `post` wakes the loop (tests count the calls).
+    explicit WakeRequester(std::function<void()> post = {});
 
     void request_redraw() override;
+    void report_news() override;
+
+    // Given before each wait: whether news is to wake the loop. False when news
+    // came since the last take_news, so the loop must look before it sleeps.
+    bool news_wakes(bool wanted);
+    // True once after news came.
+    bool take_news() { return news_.exchange(false); }
 
     // Wakes the loop without asking for a frame (signals).
     void wake();
@@ -31,7 +43,10 @@ class WakeRequester final : public RedrawRequester {
 
   private:
     const std::thread::id window_thread_;
+    const std::function<void()> post_;
     std::atomic<bool> own_request_{false};
+    std::atomic<bool> news_{false};
+    std::atomic<bool> news_wakes_{true};
     std::mutex mutex_;
     bool open_ = false;
 };

@@ -44,12 +44,17 @@ void run_window_loop(AppWindow& window, AppState& app, const QuitSignals& signal
             // An iconified window owes nothing until it is shown again (an event).
             auto sleep = until_next_minute(SystemClock::now());
             if (!window.iconified()) sleep = std::min(sleep, policy.sleep_for(RedrawPolicy::Clock::now()));
+            // A frame already due takes in the news when it comes; until then the
+            // replies need not wake the loop one by one.
+            const bool news_wakes = window.iconified() || !policy.change_pending();
+            if (!window.wake()->news_wakes(news_wakes)) sleep = sleep.zero();
             window.wait_events(std::chrono::duration<double>(sleep).count());
             if (done()) break;
         }
         first = false;
 
         WakeUp wake;
+        window.wake()->take_news();
         wake.input = window.input().take_input();
         const Intake intake = take_in(app);
         // The shared CAT port answers from what was just taken in.

@@ -74,6 +74,7 @@ TEST(DataFolder, CommandLineOptions) {
         bool help, version;
         std::optional<std::string> data_dir;
         bool error;
+        bool full_redraw = false;
     };
     const Case cases[] = {
         {{}, false, false, {}, false},
@@ -88,6 +89,9 @@ TEST(DataFolder, CommandLineOptions) {
         {{"--colour"}, false, false, {}, true},
         {{"memories.db"}, false, false, {}, true},
         {{"--version", "--bogus"}, false, true, {}, true},
+        {{"--full-redraw"}, false, false, {}, false, true},
+        {{"--full-redraw", "--data-dir", "d"}, false, false, "d", false, true},
+        {{"--full-redraw=1"}, false, false, {}, true},
     };
     for (const Case& c : cases) {
         std::string joined;
@@ -98,6 +102,7 @@ TEST(DataFolder, CommandLineOptions) {
         EXPECT_EQ(line.version, c.version);
         EXPECT_EQ(line.data_dir, c.data_dir);
         EXPECT_EQ(line.error.has_value(), c.error);
+        EXPECT_EQ(line.full_redraw, c.full_redraw);
     }
     EXPECT_EQ(version_text(), "Kestrane 15.02.0\n");
 }

@@ -6,6 +6,7 @@
 #include "gui/view/fonts.h"
 #include "gui/view/panels.h"
 #include "support/counting_redraw.h"
+#include "support/isolated.h"
 #include "view/drawn_text.h"
 #include "view/headless_imgui.h"
 
@@ -42,27 +43,7 @@ void log_error(void*, const char* fmt, ...) {
     error_log.emplace_back(text);
 }
 
-// Runs `body` in a child process: an ImGui assertion aborts the child only, and
-// shows here as a failure of this test.
-void isolated(const std::function<void()>& body) {
-    std::fflush(stdout);
-    std::fflush(stderr);
-    const pid_t pid = fork();
-    ASSERT_GE(pid, 0);
-    if (pid == 0) {
-        body();
-        std::fflush(stdout);
-        std::fflush(stderr);
-        _exit(::testing::Test::HasFailure() ? 1 : 0);
-    }
-    int status = 0;
-    ASSERT_EQ(waitpid(pid, &status, 0), pid);
-    if (WIFSIGNALED(status))
-        ADD_FAILURE() << "the frame died with signal " << WTERMSIG(status)
-                      << " (an ImGui assertion? see above)";
-    else
-        EXPECT_EQ(WEXITSTATUS(status), 0) << "failures in the frames drawn (see above)";
-}
+using test_support::isolated;
 
 class Frame : public ::testing::Test {
   protected:

@@ -21,6 +21,8 @@ CommandLine parse_command_line(std::span<const std::string_view> args) {
             line.help = true;
         } else if (arg == "--version") {
             line.version = true;
+        } else if (arg == "--full-redraw") {
+            line.full_redraw = true;
         } else if (arg == kDataDirOption || arg.starts_with("--data-dir=")) {
             std::string_view value;
             if (arg == kDataDirOption) {
@@ -46,11 +48,13 @@ CommandLine parse_command_line(std::span<const std::string_view> args) {
 }
 
 std::string usage_text() {
-    return "Utilisation : kestrane [--data-dir DOSSIER]\n"
+    return "Utilisation : kestrane [--data-dir DOSSIER] [--full-redraw]\n"
            "Panneau de commande de l'Icom IC-7300 (CI-V sur port série).\n"
            "\n"
            "  --data-dir DOSSIER  garde memories.db, info.txt et les autres fichiers dans DOSSIER\n"
            "                      (créé s'il n'existe pas)\n"
+           "  --full-redraw       redessine toute la fenêtre à chaque image, au lieu des seules\n"
+           "                      zones modifiées (pour comparer)\n"
            "  --help              affiche cette aide et quitte\n"
            "  --version           affiche la version et quitte\n"
            "\n"

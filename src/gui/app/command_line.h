@@ -1,4 +1,4 @@
-// The program's few options: --help, --version and --data-dir.
+// The program's few options: --help, --version, --data-dir and --full-redraw.
 #pragma once
 
 #include <optional>
@@ -12,6 +12,8 @@ struct CommandLine {
     bool help = false;
     bool version = false;
     std::optional<std::string> data_dir;
+    // Every frame drawn whole, even where only its changes could be (for comparison).
+    bool full_redraw = false;
     // A French text when the line cannot be used; the program then stops.
     std::optional<std::string> error;
 };

@@ -1,0 +1,88 @@
+// What a frame changes on screen. A frame is recorded as its triangles in drawing
+// order, each with the pixels it can touch (as the OpenGL backend clips it) and a
+// key of everything that decides its colours. Two frames differ only where the
+// triangles of one are not matched, in order, by equal triangles of the other: a
+// pixel outside those triangles is drawn by the same triangles in the same order,
+// so it keeps its colour. Textures updated in place (the waterfall) damage every
+// triangle that samples them.
+#pragma once
+
+#include <imgui.h>
+
+#include <cstdint>
+#include <span>
+#include <vector>
+
+namespace kestrane {
+
+// Pixels [x0, x1) x [y0, y1), rows counted from the top of the framebuffer.
+struct PixelBox {
+    int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+    bool empty() const { return x1 <= x0 || y1 <= y0; }
+    long long area() const { return empty() ? 0 : static_cast<long long>(x1 - x0) * (y1 - y0); }
+    friend bool operator==(const PixelBox&, const PixelBox&) = default;
+};
+
+inline PixelBox intersect(const PixelBox& a, const PixelBox& b) {
+    const PixelBox r{a.x0 > b.x0 ? a.x0 : b.x0, a.y0 > b.y0 ? a.y0 : b.y0, a.x1 < b.x1 ? a.x1 : b.x1,
+                     a.y1 < b.y1 ? a.y1 : b.y1};
+    return r.empty() ? PixelBox{} : r;
+}
+// The smallest box holding both (an empty box adds nothing).
+inline PixelBox unite(const PixelBox& a, const PixelBox& b) {
+    if (a.empty()) return b;
+    if (b.empty()) return a;
+    return {a.x0 < b.x0 ? a.x0 : b.x0, a.y0 < b.y0 ? a.y0 : b.y0, a.x1 > b.x1 ? a.x1 : b.x1,
+            a.y1 > b.y1 ? a.y1 : b.y1};
+}
+
+// The pixels the OpenGL 3 backend lets a command with this clip rectangle touch:
+// its own rounding, kept inside the framebuffer.
+PixelBox scissor_box(const ImVec4& clip, const ImDrawData& frame);
+int framebuffer_width(const ImDrawData& frame);
+int framebuffer_height(const ImDrawData& frame);
+
+struct DrawnTriangle {
+    std::uint64_t key = 0;
+    PixelBox box;                  // never empty: a triangle that draws nothing is left out
+    std::uint32_t command = 0;     // in its list's CmdBuffer
+    std::uint32_t first_index = 0; // in its list's IdxBuffer
+    bool updated_texture = false;  // samples a texture changed since the last frame
+};
+
+struct DrawnList {
+    std::uint64_t owner = 0; // the window it belongs to (a hash of its name)
+    std::vector<DrawnTriangle> triangles;
+    // The list's draw data as given, to know it again unchanged in the next frame.
+    std::vector<ImDrawVert> vertices;
+    std::vector<ImDrawIdx> indices;
+    std::vector<ImDrawCmd> commands;
+    // The list at this place in the frame before, when it drew exactly the same; -1 else.
+    int same_as = -1;
+};
+
+struct DrawnFrame {
+    int width = 0, height = 0;
+    ImVec2 origin, scale; // the draw data's DisplayPos and FramebufferScale
+    // A frame the recording cannot follow (a draw callback): all of it is damage.
+    bool opaque = false;
+    std::vector<DrawnList> lists;
+};
+
+// A list found unchanged in `before` (same place, same draw data, no texture
+// updated under it) takes its triangles from there instead of being read again.
+DrawnFrame record_frame(const ImDrawData& frame, std::span<const ImTextureID> updated_textures = {},
+                        const DrawnFrame* before = nullptr);
+
+// At most this many boxes come out; fewer, bigger boxes cost less to draw than
+// many small ones past this.
+inline constexpr std::size_t kMaxDamageBoxes = 4;
+
+// The boxes to redraw so that `next` shows over `previous`: empty when nothing
+// changed, the whole framebuffer when the sizes differ.
+std::vector<PixelBox> frame_damage(const DrawnFrame& previous, const DrawnFrame& next);
+
+// Joins overlapping or close boxes, then the cheapest pairs, down to `max_boxes`.
+std::vector<PixelBox> merge_boxes(std::vector<PixelBox> boxes, std::size_t max_boxes = kMaxDamageBoxes);
+
+} // namespace kestrane
