@@ -8,6 +8,7 @@
 // side never share a screen, a pointer or the keyboard focus.
 #include "gui/scope/palettes.h"
 #include "support/http_server.h"
+#include "support/sim_radio.h"
 #include "support/x_server.h"
 
 #include <gtest/gtest.h>
@@ -163,79 +164,17 @@ class Program : public Child {
     std::string window_;
 };
 
-// The simulated IC-7300 on a pseudo-terminal, logging every frame it receives.
-class Radio : public Child {
-  public:
-    explicit Radio(fs::path log) : log_(std::move(log)) {
-        int to_sim[2], from_sim[2];
-        if (pipe(to_sim) != 0 || pipe(from_sim) != 0) return;
-        pid_ = fork();
-        if (pid_ == 0) {
-            dup2(to_sim[0], STDIN_FILENO);
-            dup2(from_sim[1], STDOUT_FILENO);
-            close(to_sim[1]);
-            close(from_sim[0]);
-            execl(KESTRANE_SIM_PATH, KESTRANE_SIM_PATH, "--log", log_.c_str(), static_cast<char*>(nullptr));
-            _exit(127);
-        }
-        close(to_sim[0]);
-        close(from_sim[1]);
-        input_ = to_sim[1];
-        output_ = from_sim[0];
-        char c;
-        while (read(output_, &c, 1) == 1 && c != '\n') pty_ += c;
-    }
-    ~Radio() {
-        if (input_ >= 0) close(input_); // the radio ends with its input
-        wait_exit(10s);
-        if (output_ >= 0) close(output_);
-    }
-    const std::string& pty() const { return pty_; }
+using Radio = kestrane::test_support::SimRadio;
 
-    // The answer to its "state" command, key -> value.
-    std::map<std::string, std::string> state() {
-        const std::string command = "state\n";
-        if (write(input_, command.data(), command.size()) != static_cast<ssize_t>(command.size())) return {};
-        std::string line;
-        for (char c; read(output_, &c, 1) == 1;) {
-            if (c != '\n') {
-                line += c;
-                continue;
-            }
-            if (line.rfind("state ", 0) == 0) break;
-            line.clear();
-        }
-        std::map<std::string, std::string> values;
-        std::istringstream words(line);
-        for (std::string word; words >> word;)
-            if (const auto eq = word.find('='); eq != std::string::npos)
-                values.emplace(word.substr(0, eq), word.substr(eq + 1));
-        return values;
-    }
-
-    // Frames received so far, one per line.
-    std::vector<std::string> frames() const {
-        std::vector<std::string> lines;
-        std::ifstream in(log_);
-        for (std::string line; std::getline(in, line);) lines.push_back(line);
-        return lines;
-    }
-    // Index of the first frame at or after `from` ending with `tail`.
-    std::optional<std::size_t> find(const std::string& tail, std::size_t from = 0) const {
-        const auto lines = frames();
-        for (std::size_t i = from; i < lines.size(); ++i)
-            if (lines[i].size() >= tail.size() &&
-                lines[i].compare(lines[i].size() - tail.size(), tail.size(), tail) == 0)
-                return i;
-        return std::nullopt;
-    }
-
-  private:
-    fs::path log_;
-    std::string pty_;
-    int input_ = -1;
-    int output_ = -1;
-};
+// Index of the first frame the radio received at or after `from` ending with `tail`.
+std::optional<std::size_t> find_frame(const Radio& radio, const std::string& tail, std::size_t from = 0) {
+    const auto frames = radio.frames();
+    for (std::size_t i = from; i < frames.size(); ++i)
+        if (frames[i].size() >= tail.size() &&
+            frames[i].compare(frames[i].size() - tail.size(), tail.size(), tail) == 0)
+            return i;
+    return std::nullopt;
+}
 
 const std::string kPttOn = "94 E0 1C 00 01 FD";
 const std::string kPttOff = "94 E0 1C 00 00 FD";
@@ -380,9 +319,9 @@ TEST_F(RealWindow, ShowsTheMainWindowAndQuitsCleanlyOnEachSignal) {
 
 TEST_F(RealWindow, HeldSpaceIsReleasedByAFocusLossAndByAQuitSignal) {
     const fs::path work = folder("ptt");
-    Radio radio(folder_ / "radio.log");
-    ASSERT_FALSE(radio.pty().empty());
-    store_port(work, radio.pty());
+    Radio radio;
+    ASSERT_TRUE(radio.started()) << radio.failure();
+    store_port(work, radio.device());
     Program program(*x_, work);
     ASSERT_TRUE(program.shown(60s)) << program.log();
 
@@ -391,10 +330,11 @@ TEST_F(RealWindow, HeldSpaceIsReleasedByAFocusLossAndByAQuitSignal) {
     // Held Space keys the transmitter; the keyboard going to another window unkeys it.
     x_->run("xdotool keydown space");
     std::optional<std::size_t> on;
-    ASSERT_TRUE(wait_until(20s, [&] { return (on = radio.find(kPttOn)).has_value(); }));
+    ASSERT_TRUE(wait_until(20s, [&] { return (on = find_frame(radio, kPttOn)).has_value(); }));
     // The root window (depth 0 of the search) takes the keyboard.
     x_->run("xdotool windowfocus $(xdotool search --maxdepth 0 --name '')");
-    EXPECT_TRUE(wait_until(20s, [&] { return radio.find(kPttOff, *on).has_value(); })) << "still keyed";
+    EXPECT_TRUE(wait_until(20s, [&] { return find_frame(radio, kPttOff, *on).has_value(); }))
+        << "still keyed";
     x_->run("xdotool keyup space");
 
     // Keyed again, then told to quit while Space is still down: the exit hook unkeys it.
@@ -404,7 +344,7 @@ TEST_F(RealWindow, HeldSpaceIsReleasedByAFocusLossAndByAQuitSignal) {
     const std::size_t before = radio.frames().size();
     x_->run("xdotool keydown space");
     std::optional<std::size_t> again;
-    ASSERT_TRUE(wait_until(20s, [&] { return (again = radio.find(kPttOn, before)).has_value(); }));
+    ASSERT_TRUE(wait_until(20s, [&] { return (again = find_frame(radio, kPttOn, before)).has_value(); }));
     // A broken pipe (its standard error piped to a reader that went away) must
     // not end it behind the exit hook's back.
     ASSERT_EQ(kill(program.pid(), SIGPIPE), 0);
@@ -415,21 +355,21 @@ TEST_F(RealWindow, HeldSpaceIsReleasedByAFocusLossAndByAQuitSignal) {
     x_->run("xdotool keyup space");
     ASSERT_TRUE(status);
     EXPECT_EQ(*status, 0) << program.log();
-    EXPECT_TRUE(radio.find(kPttOff, *again)) << "the transmitter was left keyed";
+    EXPECT_TRUE(find_frame(radio, kPttOff, *again)) << "the transmitter was left keyed";
 }
 
 TEST_F(RealWindow, ALostXServerStillUnkeysTheTransmitterAndSavesTheSettings) {
     const fs::path work = folder("xlost");
-    Radio radio(folder_ / "radio.log");
-    ASSERT_FALSE(radio.pty().empty());
-    store_port(work, radio.pty());
+    Radio radio;
+    ASSERT_TRUE(radio.started()) << radio.failure();
+    store_port(work, radio.device());
     Program program(*x_, work);
     ASSERT_TRUE(program.shown(60s)) << program.log();
 
     ASSERT_NO_FATAL_FAILURE(connect_and_point(program, radio));
     x_->run("xdotool keydown space");
     std::optional<std::size_t> on;
-    ASSERT_TRUE(wait_until(20s, [&] { return (on = radio.find(kPttOn)).has_value(); }));
+    ASSERT_TRUE(wait_until(20s, [&] { return (on = find_frame(radio, kPttOn)).has_value(); }));
 
     // The X server goes away with Space still down: the connection breaks under the program.
     ASSERT_EQ(kill(x_->pid(), SIGTERM), 0);
@@ -437,7 +377,7 @@ TEST_F(RealWindow, ALostXServerStillUnkeysTheTransmitterAndSavesTheSettings) {
     const auto status = program.wait_exit(60s);
     ASSERT_TRUE(status) << "still running without its X server\n" << program.log();
     EXPECT_EQ(*status, 1) << program.log();
-    EXPECT_TRUE(radio.find(kPttOff, *on)) << "the transmitter was left keyed\n" << program.log();
+    EXPECT_TRUE(find_frame(radio, kPttOff, *on)) << "the transmitter was left keyed\n" << program.log();
     EXPECT_NE(program.log().find("Kestrane : connexion au serveur X perdue"), std::string::npos)
         << program.log();
     EXPECT_TRUE(stored_setting(work / "memories.db", "frequency_a").has_value());
@@ -605,9 +545,9 @@ std::ostream& operator<<(std::ostream& out, const WaterfallLook& look) {
 
 TEST_F(RealWindow, TheScopeStreamsTunesByAClickAndKeepsItsWaterfallAcrossARestart) {
     const fs::path work = folder("scope");
-    Radio radio(folder_ / "radio.log");
-    ASSERT_FALSE(radio.pty().empty());
-    store_port(work, radio.pty());
+    Radio radio;
+    ASSERT_TRUE(radio.started()) << radio.failure();
+    store_port(work, radio.device());
     store_setting(work, "scope_show_window", "1");
     {
         Program program(*x_, work);
