@@ -13,29 +13,7 @@ root="$(cd "$(dirname "$0")/.." && pwd)"
 build="$(cd "${1:-$root/build}" && pwd)"
 seconds="${2:-30}"
 rounds="${3:-2}"
-app="$build/kestrane"
-sim="$build/kestrane-sim"
-source "$root/scripts/deps.sh"
-kestrane_install_deps all # sqlite3, Xvfb and xdotool are test-only packages
-for tool in Xvfb xdotool sqlite3 cc; do
-  command -v "$tool" >/dev/null || { echo "missing: $tool" >&2; exit 1; }
-done
-[ -x "$app" ] && [ -x "$sim" ] || { echo "build kestrane and kestrane-sim in $build first" >&2; exit 1; }
-
-work="$(mktemp -d)"
-pids=()
-cleanup() {
-  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
-  rm -rf "$work"
-}
-trap cleanup EXIT
-
-mkfifo "$work/display"
-Xvfb -displayfd 3 -screen 0 1300x900x24 -nolisten tcp -noreset 3>"$work/display" >/dev/null 2>&1 &
-pids+=($!)
-read -r -t 20 display_number <"$work/display" || { echo "Xvfb did not start" >&2; exit 1; }
-export DISPLAY=":$display_number" LIBGL_ALWAYS_SOFTWARE=1
-cc -shared -fPIC -O2 -o "$work/frame_probe.so" "$root/bench/frame_probe.c" -ldl
+source "$root/bench/window_bench.sh"
 
 coproc SIM { exec "$sim"; }
 pids+=("$SIM_PID")
@@ -43,9 +21,6 @@ exec {sim_out}<&"${SIM[0]}"
 read -r pty <&"$sim_out"
 cat <&"$sim_out" >/dev/null &
 pids+=($!)
-
-ticks_per_second="$(getconf CLK_TCK)"
-cpu_ticks() { awk '{ print $14 + $15 }' "/proc/$1/stat"; }
 
 # measure LOG SECONDS LABEL
 measure() {
