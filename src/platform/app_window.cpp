@@ -212,11 +212,11 @@ void AppWindow::end_frame() {
     // The main panel's ground (the panel draws none of its own).
     const ClearColour ground{kMainPanelBackground.r / 255.0f, kMainPanelBackground.g / 255.0f,
                              kMainPanelBackground.b / 255.0f};
-    const std::optional<unsigned int> changed = waterfall_texture_->take_changed();
     if (partial_) {
         if (std::exchange(input_.exposed, false)) partial_->invalidate();
         std::vector<ImTextureID> textures;
-        if (changed) textures.push_back(reinterpret_cast<ImTextureID>(static_cast<std::intptr_t>(*changed)));
+        if (const auto changed = waterfall_texture_->take_changed())
+            textures.push_back(reinterpret_cast<ImTextureID>(static_cast<std::intptr_t>(*changed)));
         partial_->draw(*ImGui::GetDrawData(), textures, ground);
         return;
     }

@@ -12,22 +12,21 @@ PartialRedraw::~PartialRedraw() {
     for (ImDrawList* list : scratch_) IM_DELETE(list);
 }
 
-std::span<const PixelBox> PartialRedraw::draw(const ImDrawData& frame, std::span<const ImTextureID> updated,
-                                              ClearColour background) {
+void PartialRedraw::draw(const ImDrawData& frame, std::span<const ImTextureID> updated,
+                         ClearColour background) {
     DrawnFrame drawn = record_frame(frame, updated, &previous_);
     // Clip rectangles are rewritten in whole pixels, which only a scale of one keeps exact.
     const bool unit_scale = frame.FramebufferScale.x == 1.0f && frame.FramebufferScale.y == 1.0f;
     if (!unit_scale) drawn.opaque = true;
-    boxes_ = frame_damage(previous_, drawn);
-    if (!boxes_.empty()) {
+    const std::vector<PixelBox> boxes = frame_damage(previous_, drawn);
+    if (!boxes.empty()) {
         glViewport(0, 0, drawn.width, drawn.height);
         glClearColor(background.r, background.g, background.b, 1.0f);
-        for (const PixelBox& box : boxes_) draw_box(frame, drawn, box);
+        for (const PixelBox& box : boxes) draw_box(frame, drawn, box);
         glDisable(GL_SCISSOR_TEST);
-        for (const PixelBox& box : boxes_) show_.show(box, drawn.height);
+        for (const PixelBox& box : boxes) show_.show(box, drawn.height);
     }
     previous_ = std::move(drawn);
-    return boxes_;
 }
 
 void PartialRedraw::draw_box(const ImDrawData& frame, const DrawnFrame& drawn, const PixelBox& box) {

@@ -28,16 +28,14 @@ class PartialRedraw {
     void invalidate() { previous_ = {}; }
 
     // Draws and shows `frame` where it differs from the last one; `updated` are the
-    // textures changed in place since then. Returns the boxes drawn.
-    std::span<const PixelBox> draw(const ImDrawData& frame, std::span<const ImTextureID> updated,
-                                   ClearColour background);
+    // textures changed in place since then.
+    void draw(const ImDrawData& frame, std::span<const ImTextureID> updated, ClearColour background);
 
   private:
     void draw_box(const ImDrawData& frame, const DrawnFrame& drawn, const PixelBox& box);
 
     GlxSubBuffer show_;
     DrawnFrame previous_;
-    std::vector<PixelBox> boxes_;
     // One scratch list per drawn list, kept between frames for their memory.
     std::vector<ImDrawList*> scratch_;
 };

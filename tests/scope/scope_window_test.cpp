@@ -11,7 +11,6 @@
 #include <imgui.h>
 #include <imgui_internal.h>
 
-#include <cstdarg>
 #include <cstdio>
 #include <functional>
 #include <optional>
@@ -22,16 +21,6 @@ namespace kestrane {
 namespace {
 
 using namespace std::chrono_literals;
-
-std::vector<std::string> errors;
-void log_error(void*, const char* fmt, ...) {
-    char text[512];
-    va_list args;
-    va_start(args, fmt);
-    std::vsnprintf(text, sizeof text, fmt, args);
-    va_end(args);
-    errors.emplace_back(text);
-}
 
 std::vector<std::uint8_t> sweep(std::size_t n, int phase) {
     std::vector<std::uint8_t> line(n);
@@ -60,9 +49,7 @@ class ScopeWindow : public ::testing::Test {
         ImGui::NewFrame();
         ImGui::SetNextWindowPos(ImVec2(20, 20), ImGuiCond_FirstUseEver);
         draw_scope_tool_window(app);
-        errors.clear();
-        ImGui::ErrorCheckEndFrameRecover(log_error);
-        for (const std::string& e : errors) ADD_FAILURE() << "ImGui: " << e;
+        test_support::fail_on_unclosed_scopes();
         ImGui::Render();
     }
 

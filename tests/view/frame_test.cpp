@@ -18,7 +18,6 @@
 #include <unistd.h>
 
 #include <cmath>
-#include <cstdarg>
 #include <cstdio>
 #include <functional>
 #include <map>
@@ -32,16 +31,6 @@ namespace {
 
 using test_support::Glyph;
 using test_support::TextRun;
-
-std::vector<std::string> error_log;
-void log_error(void*, const char* fmt, ...) {
-    char text[512];
-    va_list args;
-    va_start(args, fmt);
-    std::vsnprintf(text, sizeof text, fmt, args);
-    va_end(args);
-    error_log.emplace_back(text);
-}
 
 using test_support::isolated;
 
@@ -68,11 +57,7 @@ class Frame : public ::testing::Test {
         io.MouseWheel = wheel;
         ImGui::NewFrame();
         draw_frame(app);
-        // Whatever a drawing function left open is reported and closed here,
-        // instead of failing ImGui's assertions at the end of the frame.
-        error_log.clear();
-        ImGui::ErrorCheckEndFrameRecover(log_error);
-        for (const std::string& e : error_log) ADD_FAILURE() << "ImGui: " << e;
+        test_support::fail_on_unclosed_scopes();
         ImGui::Render();
         drawn_.read_back();
     }

@@ -5,7 +5,12 @@
 
 #include "gui/view/fonts.h"
 
+#include <gtest/gtest.h>
 #include <imgui.h>
+#include <imgui_internal.h>
+
+#include <cstdarg>
+#include <cstdio>
 
 namespace kestrane::test_support {
 
@@ -33,5 +38,18 @@ class HeadlessImGui {
   private:
     ImGuiContext* context_;
 };
+
+// Whatever the frame's drawing left open is reported as a test failure and closed,
+// instead of failing ImGui's assertions at the end of the frame. Call before Render.
+inline void fail_on_unclosed_scopes() {
+    ImGui::ErrorCheckEndFrameRecover([](void*, const char* fmt, ...) {
+        char text[512];
+        va_list args;
+        va_start(args, fmt);
+        std::vsnprintf(text, sizeof text, fmt, args);
+        va_end(args);
+        ADD_FAILURE() << "ImGui: " << text;
+    });
+}
 
 } // namespace kestrane::test_support
