@@ -39,17 +39,19 @@ class HeadlessImGui {
     ImGuiContext* context_;
 };
 
+inline void fail_with_imgui_error(void*, const char* fmt, ...) {
+    char text[512];
+    va_list args;
+    va_start(args, fmt);
+    std::vsnprintf(text, sizeof text, fmt, args);
+    va_end(args);
+    ADD_FAILURE() << "ImGui: " << text;
+}
+
 // Whatever the frame's drawing left open is reported as a test failure and closed,
 // instead of failing ImGui's assertions at the end of the frame. Call before Render.
 inline void fail_on_unclosed_scopes() {
-    ImGui::ErrorCheckEndFrameRecover([](void*, const char* fmt, ...) {
-        char text[512];
-        va_list args;
-        va_start(args, fmt);
-        std::vsnprintf(text, sizeof text, fmt, args);
-        va_end(args);
-        ADD_FAILURE() << "ImGui: " << text;
-    });
+    ImGui::ErrorCheckEndFrameRecover(fail_with_imgui_error);
 }
 
 } // namespace kestrane::test_support
