@@ -5,9 +5,9 @@
 #include "database/database.h"
 #include "database/eibi.h"
 #include "database/eibi_lines.h"
-#include "support/windows1252.h"
 #include "gui/app/eibi_lists.h"
 #include "in_temp_folder.h"
+#include "support/windows1252.h"
 
 #include <benchmark/benchmark.h>
 

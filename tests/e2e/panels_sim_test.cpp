@@ -5,13 +5,13 @@
 #include "gui/app/connection.h"
 #include "gui/app/intake.h"
 #include "gui/app/levels.h"
+#include "gui/app/scope_controls.h"
 #include "gui/app/startup.h"
 #include "gui/app/tx_controls.h"
 #include "gui/app/vfo_ops.h"
-#include "scope/palettes.h"
-#include "gui/app/scope_controls.h"
 #include "helpers/sim_radio.h"
 #include "helpers/temp_folder.h"
+#include "scope/palettes.h"
 
 #include <gtest/gtest.h>
 

@@ -6,10 +6,10 @@
 //
 // Each test runs its own Xvfb (chosen by -displayfd), so that tests run side by
 // side never share a screen, a pointer or the keyboard focus.
-#include "scope/palettes.h"
 #include "helpers/http_server.h"
 #include "helpers/sim_radio.h"
 #include "helpers/x_server.h"
+#include "scope/palettes.h"
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>

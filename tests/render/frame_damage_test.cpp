@@ -1,7 +1,7 @@
 // What a frame changes, found from ImGui's draw data: frames drawn headless with
 // ImGui's own widgets, recorded, and compared with the frame before.
-#include "render/frame_damage.h"
 #include "helpers/headless_imgui.h"
+#include "render/frame_damage.h"
 
 #include <gtest/gtest.h>
 #include <imgui.h>
@@ -230,7 +230,8 @@ TEST(RecordFrame, MalformedDrawDataIsRecordedSafely) {
     data.FramebufferScale = ImVec2(1, 1);
     const DrawnFrame frame = record_frame(data);
     EXPECT_TRUE(frame.opaque) << "an index past the vertices";
-    for (const DrawnTriangle& t : frame.lists[0].triangles) EXPECT_TRUE(inside(t.box, PixelBox{0, 0, 100, 100}));
+    for (const DrawnTriangle& t : frame.lists[0].triangles)
+        EXPECT_TRUE(inside(t.box, PixelBox{0, 0, 100, 100}));
     EXPECT_EQ(frame_damage(frame, frame), (std::vector<PixelBox>{{0, 0, 100, 100}}));
 }
 

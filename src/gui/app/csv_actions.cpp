@@ -1,8 +1,8 @@
 #include "csv_actions.h"
 
 #include "actions.h"
-#include "support/integer_text.h"
 #include "database/csv_backup.h"
+#include "support/integer_text.h"
 
 #include <algorithm>
 #include <cstdint>

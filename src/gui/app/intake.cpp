@@ -1,10 +1,10 @@
 #include "intake.h"
 
 #include "actions.h"
-#include "eibi_download.h"
 #include "connection.h"
-#include "scope/waterfall.h"
+#include "eibi_download.h"
 #include "levels.h"
+#include "scope/waterfall.h"
 
 #include <utility>
 

@@ -3,8 +3,8 @@
 #pragma once
 
 #include "database/memory.h"
-#include "radio/mode.h"
 #include "database/preset_memories.h"
+#include "radio/mode.h"
 
 #include <array>
 #include <cstdint>

@@ -4,8 +4,8 @@
 #include "comm/serial_port.h"
 #include "connection.h"
 #include "database/database.h"
-#include "gui/app/help_text.h"
 #include "eibi_download_job.h"
+#include "gui/app/help_text.h"
 #include "scope/waterfall_history.h"
 #include "settings.h"
 

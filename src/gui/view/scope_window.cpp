@@ -2,11 +2,11 @@
 #include "spectrum_plot.h"
 
 #include "fonts.h"
-#include "panel_layout.h"
-#include "widgets.h"
-#include "scope/palettes.h"
 #include "gui/app/scope_controls.h"
+#include "panel_layout.h"
+#include "scope/palettes.h"
 #include "scope/waterfall.h"
+#include "widgets.h"
 
 #include <imgui.h>
 #include <imgui_internal.h>

@@ -1,5 +1,5 @@
-#include "gui/app/help_text.h"
 #include "fonts.h"
+#include "gui/app/help_text.h"
 #include "panel_layout.h"
 #include "panels.h"
 

@@ -1,10 +1,10 @@
 // The backup window's buttons on the application record, against a real
 // memories.db and real files in a temporary folder.
-#include "helpers/panels_probe.h"
 #include "database/database.h"
 #include "gui/app/csv_actions.h"
 #include "gui/app/startup.h"
 #include "helpers/eibi_lists_marker.h"
+#include "helpers/panels_probe.h"
 #include "helpers/temp_folder.h"
 
 #include <gtest/gtest.h>

@@ -1,15 +1,15 @@
 // The window's side of the EiBi schedule: the lists at each trigger, the nearby
 // memories, the web search through a recording opener, and the download job
 // driven as the frame loop drives it.
-#include "helpers/eibi_lists_probe.h"
 #include "gui/app/eibi_download_job.h"
 #include "gui/app/eibi_lists.h"
 #include "gui/app/intake.h"
 #include "gui/app/memory_recall.h"
 #include "gui/app/startup.h"
 #include "gui/app/web_search.h"
-#include "helpers/panels_probe.h"
+#include "helpers/eibi_lists_probe.h"
 #include "helpers/http_server.h"
+#include "helpers/panels_probe.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
-#include "helpers/eibi_lists_probe.h"
 #include "gui/app/eibi_download.h"
 #include "gui/app/intake.h"
-#include "helpers/panels_probe.h"
 #include "helpers/counting_redraw.h"
+#include "helpers/eibi_lists_probe.h"
+#include "helpers/panels_probe.h"
 
 #include <gtest/gtest.h>
 

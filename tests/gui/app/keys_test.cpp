@@ -1,6 +1,6 @@
 #include "gui/app/keys.h"
-#include "helpers/panels_probe.h"
 #include "helpers/counting_redraw.h"
+#include "helpers/panels_probe.h"
 
 #include <gtest/gtest.h>
 

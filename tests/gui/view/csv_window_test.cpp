@@ -3,9 +3,9 @@
 #include "gui/app/startup.h"
 #include "gui/view/panels.h"
 #include "helpers/eibi_lists_marker.h"
-#include "helpers/temp_folder.h"
 #include "helpers/headless_imgui.h"
 #include "helpers/injected_input.h"
+#include "helpers/temp_folder.h"
 
 #include <gtest/gtest.h>
 #include <imgui.h>

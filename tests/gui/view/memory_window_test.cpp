@@ -1,12 +1,12 @@
 // The memory manager window and the MEM. tab, drawn headless in the whole
 // frame over a real memories.db, driven by injected mouse and keyboard input.
-#include "helpers/panels_probe.h"
 #include "database/database.h"
 #include "database/memories_write.h"
 #include "gui/view/panels.h"
-#include "helpers/temp_folder.h"
 #include "helpers/drawn_text.h"
 #include "helpers/headless_imgui.h"
+#include "helpers/panels_probe.h"
+#include "helpers/temp_folder.h"
 
 #include <gtest/gtest.h>
 #include <imgui.h>

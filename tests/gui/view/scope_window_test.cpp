@@ -1,11 +1,11 @@
 // The scope window drawn headless: every state for many frames with ImGui's
 // error checks as failures; the upload before the window; a click on the
 // waterfall image tunes, a drag does not; the pointing hand over it.
-#include "helpers/panels_probe.h"
 #include "gui/view/scope_window.h"
-#include "scope/waterfall.h"
-#include "helpers/recording_texture.h"
 #include "helpers/headless_imgui.h"
+#include "helpers/panels_probe.h"
+#include "helpers/recording_texture.h"
+#include "scope/waterfall.h"
 
 #include <gtest/gtest.h>
 #include <imgui.h>
