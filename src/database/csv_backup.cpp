@@ -3,8 +3,12 @@
 #include "csv_backup.h"
 
 #include "database.h"
+#include "eibi_table.h"
+#include "memories_table.h"
+#include "settings_table.h"
 #include "support/atomic_file.h"
 #include "support/csv_line.h"
+#include "support/int64_saturation.h"
 #include "support/integer_text.h"
 #include "support/plain_file.h"
 #include "support/utf8.h"
@@ -22,13 +26,6 @@
 namespace kestrane {
 
 namespace {
-
-constexpr const char* kUpsertSetting =
-    "INSERT INTO settings (key, value) VALUES (?1, ?2) ON CONFLICT(key) DO UPDATE SET value = excluded.value";
-constexpr const char* kSelectEibi = "SELECT frequency, station, time, language, target FROM eibi";
-
-// Frequencies are stored as signed 64-bit integers: a larger value is no frequency.
-constexpr auto kMaxStoredFrequency = static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max());
 
 // A failed step that refused only this one row; any other failure (locked, full,
 // I/O, read-only) would refuse every following row too, after waiting for the busy
@@ -61,11 +58,12 @@ std::optional<std::string> step_row(const Connection& db, Statement& statement, 
 
 template <class T> T field_or(const std::vector<std::string>& fields, std::size_t index, T fallback) {
     if (index >= fields.size()) return fallback;
-    return parse_decimal<T>(fields[index]).value_or(fallback);
+    return parse_integer<T>(fields[index]).value_or(fallback);
 }
 
+// Frequencies are stored as signed 64-bit integers: a larger value is no frequency.
 std::int64_t frequency_field(const std::string& text) {
-    return static_cast<std::int64_t>(parse_decimal<std::uint64_t>(text, kMaxStoredFrequency).value_or(0));
+    return static_cast<std::int64_t>(parse_integer<std::uint64_t>(text, kInt64Max).value_or(0));
 }
 
 void bind_memory(Statement& insert, const std::vector<std::string>& fields) {
@@ -91,16 +89,9 @@ struct Replacement {
     void (*bind)(Statement&, const std::vector<std::string>&);
 };
 
-constexpr Replacement kMemoriesReplacement = {
-    "DELETE FROM memories",
-    "INSERT INTO memories (category, name, frequency, mode, is_data, filter, preamp) "
-    "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7)",
-    4, bind_memory};
+constexpr Replacement kMemoriesReplacement = {kDeleteAllMemoriesSql, kInsertMemorySql, 4, bind_memory};
 
-constexpr Replacement kEibiReplacement = {
-    "DELETE FROM eibi",
-    "INSERT INTO eibi (frequency, station, time, language, target) VALUES (?1, ?2, ?3, ?4, ?5)", 5,
-    bind_eibi};
+constexpr Replacement kEibiReplacement = {eibi_table::kDeleteAll, eibi_table::kInsert, 5, bind_eibi};
 
 // Empties the table and inserts the file's rows in one transaction: the table
 // holds the whole file or stays as it was.
@@ -197,7 +188,7 @@ std::optional<std::string> import_settings_csv(const std::filesystem::path& path
         if (!upsert) {
             db = open_database();
             if (!db) return db.open_error();
-            upsert = db.prepare(kUpsertSetting);
+            upsert = db.prepare(kUpsertSettingSql);
             if (!upsert) return db.error_message();
         }
         upsert.bind_text(1, fields[0]);
@@ -227,7 +218,7 @@ std::optional<std::string> export_eibi_csv(const std::filesystem::path& path) {
     {
         const Connection db = open_database();
         if (!db) return db.open_error();
-        Statement rows = db.prepare(kSelectEibi);
+        Statement rows = db.prepare(eibi_table::kSelectAll);
         if (!rows) return db.error_message();
         for (;;) {
             const int code = rows.step();

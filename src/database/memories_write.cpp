@@ -2,11 +2,10 @@
 #include "memories_write.h"
 
 #include "connection.h"
-#include "memory_statements.h"
+#include "memories_table.h"
+#include "support/int64_saturation.h"
 
 #include <sqlite3.h>
-
-#include <limits>
 
 namespace kestrane {
 
@@ -16,13 +15,6 @@ constexpr const char* kUpdateMemory =
     "UPDATE memories SET category = ?1, name = ?2, frequency = ?3, mode = ?4, is_data = ?5, filter = ?6, "
     "preamp = ?7 WHERE id = ?8";
 constexpr const char* kDeleteMemory = "DELETE FROM memories WHERE id = ?1";
-
-// SQLite integers are signed: a frequency above their range is stored as the
-// largest one, so the row still reads back (a wrapped negative one would not).
-std::int64_t storable(std::uint64_t frequency) {
-    constexpr auto largest = static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max());
-    return static_cast<std::int64_t>(frequency < largest ? frequency : largest);
-}
 
 struct MemoryValues {
     std::string_view category;
@@ -36,7 +28,7 @@ struct MemoryValues {
 
 bool bind_values(Statement& statement, const MemoryValues& memory) {
     return statement.bind_text(1, memory.category) && statement.bind_text(2, memory.name) &&
-           statement.bind_int64(3, storable(memory.frequency)) &&
+           statement.bind_int64(3, saturate_to_int64(memory.frequency)) &&
            statement.bind_text(4, mode_text(memory.mode)) &&
            statement.bind_int64(5, memory.is_data ? 1 : 0) && statement.bind_int64(6, memory.filter) &&
            statement.bind_int64(7, memory.preamp);

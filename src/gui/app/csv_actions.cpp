@@ -30,9 +30,9 @@ void report(AppState& app, const std::optional<std::string>& error, const char* 
 void apply_imported_settings(AppState& app, const SettingsMap& stored) {
     if (auto it = stored.find("port_name"); it != stored.end()) app.link.port_name = it->second;
     if (auto it = stored.find("baud_rate"); it != stored.end())
-        if (auto rate = parse_decimal<std::uint32_t>(it->second)) app.link.baud_rate = *rate;
+        if (auto rate = parse_integer<std::uint32_t>(it->second)) app.link.baud_rate = *rate;
     if (auto it = stored.find("frequency"); it != stored.end())
-        if (auto hz = parse_decimal<std::int64_t>(it->second)) set_frequency(app, *hz);
+        if (auto hz = parse_integer<std::int64_t>(it->second)) set_frequency(app, *hz);
     if (auto it = stored.find("tx_lock"); it != stored.end()) app.tx_lock = it->second == "1";
 }
 

@@ -1,6 +1,7 @@
 #include "settings.h"
 
 #include "actions.h"
+#include "support/integer_text.h"
 
 #include <algorithm>
 #include <array>
@@ -155,8 +156,8 @@ template <class T> T parse_value(std::string_view text, const T& fallback) {
     else if constexpr (std::is_same_v<T, float>)
         return parse_float_text(text).value_or(fallback);
     else {
-        const auto value = parse_unsigned_text(text, std::numeric_limits<T>::max());
-        return value ? static_cast<T>(*value) : fallback;
+        static_assert(std::is_unsigned_v<T>, "settings numbers are unsigned");
+        return parse_integer<T>(text).value_or(fallback);
     }
 }
 
@@ -185,16 +186,6 @@ template <class T> T fallback_value(const AppState& app, const Fallback<T>& fall
 }
 
 } // namespace
-
-std::optional<std::uint64_t> parse_unsigned_text(std::string_view text, std::uint64_t max) {
-    if (text.starts_with('+')) text.remove_prefix(1);
-    if (text.empty() || !std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; }))
-        return std::nullopt;
-    std::uint64_t value = 0;
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (error != std::errc{} || end != text.data() + text.size() || value > max) return std::nullopt;
-    return value;
-}
 
 std::optional<float> parse_float_text(std::string_view text) {
     if (text.starts_with('+')) {

@@ -40,9 +40,7 @@ std::vector<std::pair<std::string, std::string>> settings_pairs(const AppState& 
 // The exit save: all pairs in one transaction; a failure leaves the stored table as it was.
 void save_all_settings(const AppState& app);
 
-// Text forms. Unsigned: an optional "+" then decimal digits only, fitting in `max`.
-std::optional<std::uint64_t> parse_unsigned_text(std::string_view text, std::uint64_t max);
-// A finite decimal number (optional sign, fraction and exponent).
+// Text forms (whole numbers: parse_integer). A finite decimal number (optional sign, fraction and exponent).
 std::optional<float> parse_float_text(std::string_view text);
 // True only for exactly "1".
 bool parse_bool_text(std::string_view text);
