@@ -24,7 +24,7 @@ EibiImport import_eibi(std::string_view text, const std::atomic<bool>* stop) {
     const Connection db = open_database();
     if (!db) return failed("Erreur : memories.db verrouillé.");
     if (db.execute("BEGIN DEFERRED")) return failed("Erreur de transaction SQLite.");
-    (void)db.execute("DELETE FROM eibi");
+    (void)db.execute(eibi_table::kDeleteAll);
 
     EibiImport result;
     bool stopped = false;
