@@ -1,5 +1,7 @@
 #include "civ_codec.h"
 
+#include "radio/frequency_range.h"
+
 #include <algorithm>
 #include <type_traits>
 
@@ -165,7 +167,7 @@ Decoded decode_frame(std::span<const std::uint8_t> frame, bool last_data_flag) {
     case 0x00: {
         if (L < 11) return std::monostate{};
         const std::uint64_t hz = decode_frequency(frame.subspan<5, 5>());
-        if (hz < 30000 || hz > 74800000) return std::monostate{};
+        if (!in_frequency_range(hz)) return std::monostate{};
         return RadioEvent{ev::Frequency{hz}};
     }
     case 0x04:

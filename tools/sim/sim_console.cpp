@@ -48,7 +48,9 @@ ConsoleOutcome run_command(Sim& sim, Console& console, std::string_view line) {
 
     if (name == "freq") {
         const auto hz = w.size() == 2 ? number<std::uint64_t>(w[1]) : std::nullopt;
-        if (!hz || *hz < kMinHz || *hz > kMaxHz) return error("usage: freq <hz>, 30000 to 74800000");
+        if (!hz || !in_frequency_range(*hz))
+            return error("usage: freq <hz>, " + std::to_string(kMinFrequency) + " to " +
+                         std::to_string(kMaxFrequency));
         if (!sim.state.powered) return error("freq: the radio is switched off");
         out.to_port = tune(sim, *hz);
     } else if (name == "mode") {

@@ -96,7 +96,7 @@ std::optional<std::uint8_t> parse_level(std::span<const std::uint8_t> bytes) {
 std::optional<std::uint64_t> parse_frequency(std::span<const std::uint8_t> bytes) {
     if (bytes.size() != 5 || !valid_bcd(bytes)) return std::nullopt;
     const std::uint64_t hz = civ::decode_frequency(bytes.first<5>());
-    if (hz < kMinHz || hz > kMaxHz) return std::nullopt;
+    if (!in_frequency_range(hz)) return std::nullopt;
     return hz;
 }
 
@@ -525,7 +525,7 @@ Bytes on_frame(Sim& sim, const ReceivedFrame& frame, unsigned baud) {
 Bytes tune(Sim& sim, std::uint64_t hz) {
     RadioState& s = sim.state;
     if (!s.powered) return {};
-    active_vfo(s).hz = std::clamp(hz, kMinHz, kMaxHz);
+    active_vfo(s).hz = std::clamp(hz, kMinFrequency, kMaxFrequency);
     if (!sim.transceive) return {};
     return frame_to(civ::kBroadcastAddress, frequency_payload(0x00, active_vfo(s).hz));
 }

@@ -3,6 +3,7 @@
 // what these functions return to the port.
 #pragma once
 
+#include "radio/frequency_range.h"
 #include "sim_filter_width.h"
 #include "sim_frame_reader.h"
 #include "sim_menu.h"
@@ -102,9 +103,6 @@ struct Sim {
     std::mt19937 rng{7300};
     double s_meter = 70.0; // slow random walk behind the S-meter
 };
-
-inline constexpr std::uint64_t kMinHz = 30000;
-inline constexpr std::uint64_t kMaxHz = 74800000;
 
 std::uint8_t level(const RadioState& state, Level which);
 
