@@ -1,7 +1,6 @@
 #include "memory_list.h"
 
 #include <algorithm>
-#include <cstdio>
 
 namespace kestrane {
 
@@ -19,12 +18,6 @@ std::vector<MemoryGroup> group_memories(const std::vector<Memory>& memories) {
         groups.back().rows.push_back(i);
     }
     return groups;
-}
-
-std::string padded_mhz(std::uint64_t hz, int width) {
-    char text[48];
-    std::snprintf(text, sizeof text, "%0*.3f", width, static_cast<double>(hz) / 1e6);
-    return text;
 }
 
 std::string memory_detail(const Memory& memory) {

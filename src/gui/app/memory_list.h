@@ -28,10 +28,6 @@ constexpr bool memory_near(std::uint64_t memory_frequency, std::uint64_t frequen
     return difference < 1001;
 }
 
-// MHz with three decimals, zero-padded on the left to `width` characters
-// (width 7: 014.074; width 6: 14.074, 07.074).
-std::string padded_mhz(std::uint64_t hz, int width);
-
 // The manager row's grey detail: [USB-D / FIL1 / AMP0].
 std::string memory_detail(const Memory& memory);
 

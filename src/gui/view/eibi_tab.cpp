@@ -1,8 +1,8 @@
 // The EIBI tab: the download control, the search field and the result rows.
-#include "eibi_rows.h"
 #include "fonts.h"
 #include "gui/app/actions.h"
 #include "gui/app/eibi_download_job.h"
+#include "gui/app/frequency_text.h"
 #include "panel_layout.h"
 #include "panels.h"
 
@@ -10,7 +10,6 @@
 #include <imgui_stdlib.h>
 
 #include <cmath>
-#include <cstdio>
 #include <optional>
 
 namespace kestrane {
@@ -20,7 +19,6 @@ constexpr float kSearchWidth = 120.0f;
 constexpr float kProgressWidth = 150.0f;
 constexpr float kSpinnerRadius = 7.0f;
 constexpr Rgb kSpinnerColour{100, 200, 255};
-constexpr Rgb kCardFill{28, 28, 33};
 constexpr std::uint8_t kHoverAlpha = 12;
 
 // A turning arc while the job runs; once it has ended the arc stands still, so
@@ -83,12 +81,6 @@ void search_line(AppState& app) {
 
 } // namespace
 
-std::string megahertz_text(std::uint64_t hz) {
-    char text[32];
-    std::snprintf(text, sizeof text, "%06.3f", static_cast<double>(hz) / 1e6);
-    return text;
-}
-
 void draw_eibi_tab(AppState& app) {
     ImGui::PushID("eibi");
     download_line(app);
@@ -101,7 +93,7 @@ void draw_eibi_tab(AppState& app) {
     for (std::size_t i = 0; i < app.eibi_results.size(); ++i) {
         const EibiStation& station = app.eibi_results[i];
         ImGui::PushID(static_cast<int>(i));
-        const std::string label = megahertz_text(station.frequency) + "  ";
+        const std::string label = padded_mhz(station.frequency, 6) + "  ";
         const ImVec2 at = ImGui::GetCursorScreenPos();
         const float width = std::fmax(ImGui::GetContentRegionAvail().x, 1.0f);
         const float height = ImGui::GetTextLineHeight();

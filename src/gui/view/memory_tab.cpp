@@ -1,6 +1,7 @@
 // The MEM. tab of the right column: the memories by category, a click on a row
 // recalls it.
 #include "fonts.h"
+#include "gui/app/frequency_text.h"
 #include "gui/app/memory_list.h"
 #include "gui/app/memory_recall.h"
 #include "memory_rows.h"

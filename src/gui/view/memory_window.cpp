@@ -1,6 +1,7 @@
 // "Gestionnaire des Mémoires SQL": the edit form, then the memory list grouped
 // by category, with edit and delete buttons on each row.
 #include "fonts.h"
+#include "gui/app/frequency_text.h"
 #include "gui/app/memory_form.h"
 #include "gui/app/memory_list.h"
 #include "gui/app/memory_recall.h"

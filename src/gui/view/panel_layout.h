@@ -18,6 +18,9 @@ inline void next_in_row(float points) {
     ImGui::SameLine(0.0f, points);
 }
 
+// Every card's background; what is drawn over it blends into this colour.
+inline constexpr Rgb kCardFill{28, 28, 33};
+
 inline void coloured_text(Rgb colour, const char* text) {
     ImGui::PushStyleColor(ImGuiCol_Text, to_vec4(colour));
     ImGui::TextUnformatted(text);
