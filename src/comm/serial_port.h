@@ -38,14 +38,6 @@ struct OpenResult {
     std::string error;                // the system's message on failure
 };
 
-// The modem-line call of an open, apart so that a test can record it.
-class ModemLines {
-  public:
-    virtual ~ModemLines() = default;
-    // Clears the TIOCM_* `bits` of the open descriptor: 0, or the errno.
-    virtual int clear(int fd, int bits);
-};
-
 // The error text when another program (or another Kestrane) holds the port.
 inline constexpr const char* kPortInUse = "le port est déjà utilisé par un autre programme";
 
@@ -56,8 +48,6 @@ inline constexpr std::chrono::milliseconds kPortLockWait{2500};
 // Opens the port for this program alone (TIOCEXCL and an advisory lock), with DTR
 // and RTS low: the radio can be set to key the transmitter from either line.
 OpenResult open_serial_port(const std::string& name, std::uint32_t baud_rate);
-OpenResult open_serial_port(const std::string& name, std::uint32_t baud_rate, ModemLines& lines,
-                            std::chrono::milliseconds lock_wait = kPortLockWait);
 
 // Serial devices with hardware behind them, full device paths, in natural order
 // (ttyUSB2 before ttyUSB10); nullopt when listing fails. `sys_class_tty` is the

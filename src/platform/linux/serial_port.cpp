@@ -1,7 +1,7 @@
 // POSIX serial ports (termios). Pseudo-terminals open like any other port.
 #ifndef _WIN32
 
-#include "comm/serial_port.h"
+#include "modem_lines.h"
 
 #include "support/unique_fd.h"
 

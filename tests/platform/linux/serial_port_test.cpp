@@ -1,7 +1,7 @@
 // The POSIX serial layer on a pseudo-terminal pair of the test's own.
-#include "comm/serial_port.h"
 #include "helpers/pseudo_terminal.h"
 #include "helpers/temp_folder.h"
+#include "platform/linux/modem_lines.h"
 
 #include <gtest/gtest.h>
 
