@@ -30,7 +30,7 @@ class Worker {
             drain_commands();
             const auto now = PollClock::now();
             if (now - last_accepted_ >= kLinkSilenceLimit) {
-                end_with(kCatLostText);
+                end_with(kLinkLostText);
                 return;
             }
             for (const civ::Query* q : schedule_.due(now, intake_.transmitting)) ctx_.port->write(q->frame());

@@ -14,7 +14,7 @@
 
 namespace kestrane {
 
-inline constexpr const char* kCatLostText =
+inline constexpr const char* kLinkLostText =
     "Liaison CAT perdue : l'émetteur ne répond plus (hors tension ou câble déconnecté)";
 inline constexpr const char* kSerialLostPrefix = "Liaison série perdue : ";
 

@@ -241,7 +241,7 @@ TEST(LinkWorker, SilentRadioIsLostAfterTwoAndAHalfSeconds) {
     const auto lost = rig.wait_link_lost(8s);
     const auto elapsed = Clock::now() - start;
     ASSERT_TRUE(lost);
-    EXPECT_EQ(lost->text, kCatLostText);
+    EXPECT_EQ(lost->text, kLinkLostText);
     EXPECT_GE(elapsed, 2450ms);
     EXPECT_LT(elapsed, 4500ms);
     EXPECT_TRUE(rig.wait_ended(1s));
@@ -255,7 +255,7 @@ TEST(LinkWorker, EchoesAreNotSignsOfLife) {
     rig.start();
     const auto lost = rig.wait_link_lost(8s);
     ASSERT_TRUE(lost);
-    EXPECT_EQ(lost->text, kCatLostText);
+    EXPECT_EQ(lost->text, kLinkLostText);
     EXPECT_GE(Clock::now() - start, 2450ms);
 }
 
