@@ -90,6 +90,8 @@ TEST_F(ScopeWindow, EveryStateDrawsForManyFramesWithoutImGuiErrors) {
     };
     for (const State& state : states) {
         SCOPED_TRACE(state.name);
+        // Streaming needs a link: its probe also shows that a pointer passing over
+        // the window without a click sends the radio nothing.
         std::optional<test_support::CommandProbe> probe;
         if (std::string(state.name) == "streaming") probe.emplace(app);
         state.set(app);
@@ -109,6 +111,9 @@ TEST_F(ScopeWindow, EveryStateDrawsForManyFramesWithoutImGuiErrors) {
         EXPECT_TRUE(app.scope.show_window);
         if (state.line_points) {
             EXPECT_TRUE(app.scope.texture.has_value());
+        }
+        if (probe) {
+            EXPECT_TRUE(probe->drain().empty());
         }
         app = test_support::quiet_app();
         SetUp();
