@@ -24,25 +24,6 @@ for tool in flrig wfview; do
 done
 settle=8 # a peer's start and connection, before its CPU is counted
 
-# start_sim: a fresh simulated radio; sets sim_pid and pty.
-sim_count=0
-start_sim() {
-  sim_count=$((sim_count + 1))
-  local fifo="$work/sim$sim_count.in"
-  mkfifo "$fifo"
-  exec {sim_in}<>"$fifo" # held open: the radio runs until its input closes
-  "$sim" <"$fifo" >"$work/sim$sim_count.out" 2>&1 &
-  sim_pid=$!
-  pids+=("$sim_pid")
-  until [ -s "$work/sim$sim_count.out" ]; do sleep 0.01; done
-  read -r pty <"$work/sim$sim_count.out"
-}
-stop_sim() {
-  echo quit >&"$sim_in"
-  exec {sim_in}>&-
-  wait "$sim_pid" || true
-}
-
 task_ticks() { awk '{ print $14 + $15 }' "/proc/$1/task/$2/stat" 2>/dev/null || echo 0; }
 tasks_of() { ls "/proc/$1/task"; }
 load() { cut -d' ' -f1 /proc/loadavg; }
