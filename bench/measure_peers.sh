@@ -6,8 +6,9 @@
 #   - "scope streaming":      Kestrane (scope streaming, its window shown) against
 #                             wfview (scope streaming, waterfall shown).
 # Each program gets a fresh simulated radio, so each starts from the same state.
-# Per run: CPU of the process (% of one core, from /proc, after it settled), the
-# load average when it was read (the machine may be shared); for Kestrane also the
+# First Kestrane alone, idle and not connected. Per run: CPU of the process (% of
+# one core, from /proc, after it settled), the load average when it was read (the
+# machine may be shared); for Kestrane also the
 # link worker thread's CPU, frames per second and CPU per frame (median, from the
 # preloaded probe bench/frame_probe.c). Then min / median / max per program.
 # The peers are Debian's packages, only run, configured through their own files.
@@ -110,8 +111,11 @@ wfview_run() {
 
 mkdir -p "$work/run"
 : >"$work/results"
-# A first start creates the database.
+# A first start creates the database; idle, not connected, it should cost nothing.
 start_kestrane
+t0="$(cpu_ticks "$app_pid")"
+sleep "$seconds"
+record kestrane "idle, not connected" "$(percent $(($(cpu_ticks "$app_pid") - t0)))" "$(load)"
 stop_process "$app_pid"
 
 echo "flrig $(dpkg-query -W -f '${Version}' flrig), wfview $(dpkg-query -W -f '${Version}' wfview), $seconds s per run"
