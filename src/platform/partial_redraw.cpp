@@ -18,7 +18,8 @@ void PartialRedraw::draw(const ImDrawData& frame, std::span<const ImTextureID> u
     // Clip rectangles are rewritten in whole pixels, which only a scale of one keeps exact.
     const bool unit_scale = frame.FramebufferScale.x == 1.0f && frame.FramebufferScale.y == 1.0f;
     if (!unit_scale) drawn.opaque = true;
-    const std::vector<PixelBox> boxes = disjoint_boxes(frame_damage(previous_, drawn));
+    const std::vector<PixelBox> damage = frame_damage(previous_, drawn);
+    const std::vector<PixelBox> boxes = disjoint_boxes(damage);
     if (!boxes.empty()) {
         glViewport(0, 0, drawn.width, drawn.height);
         glClearColor(background.r, background.g, background.b, 1.0f);
@@ -29,7 +30,8 @@ void PartialRedraw::draw(const ImDrawData& frame, std::span<const ImTextureID> u
         }
         draw_boxes(frame, drawn, boxes);
         glDisable(GL_SCISSOR_TEST);
-        for (const PixelBox& box : boxes) show_.show(box, drawn.height);
+        // Each show is a round trip to the X server: the fewer, larger boxes.
+        for (const PixelBox& box : damage) show_.show(box, drawn.height);
     }
     previous_ = std::move(drawn);
 }
