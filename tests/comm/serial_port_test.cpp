@@ -121,10 +121,13 @@ TEST(SerialPort, WaitEndsForBytesWakeUpOrHangUp) {
     std::thread waker([wake = port.wake_up()] {
         std::this_thread::sleep_for(50ms);
         wake->signal();
-        wake->signal(); // two signals before the wait sees them still end one wait
     });
     EXPECT_EQ(port.wait(10s), WaitResult::Woken);
     waker.join();
+    // Two signals before a wait sees them still end one wait.
+    port.wake_up()->signal();
+    port.wake_up()->signal();
+    EXPECT_EQ(port.wait(10s), WaitResult::Woken);
     EXPECT_EQ(port.wait(20ms), WaitResult::Timeout);
 
     const std::uint8_t reply[] = {0xFE, 0xFE, 0xE0, 0x94, 0xFB, 0xFD};
