@@ -16,11 +16,14 @@ KESTRANE_TEST_PACKAGES=(
   # Tests of the installed program and of its Debian package (dpkg-shlibdeps).
   desktop-file-utils appstream-util dpkg-dev
 )
+# Only for bench/measure_peers.sh and profiling: the peers measured against, and perf.
+KESTRANE_BENCH_PACKAGES=(wfview flrig linux-perf)
 
-# kestrane_install_deps program|all
+# kestrane_install_deps program|all|bench (bench: all, and the measurement's peers)
 kestrane_install_deps() {
   local wanted=("${KESTRANE_PROGRAM_PACKAGES[@]}")
-  [ "${1:-all}" = all ] && wanted+=("${KESTRANE_TEST_PACKAGES[@]}")
+  [ "${1:-all}" != program ] && wanted+=("${KESTRANE_TEST_PACKAGES[@]}")
+  [ "${1:-all}" = bench ] && wanted+=("${KESTRANE_BENCH_PACKAGES[@]}")
   local missing=()
   for p in "${wanted[@]}"; do
     dpkg -s "$p" >/dev/null 2>&1 || missing+=("$p")

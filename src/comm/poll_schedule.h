@@ -46,6 +46,8 @@ class PollSchedule {
     // Each timer keeps its own cadence (the next slot follows the previous one)
     // unless it fell a whole period behind, as after a burst of commands.
     DueQueries due(PollClock::time_point now, bool transmitting);
+    // When due() next has something to write: the worker sleeps until then.
+    PollClock::time_point next_due(bool transmitting) const;
 
     std::size_t rotation_index() const { return rotation_index_; }
     std::size_t meter_index() const { return meter_index_; }

@@ -234,6 +234,40 @@ TEST(LinkWorker, StopUnkeysBeforeABacklogOfCommands) {
     EXPECT_EQ(gains, 100u);
 }
 
+// With nothing to read and nothing queued the worker sleeps from one poll to the
+// next: every wait it begins ends in a poll written, none in an idle tick.
+TEST(LinkWorker, QuietLinkSleepsUntilEachPoll) {
+    Rig rig; // answers nothing
+    rig.start();
+    std::this_thread::sleep_for(800ms);
+    rig.stop->store(true);
+    ASSERT_TRUE(rig.wait_ended(2s));
+    const std::size_t polls = rig.port->writes().size();
+    ASSERT_GT(polls, 0u);
+    EXPECT_LE(static_cast<std::size_t>(rig.port->waits()), polls + 1);
+}
+
+// A command queued while the worker sleeps wakes it rather than waiting for the
+// poll it was sleeping towards.
+TEST(LinkWorker, QueuedCommandWakesASleepingWorker) {
+    Rig rig;
+    rig.answer_ok();
+    rig.start();
+    std::this_thread::sleep_for(300ms);
+    EXPECT_EQ(rig.port->wakes_taken(), 0);
+    rig.send(cmd::SetAfGain{77});
+    const Bytes gain = frame_of(cmd::SetAfGain{77});
+    const auto written = [&] {
+        const auto writes = rig.port->writes();
+        return std::any_of(writes.begin(), writes.end(), [&](const auto& w) { return w.bytes == gain; });
+    };
+    for (int i = 0; i < 400 && !written(); ++i) std::this_thread::sleep_for(5ms);
+    EXPECT_TRUE(written());
+    rig.stop->store(true);
+    ASSERT_TRUE(rig.wait_ended(2s));
+    EXPECT_GE(rig.port->wakes_taken(), 1);
+}
+
 TEST(LinkWorker, SilentRadioIsLostAfterTwoAndAHalfSeconds) {
     Rig rig; // answers nothing
     const auto start = Clock::now();
