@@ -392,9 +392,9 @@ TEST_F(FailedExport, WriteErrorPartWayThroughTheFile) {
     ::setrlimit(RLIMIT_FSIZE, &saved);
     std::signal(SIGXFSZ, old_handler);
 
-    EXPECT_EQ(settings, "File too large");
-    EXPECT_EQ(memories, "File too large");
-    EXPECT_EQ(eibi, "File too large");
+    EXPECT_EQ(settings, "disque plein (File too large)");
+    EXPECT_EQ(memories, "disque plein (File too large)");
+    EXPECT_EQ(eibi, "disque plein (File too large)");
     expect_untouched();
 }
 

@@ -10,6 +10,7 @@
 #include "database/eibi.h"
 #include "gui/app/app_state.h"
 #include "gui/app/settings.h"
+#include "gui/app/startup.h"
 #include "gui/scope/scope_state.h"
 #include "gui/scope/waterfall_history.h"
 #include "support/distinct_state.h"
@@ -19,6 +20,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <functional>
 #include <map>
 #include <string>
@@ -93,16 +95,32 @@ inline void prepare_drill_folder() {
 
 // The four writes, in the current folder (made ready by prepare_drill_folder).
 inline std::vector<DrillWrite> drill_writes() {
-    static const AppState old_app = [] {
-        AppState app;
-        parse_settings(app, {});
+    // The old settings are the defaults; a long port name makes the new save larger
+    // than a few pages, as the disk-full drill needs.
+    static const auto settings_of = [](bool fresh) {
+        AppState app = distinct_state();
+        if (fresh)
+            app.link.port_name = std::string(64 * 1024, 'p');
+        else
+            parse_settings(app, {});
         return app;
-    }();
-    static const AppState new_app = distinct_state();
+    };
     static const std::string old_schedule = schedule_of("old", 3000);
     static const std::string new_schedule = schedule_of("new", 2500);
     return {
-        {"the exit save", [](bool fresh) { return save_settings(settings_pairs(fresh ? new_app : old_app)); },
+        {"the exit save",
+         [](bool fresh) -> std::optional<std::string> {
+             // As the program ends: what it says goes to `errors`.
+             AppState app = settings_of(fresh);
+             std::FILE* errors = std::tmpfile();
+             shut_down(app, std::chrono::seconds(2), errors);
+             std::string said(static_cast<std::size_t>(std::ftell(errors)), '\0');
+             std::rewind(errors);
+             said.resize(std::fread(said.data(), 1, said.size(), errors));
+             std::fclose(errors);
+             if (said.empty()) return std::nullopt;
+             return said;
+         },
          [] { return rows_text("SELECT key, value FROM settings ORDER BY key"); }},
         {"a CSV export",
          [](bool fresh) {

@@ -37,8 +37,9 @@ void parse_settings(AppState& app, const SettingsMap& stored);
 // The (key, text) pairs in write order, from the current state.
 std::vector<std::pair<std::string, std::string>> settings_pairs(const AppState& app);
 
-// The exit save: all pairs in one transaction; a failure leaves the stored table as it was.
-void save_all_settings(const AppState& app);
+// The exit save: all pairs in one transaction; a failure leaves the stored table
+// as it was and is returned (the database's text).
+std::optional<std::string> save_all_settings(const AppState& app);
 
 // Text forms. Unsigned: an optional "+" then decimal digits only, fitting in `max`.
 std::optional<std::uint64_t> parse_unsigned_text(std::string_view text, std::uint64_t max);

@@ -30,7 +30,8 @@ struct Keys {
     std::vector<std::string> names;
     std::map<std::string, Kind> kinds;
     Keys() {
-        for (const auto& [key, value] : defaults) {
+        for (const auto& entry : defaults) {
+            const std::string& key = entry.first;
             names.push_back(key);
             const auto reads = [&](const char* text) { return parsed({{key, text}}).at(key) == text; };
             // Only a flag reads "1" but not "+1".
