@@ -11,12 +11,14 @@ namespace kestrane {
 
 namespace {
 
-// The engine's text, with a full disk said first. A write refused for its size
-// (a file past the system's limit) reaches us as a plain write error.
+// The engine's text, with a full disk or a database another program holds said first. A write refused for its
+// size (a file past the system's limit) reaches us as a plain write error.
 std::string described(sqlite3* handle, std::string text) {
     switch (sqlite3_extended_errcode(handle)) {
     case SQLITE_FULL:
         return write_error_text(ENOSPC, text);
+    case SQLITE_BUSY:
+        return std::string(kDatabaseHeldText) + " (" + text + ")";
     case SQLITE_IOERR_WRITE:
     case SQLITE_IOERR_FSYNC:
     case SQLITE_IOERR_TRUNCATE:

@@ -10,6 +10,8 @@
 namespace kestrane {
 
 inline constexpr std::string_view kDiskFullText = "disque plein";
+// memories.db kept busy by another program past the wait.
+inline constexpr std::string_view kDatabaseHeldText = "memories.db est occupé par un autre programme";
 // A write the system refused without saying why.
 inline constexpr std::string_view kDiskFullOrFailingText = "disque plein ou en erreur";
 
