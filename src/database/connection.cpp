@@ -1,7 +1,7 @@
 #include "connection.h"
 
 #include "support/error_text.h"
-#include "utf8.h"
+#include "support/utf8.h"
 
 #include <sqlite3.h>
 

@@ -1,6 +1,6 @@
 // The seeded slice of the frame extractor's fuzz target (tests/comm/fuzz), from
 // hand-made seeds and pieces of a real scope capture.
-#include "support/fuzz_slice.h"
+#include "helpers/fuzz_slice.h"
 
 namespace kestrane::fuzz {
 void frame_extractor(Input);

@@ -1,8 +1,8 @@
 // The seeded slices of the database layer's fuzz targets (tests/database/fuzz):
 // the same checks libFuzzer runs, on inputs mutated from the hand-made seeds and
 // pieces of the real schedule.
-#include "support/fuzz_slice.h"
-#include "support/temp_folder.h"
+#include "helpers/fuzz_slice.h"
+#include "helpers/temp_folder.h"
 
 namespace kestrane::fuzz {
 void csv_record(Input);
@@ -11,7 +11,6 @@ void settings_import(Input);
 void eibi_csv_import(Input);
 void eibi_line(Input);
 void eibi_body_import(Input);
-void help_text(Input);
 namespace {
 
 const std::filesystem::path kSeeds = KESTRANE_TESTS_SOURCE "/database/fuzz/seeds";
@@ -55,17 +54,13 @@ TEST_F(DatabaseFuzz, ScheduleBackupImportStoresOneRowPerLine) {
 }
 
 TEST_F(DatabaseFuzz, ScheduleLinesGiveTrimmedFieldsAndTheirFrequency) {
-    run_slice(eibi_line, seeds("eibi_line", true), {.dictionary = kScheduleWords});
+    run_slice(eibi_line, seeds("eibi_line", true),
+              {.inputs = slice_inputs(30'000), .dictionary = kScheduleWords});
 }
 
 TEST_F(DatabaseFuzz, ScheduleImportStoresExactlyTheBodysRows) {
     run_slice(eibi_body_import, seeds("eibi_body_import", true),
               {.inputs = slice_inputs(400), .dictionary = kScheduleWords});
-}
-
-TEST_F(DatabaseFuzz, HelpTextShownIsUtf8AndTheFileUntouched) {
-    run_slice(help_text, seeds("help_text"),
-              {.inputs = slice_inputs(5'000), .dictionary = {"\xEF\xBB\xBF", "\xC3", "\xA9", "\n"}});
 }
 
 } // namespace

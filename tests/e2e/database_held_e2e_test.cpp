@@ -8,10 +8,10 @@
 #include "gui/app/memory_form.h"
 #include "gui/app/settings.h"
 #include "gui/app/startup.h"
-#include "support/distinct_state.h"
+#include "helpers/distinct_state.h"
 #include "support/error_text.h"
-#include "support/sqlite_shell_lock.h"
-#include "support/temp_folder.h"
+#include "helpers/sqlite_shell_lock.h"
+#include "helpers/temp_folder.h"
 
 #include <gtest/gtest.h>
 

@@ -4,7 +4,7 @@
 // What the operator is told is a clear French message, and the previous content
 // is intact.
 #include "support/error_text.h"
-#include "support/write_drill.h"
+#include "helpers/write_drill.h"
 
 #include <gtest/gtest.h>
 

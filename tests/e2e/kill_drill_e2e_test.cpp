@@ -2,7 +2,7 @@
 // the history save, the schedule import. At the next start memories.db opens
 // whole, and each file or table is the old content or the new one, never a mix.
 #include "database/database.h"
-#include "support/write_drill.h"
+#include "helpers/write_drill.h"
 
 #include <gtest/gtest.h>
 

@@ -5,8 +5,8 @@
 #include "gui/app/actions.h"
 #include "gui/app/connection.h"
 #include "gui/app/intake.h"
-#include "support/sim_radio.h"
-#include "support/temp_folder.h"
+#include "helpers/sim_radio.h"
+#include "helpers/temp_folder.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // The seeded slice of the waterfall history file's fuzz target (tests/scope/fuzz),
 // from hand-made seeds and a real scope capture taken as rows.
-#include "support/fuzz_slice.h"
-#include "support/temp_folder.h"
+#include "helpers/fuzz_slice.h"
+#include "helpers/temp_folder.h"
 
 namespace kestrane::fuzz {
 void waterfall_history(Input);

@@ -1,5 +1,5 @@
 // The seeded slice of the simulated radio's frame reader target (tests/sim/fuzz).
-#include "support/fuzz_slice.h"
+#include "helpers/fuzz_slice.h"
 
 namespace kestrane::fuzz {
 void sim_frame_reader(Input);

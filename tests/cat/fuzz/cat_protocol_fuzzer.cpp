@@ -1,7 +1,7 @@
 // libFuzzer target for the CAT command parser (built by scripts/fuzz).
 #include "cat/cat_protocol.h"
 
-#include "support/fuzz_target.h"
+#include "helpers/fuzz_target.h"
 
 #include <cstdlib>
 #include <cstring>

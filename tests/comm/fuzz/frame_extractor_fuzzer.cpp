@@ -4,7 +4,7 @@
 // at most kMaxPendingBytes stay pending, and for an input within that limit every
 // clean frame (FE FE, no FE or FD, FD) comes out, whatever the chunks.
 #include "comm/frame_extractor.h"
-#include "support/fuzz_target.h"
+#include "helpers/fuzz_target.h"
 
 #include <algorithm>
 #include <vector>

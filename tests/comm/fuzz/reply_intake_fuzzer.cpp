@@ -2,7 +2,7 @@
 #include "comm/civ_codec.h"
 #include "comm/reply_intake.h"
 
-#include "support/fuzz_target.h"
+#include "helpers/fuzz_target.h"
 
 #include <cstdlib>
 

@@ -4,9 +4,10 @@
 //  - fields of any bytes (cut at 0x1F, records at 0x1E) written as a backup file
 //    (header, escaped fields, CR LF or LF) and read back: the same records;
 //  - a file of any bytes read as an import: an error, or lines of valid UTF-8.
-#include "database/csv.h"
-#include "database/utf8.h"
-#include "support/fuzz_target.h"
+#include "database/csv_backup.h"
+#include "helpers/fuzz_target.h"
+#include "support/csv_line.h"
+#include "support/utf8.h"
 
 #include <fstream>
 

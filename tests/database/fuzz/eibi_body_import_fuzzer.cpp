@@ -4,10 +4,10 @@
 // leaves the table as it was.
 #include "database/eibi.h"
 #include "database/eibi_lines.h"
-#include "database/schedule_encoding.h"
-#include "database/utf8.h"
 #include "fuzz_database.h"
-#include "support/fuzz_target.h"
+#include "helpers/fuzz_target.h"
+#include "support/utf8.h"
+#include "support/windows1252.h"
 
 #include <limits>
 

@@ -1,10 +1,10 @@
 // The schedule backup import on a file of any bytes. What must hold: a refused
 // file leaves the table as it was; an accepted one stores one row per line of
 // five or more fields, in order; exporting and importing back gives the same rows.
-#include "database/csv.h"
 #include "database/csv_backup.h"
 #include "fuzz_database.h"
-#include "support/fuzz_target.h"
+#include "helpers/fuzz_target.h"
+#include "support/csv_line.h"
 
 #include <algorithm>
 

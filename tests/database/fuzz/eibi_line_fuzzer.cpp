@@ -3,8 +3,8 @@
 // number, never from the header; its texts are those fields, trimmed, holding no
 // ";" and, from a UTF-8 line, still UTF-8; its frequency is that number of kHz.
 #include "database/eibi_lines.h"
-#include "database/utf8.h"
-#include "support/fuzz_target.h"
+#include "helpers/fuzz_target.h"
+#include "support/utf8.h"
 
 #include <algorithm>
 #include <vector>

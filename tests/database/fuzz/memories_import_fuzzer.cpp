@@ -2,10 +2,10 @@
 // file leaves the table as it was; an accepted one stores at most one row per
 // line of four or more fields; exporting what is stored and importing that back
 // gives the same memories.
-#include "database/csv.h"
 #include "database/csv_backup.h"
 #include "fuzz_database.h"
-#include "support/fuzz_target.h"
+#include "helpers/fuzz_target.h"
+#include "support/csv_line.h"
 
 #include <algorithm>
 

@@ -2,10 +2,10 @@
 // file changes nothing; an accepted one gives each key of a line of two or more
 // fields the value of its last such line, and leaves every other key as it was;
 // exporting and importing back gives the same settings.
-#include "database/csv.h"
 #include "database/csv_backup.h"
 #include "fuzz_database.h"
-#include "support/fuzz_target.h"
+#include "helpers/fuzz_target.h"
+#include "support/csv_line.h"
 
 KESTRANE_FUZZ_TARGET(settings_import) {
     using namespace kestrane;

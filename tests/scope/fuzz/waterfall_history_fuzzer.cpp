@@ -2,9 +2,9 @@
 // three bytes set. What must hold: at most the rows the picture shows are loaded,
 // each the width long and equal to the file's rows from its start; the picture is
 // its full size; saved and loaded again, the same rows.
-#include "gui/scope/scope_state.h"
-#include "gui/scope/waterfall_history.h"
-#include "support/fuzz_target.h"
+#include "helpers/fuzz_target.h"
+#include "scope/scope_state.h"
+#include "scope/waterfall_history.h"
 
 #include <fstream>
 

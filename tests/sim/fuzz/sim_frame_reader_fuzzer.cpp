@@ -3,8 +3,8 @@
 // reads; each has 1 to kMaxPreamble FE, a body of at most kMaxBody bytes with no
 // FE or FD; each is, as received, in the input in order; a clean frame (FE FE,
 // a short body without FE or FD, FD) always comes out.
+#include "helpers/fuzz_target.h"
 #include "sim_frame_reader.h"
-#include "support/fuzz_target.h"
 
 #include <algorithm>
 
