@@ -15,12 +15,7 @@ seconds="${2:-30}"
 rounds="${3:-2}"
 source "$root/bench/window_bench.sh"
 
-coproc SIM { exec "$sim"; }
-pids+=("$SIM_PID")
-exec {sim_out}<&"${SIM[0]}"
-read -r pty <&"$sim_out"
-cat <&"$sim_out" >/dev/null &
-pids+=($!)
+start_sim
 
 # measure LOG SECONDS LABEL
 measure() {

@@ -36,12 +36,7 @@ start
 kill -TERM "$app_pid"
 wait "$app_pid" || true
 
-coproc SIM { exec "$sim"; }
-pids+=("$SIM_PID")
-exec {sim_out}<&"${SIM[0]}"
-read -r pty <&"$sim_out"
-cat <&"$sim_out" >/dev/null &
-pids+=($!)
+start_sim
 cat_port=$((20000 + RANDOM % 20000))
 sqlite3 "$work/run/memories.db" "UPDATE settings SET value = '$pty' WHERE key = 'port_name';
   UPDATE settings SET value = '1' WHERE key = 'cat_server_enabled';

@@ -29,3 +29,13 @@ cc -shared -fPIC -O2 -o "$work/frame_probe.so" "$root/bench/frame_probe.c" -ldl
 
 ticks_per_second="$(getconf CLK_TCK)"
 cpu_ticks() { awk '{ print $14 + $15 }' "/proc/$1/stat"; }
+
+# start_sim: starts the simulated radio (killed at exit) and sets `pty` to its port.
+start_sim() {
+  coproc SIM { exec "$sim"; }
+  pids+=("$SIM_PID")
+  exec {sim_out}<&"${SIM[0]}"
+  read -r pty <&"$sim_out"
+  cat <&"$sim_out" >/dev/null & # its later output must not fill the pipe
+  pids+=($!)
+}
