@@ -65,7 +65,8 @@ for n in 1 2 3; do
         IFS= read -r -t 10 _line <&3 || break
         replies=$((replies + 1))
       done
-      echo "$replies" >"$work/cat$n.count"
+      # Renamed into place: the sampler never reads a half-written count.
+      echo "$replies" >"$work/cat$n.count.new" && mv "$work/cat$n.count.new" "$work/cat$n.count"
       sleep 1
       # Drop what is unread before the next round, as the client flushes.
       while IFS= read -r -t 0.01 _line <&3; do :; done
@@ -74,7 +75,7 @@ for n in 1 2 3; do
   pids+=($!)
 done
 
-replies_now() { cat "$work"/cat?.count 2>/dev/null | awk '{ s += $1 } END { print s + 0 }'; }
+replies_now() { cat "$work"/cat[0-9].count 2>/dev/null | awk '{ s += $1 } END { print s + 0 }'; }
 printf "%6s %10s %5s %8s %7s %8s %10s\n" minute "RSS (KiB)" fds threads "CPU %" frames "CAT lines"
 t_prev="$(cpu_ticks "$app_pid")"
 f_prev="$(wc -l < "$work/run/frames.log")"
