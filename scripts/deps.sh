@@ -13,6 +13,7 @@ KESTRANE_TEST_PACKAGES=(
   libgtest-dev libbenchmark-dev
   xvfb xauth imagemagick xdotool sqlite3 bc
   libhamlib-utils flrig
+  clang-14 libclang-rt-14-dev  # scripts/fuzz: the libFuzzer targets
   # Tests of the installed program and of its Debian package (dpkg-shlibdeps).
   desktop-file-utils appstream-util dpkg-dev
 )

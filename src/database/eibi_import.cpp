@@ -45,17 +45,22 @@ EibiImport import_eibi(std::string_view text, const std::atomic<bool>* stop) {
                                insert.bind_text(4, station->language) && insert.bind_text(5, station->target);
             if (bound && insert.step() == SQLITE_DONE) ++result.stored;
             insert.reset();
+            // A full disk or an I/O error can end the transaction behind our back:
+            // the rows after it would be committed one by one over the old table.
+            if (!db.in_transaction()) stopped = true;
         });
     }
+    if (stopped && !db.in_transaction())
+        return failed("Erreur lors de l'importation : " + db.error_message());
     if (stopped) {
         (void)db.execute("ROLLBACK");
         return failed("Importation abandonnée.");
     }
-    if (db.execute("COMMIT") || db.in_transaction()) {
+    if (const auto error = db.execute("COMMIT"); error || db.in_transaction()) {
         // An engine that ended the transaction itself has already rolled it back.
         if (db.in_transaction()) (void)db.execute("ROLLBACK");
         result.stored = 0;
-        result.status = "Erreur lors du commit final.";
+        result.status = "Erreur lors du commit final" + (error ? " : " + *error : std::string()) + ".";
         return result;
     }
     result.committed = true;

@@ -331,7 +331,7 @@ TEST_F(CsvBackup, ImportWhileTheWriteLockIsHeldWaitsThenFailsAndChangesNothing) 
         const auto start = std::chrono::steady_clock::now();
         const auto error = import();
         const auto waited = std::chrono::steady_clock::now() - start;
-        EXPECT_EQ(error, "database is locked") << name;
+        EXPECT_EQ(error, "memories.db est occupé par un autre programme (database is locked)") << name;
         EXPECT_GE(waited, std::chrono::milliseconds(4500)) << name;
         // Once, not once per row.
         EXPECT_LT(waited, std::chrono::seconds(9)) << name;
@@ -392,9 +392,9 @@ TEST_F(FailedExport, WriteErrorPartWayThroughTheFile) {
     ::setrlimit(RLIMIT_FSIZE, &saved);
     std::signal(SIGXFSZ, old_handler);
 
-    EXPECT_EQ(settings, "File too large");
-    EXPECT_EQ(memories, "File too large");
-    EXPECT_EQ(eibi, "File too large");
+    EXPECT_EQ(settings, "disque plein (File too large)");
+    EXPECT_EQ(memories, "disque plein (File too large)");
+    EXPECT_EQ(eibi, "disque plein (File too large)");
     expect_untouched();
 }
 

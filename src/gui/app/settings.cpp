@@ -250,9 +250,8 @@ std::vector<std::pair<std::string, std::string>> settings_pairs(const AppState& 
     return pairs;
 }
 
-void save_all_settings(const AppState& app) {
-    // Nothing to tell the operator at exit: a failed save leaves the previous table whole.
-    (void)save_settings(settings_pairs(app));
+std::optional<std::string> save_all_settings(const AppState& app) {
+    return save_settings(settings_pairs(app));
 }
 
 } // namespace kestrane

@@ -37,8 +37,9 @@ void parse_settings(AppState& app, const SettingsMap& stored);
 // The (key, text) pairs in write order, from the current state.
 std::vector<std::pair<std::string, std::string>> settings_pairs(const AppState& app);
 
-// The exit save: all pairs in one transaction; a failure leaves the stored table as it was.
-void save_all_settings(const AppState& app);
+// The exit save: all pairs in one transaction; a failure leaves the stored table
+// as it was and is returned (the database's text).
+std::optional<std::string> save_all_settings(const AppState& app);
 
 // Text forms (whole numbers: parse_integer). A finite decimal number (optional sign, fraction and exponent).
 std::optional<float> parse_float_text(std::string_view text);

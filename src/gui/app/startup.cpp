@@ -60,9 +60,12 @@ void shut_down(AppState& app, Clock::duration write_limit, std::FILE* errors) {
     // An import holds the write lock: it rolls back first, or the settings would
     // wait for it and then fail.
     stop_eibi_download(app, kDownloadStopLimit);
-    save_all_settings(app);
+    // The window is gone by now: what was not saved is said where the program was started.
+    if (const auto error = save_all_settings(app))
+        std::fprintf(errors, "%s%s\n", kSettingsNotSaved, error->c_str());
     // Last: the history's rows are cut by the width just stored with the settings.
-    save_waterfall_history(app.scope);
+    if (const auto error = save_waterfall_history(app.scope))
+        std::fprintf(errors, "%s%s\n", kHistoryNotSaved, error->c_str());
 }
 
 } // namespace kestrane
