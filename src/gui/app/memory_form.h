@@ -41,8 +41,9 @@ inline constexpr std::array<CategoryPick, 4> kCategoryPicks{{
     {"Heure", kCategoryTimeSignals},
 }};
 
-// MHz text to Hz: a comma is a decimal point, nothing is trimmed; negative or
-// not-a-number gives 0, beyond the 64-bit range the largest value. nullopt when
+// MHz text to Hz, exactly: the one decimal grammar (support/decimal_number.h, a
+// comma is a decimal point, nothing is trimmed), digits beyond the sixth decimal
+// cut; negative gives 0, beyond the 64-bit range the largest value. nullopt when
 // the text is not a number.
 std::optional<std::uint64_t> parse_frequency_text(std::string_view text);
 
@@ -54,7 +55,8 @@ bool form_valid(const MemoryForm& form);
 
 // "➕ Ajouter à la Base" or "Enregistrer les Modifications": writes the form,
 // reloads the list, and on success clears name and frequency (and leaves edit
-// mode). On failure the form keeps everything and carries the error.
+// mode). On failure the form keeps everything and carries the error; when the
+// edited row has gone, the fields stay as a new memory (edit mode left).
 void submit_memory_form(AppState& app);
 
 // "✏": the row into the form, in edit mode.
