@@ -139,10 +139,33 @@ std::string file_start(const char* header) {
     return content;
 }
 
+// Lines of the file with at least `min_fields` fields: the rows an import would store.
+std::variant<std::uint64_t, std::string> rows_in_file(const std::filesystem::path& path,
+                                                      std::size_t min_fields) {
+    CsvLines read = read_csv_import_file(path);
+    if (auto* error = std::get_if<std::string>(&read)) return std::move(*error);
+    std::uint64_t rows = 0;
+    for (const std::string& line : std::get<std::vector<std::string>>(read))
+        rows += parse_csv_line(line).size() >= min_fields;
+    return rows;
+}
+
+std::uint64_t rows_in_table(const char* count_sql) {
+    const Connection db = open_existing_database();
+    if (!db) return 0;
+    Statement count = db.prepare(count_sql);
+    if (!count || count.step() != SQLITE_ROW) return 0;
+    return static_cast<std::uint64_t>(count.column_int64(0).value_or(0));
+}
+
 } // namespace
 
 std::optional<std::string> export_settings_csv(const std::filesystem::path& path) {
-    const SettingsMap settings = load_settings();
+    return export_settings_rows_csv(path, load_settings());
+}
+
+std::optional<std::string> export_settings_rows_csv(const std::filesystem::path& path,
+                                                    const SettingsMap& settings) {
     std::vector<std::pair<std::string_view, std::string_view>> rows(settings.begin(), settings.end());
     std::sort(rows.begin(), rows.end());
     std::string content = file_start(kSettingsCsvHeader);
@@ -151,6 +174,13 @@ std::optional<std::string> export_settings_csv(const std::filesystem::path& path
 }
 
 std::optional<std::string> import_settings_csv(const std::filesystem::path& path) {
+    std::vector<std::pair<std::string, std::string>> stored;
+    return import_settings_csv_into(path, stored);
+}
+
+std::optional<std::string>
+import_settings_csv_into(const std::filesystem::path& path,
+                         std::vector<std::pair<std::string, std::string>>& stored) {
     CsvLines read = read_csv_import_file(path);
     if (const auto* error = std::get_if<std::string>(&read)) return *error;
     // Opened at the first line with a key and a value: a file without one touches nothing.
@@ -167,7 +197,9 @@ std::optional<std::string> import_settings_csv(const std::filesystem::path& path
         }
         upsert.bind_text(1, fields[0]);
         upsert.bind_text(2, fields[1]);
+        const int changes_before = sqlite3_total_changes(db.get());
         if (auto error = step_row(db, upsert, Scope::EachRow)) return error;
+        if (sqlite3_total_changes(db.get()) != changes_before) stored.emplace_back(fields[0], fields[1]);
     }
     return std::nullopt;
 }
@@ -212,6 +244,22 @@ std::optional<std::string> export_eibi_csv(const std::filesystem::path& path) {
 
 std::optional<std::string> import_eibi_csv(const std::filesystem::path& path) {
     return replace_table(path, kEibiReplacement);
+}
+
+std::variant<std::uint64_t, std::string> memories_csv_rows(const std::filesystem::path& path) {
+    return rows_in_file(path, kMemoriesReplacement.min_fields);
+}
+
+std::variant<std::uint64_t, std::string> eibi_csv_rows(const std::filesystem::path& path) {
+    return rows_in_file(path, kEibiReplacement.min_fields);
+}
+
+std::uint64_t memories_table_rows() {
+    return rows_in_table("SELECT COUNT(*) FROM memories");
+}
+
+std::uint64_t eibi_table_rows() {
+    return rows_in_table("SELECT COUNT(*) FROM eibi");
 }
 
 } // namespace kestrane
