@@ -93,6 +93,26 @@ void cancel_memory_edit(AppState& app) {
     clear_entry(form);
 }
 
+void ask_remove_memory(AppState& app, const Memory& memory) {
+    app.memory_to_delete = memory;
+}
+
+void confirm_remove_memory(AppState& app) {
+    if (!app.memory_to_delete) return;
+    const std::int32_t id = app.memory_to_delete->id;
+    app.memory_to_delete.reset();
+    remove_memory(app, id);
+}
+
+void cancel_remove_memory(AppState& app) {
+    app.memory_to_delete.reset();
+}
+
+std::string remove_question(const AppState& app) {
+    if (!app.memory_to_delete) return {};
+    return "Supprimer « " + app.memory_to_delete->name + " » ?";
+}
+
 void remove_memory(AppState& app, std::int32_t id) {
     MemoryForm& form = app.memory_form;
     const auto error = delete_memory(id);

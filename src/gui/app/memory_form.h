@@ -65,8 +65,16 @@ void edit_memory(AppState& app, const Memory& memory);
 // "Annuler": leaves edit mode, clears name and frequency; writes nothing.
 void cancel_memory_edit(AppState& app);
 
-// "🗑": deletes at once and reloads. The memory being edited leaves edit mode
-// with the fields kept, so they can be added again as a new memory.
+// "🗑": asks first ("Supprimer « name » ?"), remembering the memory.
+void ask_remove_memory(AppState& app, const Memory& memory);
+// The question answered: "Supprimer" deletes, "Annuler" does nothing.
+void confirm_remove_memory(AppState& app);
+void cancel_remove_memory(AppState& app);
+// The question's text for the memory waiting, empty when none.
+std::string remove_question(const AppState& app);
+
+// Deletes and reloads. The memory being edited leaves edit mode with the fields
+// kept, so they can be added again as a new memory.
 void remove_memory(AppState& app, std::int32_t id);
 
 // "Capturer l'état actuel": the live frequency, mode, DATA flag, filter and preamp into the form.
