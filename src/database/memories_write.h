@@ -4,7 +4,7 @@
 // edit whose row has gone (renumbered by an import) is not lost silently.
 #pragma once
 
-#include "mode.h"
+#include "radio/mode.h"
 
 #include <cstdint>
 #include <optional>

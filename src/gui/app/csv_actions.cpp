@@ -3,7 +3,7 @@
 #include "actions.h"
 #include "connection.h"
 #include "database/csv_backup.h"
-#include "gui/scope/waterfall.h"
+#include "scope/waterfall.h"
 #include "settings.h"
 
 #include <algorithm>
