@@ -27,7 +27,8 @@ PlainFile read_plain_file(const std::filesystem::path& path, std::size_t limit) 
     if (!S_ISREG(info.st_mode)) return {PlainFile::Status::NotPlain, {}, 0};
     PlainFile read{PlainFile::Status::Read, {}, 0};
     read.content.reserve(std::min(static_cast<std::size_t>(info.st_size), limit));
-    if (const int error = read_to_end(file, read.content, limit)) return {PlainFile::Status::Failed, {}, error};
+    if (const int error = read_to_end(file, read.content, limit))
+        return {PlainFile::Status::Failed, {}, error};
     return read;
 }
 

@@ -5,9 +5,9 @@
 #include "comm/link.h"
 #include "database/eibi_station.h"
 #include "database/memory.h"
+#include "memory_form.h"
 #include "radio/mode.h"
 #include "scope/scope_state.h"
-#include "memory_form.h"
 #include "url_opener.h"
 
 #include <chrono>
@@ -26,7 +26,7 @@ inline constexpr const char* kWindowTitle = "Kestrane --Orlavie-- - V15.02.0";
 using Clock = std::chrono::steady_clock;
 
 class CatServer; // src/cat
-struct EibiJob;   // eibi_download.h
+struct EibiJob;  // eibi_download.h
 
 // The shared CAT port: its two settings, and what the communication window shows.
 struct CatPort {
@@ -42,7 +42,8 @@ struct CatPort {
 // An import that replaces a whole table, waiting for the operator's answer.
 struct PendingImport {
     enum class Table { Memories, Eibi } table;
-    std::string question; // "Remplacer les 23 mémoires actuelles par les 5 du fichier « … » ?"
+    std::string question;     // "Remplacer les 23 mémoires actuelles par les 5 du fichier « … » ?"
+    bool windows1252 = false; // the file is not UTF-8: the outcome says how it was read
 };
 
 // What the two EiBi lists were last queried for: a query runs again only when its
@@ -148,6 +149,8 @@ struct AppState {
     std::shared_ptr<UrlOpener> url_opener;
 
     std::string help_text;
+    // Under "Recharger info.txt": how the file was last read, when worth saying.
+    std::string help_status;
 
     // Where memories.db, info.txt and the other files live (the working folder).
     std::string data_folder;

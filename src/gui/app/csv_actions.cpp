@@ -28,10 +28,11 @@ std::string full_path(const std::string& name) {
 // The status after a click: the success text, or "Erreur : " and the error on one
 // line; then the file's full path.
 void report(AppState& app, const std::optional<std::string>& error, const char* success,
-            const std::string& file) {
+            const std::string& file, bool windows1252 = false) {
     std::string line = error ? "Erreur : " + *error : std::string(success);
     std::replace_if(
         line.begin(), line.end(), [](char c) { return c == '\n' || c == '\r'; }, ' ');
+    if (windows1252) line += " Fichier lu en Windows-1252 (pas en UTF-8).";
     app.csv_status = line + " (" + full_path(file) + ")";
 }
 
@@ -39,7 +40,7 @@ void report(AppState& app, const std::optional<std::string>& error, const char* 
 struct TableImport {
     PendingImport::Table table;
     std::string AppState::*file;
-    std::variant<std::uint64_t, std::string> (*file_rows)(const std::filesystem::path&);
+    std::variant<CsvFileRows, std::string> (*file_rows)(const std::filesystem::path&);
     std::uint64_t (*table_rows)();
     const char* rows_name; // "mémoires", "stations EiBi"
 };
@@ -56,21 +57,23 @@ void ask_import(AppState& app, const TableImport& import) {
         report(app, *error, "", file);
         return;
     }
-    app.csv_pending = PendingImport{import.table, "Remplacer les " + std::to_string(import.table_rows()) +
-                                                      " " + import.rows_name + " actuelles par les " +
-                                                      std::to_string(std::get<std::uint64_t>(rows)) +
-                                                      " du fichier « " + full_path(file) + " » ?"};
+    const CsvFileRows& found = std::get<CsvFileRows>(rows);
+    app.csv_pending = PendingImport{
+        import.table,
+        "Remplacer les " + std::to_string(import.table_rows()) + " " + import.rows_name +
+            " actuelles par les " + std::to_string(found.rows) + " du fichier « " + full_path(file) + " » ?",
+        found.windows1252};
 }
 
-void run_memories_import(AppState& app) {
+void run_memories_import(AppState& app, bool windows1252) {
     const auto error = import_memories_csv(app.csv_memories_file);
-    report(app, error, "Mémoires restaurées !", app.csv_memories_file);
+    report(app, error, "Mémoires restaurées !", app.csv_memories_file, windows1252 && !error);
     if (!error) app.memories = init_and_load_memories();
 }
 
-void run_eibi_import(AppState& app) {
+void run_eibi_import(AppState& app, bool windows1252) {
     const auto error = import_eibi_csv(app.csv_eibi_file);
-    report(app, error, "EiBi importée !", app.csv_eibi_file);
+    report(app, error, "EiBi importée !", app.csv_eibi_file, windows1252 && !error);
     if (!error) requery_eibi_lists(app);
 }
 
@@ -102,8 +105,9 @@ void export_settings_backup(AppState& app) {
 
 void import_settings_backup(AppState& app) {
     std::vector<std::pair<std::string, std::string>> stored;
-    const auto error = import_settings_csv_into(app.csv_settings_file, stored);
-    report(app, error, "Réglages importés !", app.csv_settings_file);
+    bool windows1252 = false;
+    const auto error = import_settings_csv_into(app.csv_settings_file, stored, &windows1252);
+    report(app, error, "Réglages importés !", app.csv_settings_file, windows1252 && !error);
     // Even after a failure part-way: what was stored is what is used, and saved at exit.
     apply_imported_settings(app, SettingsMap(stored.begin(), stored.end()));
 }
@@ -126,12 +130,12 @@ void import_eibi_backup(AppState& app) {
 
 void confirm_csv_import(AppState& app) {
     if (!app.csv_pending) return;
-    const PendingImport::Table table = app.csv_pending->table;
+    const PendingImport pending = std::move(*app.csv_pending);
     app.csv_pending.reset();
-    if (table == PendingImport::Table::Memories)
-        run_memories_import(app);
+    if (pending.table == PendingImport::Table::Memories)
+        run_memories_import(app, pending.windows1252);
     else
-        run_eibi_import(app);
+        run_eibi_import(app, pending.windows1252);
 }
 
 void cancel_csv_import(AppState& app) {

@@ -1,10 +1,10 @@
 // The backup window's buttons on the application record, against a real
 // memories.db and real files in a temporary folder.
-#include "helpers/panels_probe.h"
 #include "database/database.h"
 #include "gui/app/csv_actions.h"
 #include "gui/app/startup.h"
 #include "helpers/eibi_lists_marker.h"
+#include "helpers/panels_probe.h"
 #include "helpers/temp_folder.h"
 
 #include <gtest/gtest.h>
@@ -158,6 +158,32 @@ TEST_F(CsvActions, MemoriesImportReloadsTheList) {
 
     export_memories_backup(app);
     EXPECT_EQ(app.csv_status, with_path("Mémoires exportées !", "memories_backup.csv"));
+}
+
+TEST_F(CsvActions, AFrenchSpreadsheetsWindows1252FileIsRestoredAndSaidSo) {
+    // As a spreadsheet on a French Windows saves it: Windows-1252, ";" between
+    // fields (the comma is the decimal point), no quotes, CR LF line ends.
+    write_file("memories_backup.csv",
+               "cat\xE9gorie;nom;fr\xE9quence;mode;is_data;filtre;pr\xE9ampli\r\n"
+               "R\xE9seau d'\xE9t\xE9;\xCEle-de-France, relais \x80 \x9Cuvre;7100000;LSB;0;2;1\r\n"
+               "Balises;Fr\xE9quence 14,074 MHz;14074000;USB;1;1;0\r\n");
+    import_memories_backup(app);
+    ASSERT_TRUE(app.csv_pending);
+    EXPECT_NE(app.csv_pending->question.find("par les 2 du fichier"), std::string::npos);
+    confirm_csv_import(app);
+    EXPECT_EQ(app.csv_status, with_path("Mémoires restaurées ! Fichier lu en Windows-1252 (pas en UTF-8).",
+                                        "memories_backup.csv"));
+    ASSERT_EQ(app.memories.size(), 2u);
+    EXPECT_EQ(app.memories[0], (Memory{app.memories[0].id, "Balises", "Fréquence 14,074 MHz", 14074000,
+                                       Mode::Usb, true, 1, 0}));
+    EXPECT_EQ(app.memories[1], (Memory{app.memories[1].id, "Réseau d'été", "Île-de-France, relais € œuvre",
+                                       7100000, Mode::Lsb, false, 2, 1}));
+    // Settings from the same kind of file say so too.
+    write_file("settings_backup.csv", "cl\xE9;valeur\r\nport_name;COM4\r\n");
+    import_settings_backup(app);
+    EXPECT_EQ(app.csv_status, with_path("Réglages importés ! Fichier lu en Windows-1252 (pas en UTF-8).",
+                                        "settings_backup.csv"));
+    EXPECT_EQ(app.link.port_name, "COM4");
 }
 
 TEST_F(CsvActions, EibiImportRefreshesTheLists) {
