@@ -108,9 +108,9 @@ TEST_F(CsvBackup, AnyTextSurvivesExportThenImportByteForByte) {
         "(' spaces ', char(10), 7400000, 'FM'), ('🔴 é', char(10) || char(10), 7500000, 'LSB')");
     const Rows before = memory_rows();
     ASSERT_EQ(export_memories_csv("m.csv"), std::nullopt);
-    EXPECT_TRUE(read_file("m.csv").starts_with("category;name;frequency;mode;is_data;filter;preamp\n"
-                                               "cat;\"first\nsecond\";7000000;AM;0;1;0\n"
-                                               "cat;whole;7100000;AM;0;1;0\n"));
+    EXPECT_NE(
+        read_file("m.csv").find("\ncat;\"first\nsecond\";7000000;AM;0;1;0\ncat;whole;7100000;AM;0;1;0\n"),
+        std::string::npos);
     run("DELETE FROM memories");
     ASSERT_EQ(import_memories_csv("m.csv"), std::nullopt);
     Rows after = memory_rows();

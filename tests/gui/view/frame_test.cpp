@@ -1,14 +1,15 @@
 // The whole window drawn by Dear ImGui without a screen: every state for many
 // frames, ImGui's own error checks turned into test failures, and real clicks
 // found by reading back the text the frame drew.
-#include "helpers/panels_probe.h"
+#include "gui/app/eibi_download.h"
 #include "gui/app/url_opener.h"
 #include "gui/view/fonts.h"
 #include "gui/view/panels.h"
 #include "helpers/counting_redraw.h"
-#include "helpers/isolated.h"
 #include "helpers/drawn_text.h"
 #include "helpers/headless_imgui.h"
+#include "helpers/isolated.h"
+#include "helpers/panels_probe.h"
 
 #include <gtest/gtest.h>
 #include <imgui.h>
