@@ -11,7 +11,7 @@
 #include "support/int64_saturation.h"
 #include "support/integer_text.h"
 #include "support/plain_file.h"
-#include "support/utf8.h"
+#include "support/windows1252.h"
 #include "transaction.h"
 
 #include <sqlite3.h>
@@ -134,10 +134,29 @@ std::string file_start(const char* header) {
     return content;
 }
 
+// Lines of the file with at least `min_fields` fields: the rows an import would store.
+std::variant<CsvFileRows, std::string> rows_in_file(const std::filesystem::path& path,
+                                                    std::size_t min_fields) {
+    CsvFileRows found;
+    CsvLines read = read_csv_import_file(path, &found.windows1252);
+    if (auto* error = std::get_if<std::string>(&read)) return std::move(*error);
+    for (const std::string& line : std::get<std::vector<std::string>>(read))
+        found.rows += parse_csv_line(line).size() >= min_fields;
+    return found;
+}
+
+std::uint64_t rows_in_table(const char* count_sql) {
+    const Connection db = open_existing_database();
+    if (!db) return 0;
+    Statement count = db.prepare(count_sql);
+    if (!count || count.step() != SQLITE_ROW) return 0;
+    return static_cast<std::uint64_t>(count.column_int64(0).value_or(0));
+}
+
 } // namespace
 
-CsvLines read_csv_import_file(const std::filesystem::path& path) {
-    const PlainFile file = read_plain_file(path);
+CsvLines read_csv_import_file(const std::filesystem::path& path, bool* windows1252) {
+    PlainFile file = read_plain_file(path);
     switch (file.status) {
     case PlainFile::Status::Read:
         break;
@@ -148,27 +167,40 @@ CsvLines read_csv_import_file(const std::filesystem::path& path) {
     case PlainFile::Status::Failed:
         return std::string(std::strerror(file.error));
     }
-    const std::string& text = file.content;
-    if (!is_valid_utf8(text)) return std::string("le fichier n'est pas du texte UTF-8 valide");
+    const DecodedText decoded = decode_foreign_text(std::move(file.content));
+    if (windows1252 != nullptr) *windows1252 = decoded.windows1252;
+    const std::string& text = decoded.text;
 
-    std::vector<std::string> lines;
+    // A quote toggles the state whether it opens, closes or is doubled inside quotes,
+    // so only a line feed with an even count of quotes before it in the record ends it.
+    std::vector<std::string> records;
     std::size_t start = 0;
     bool header = true;
     while (start < text.size()) {
-        std::size_t end = text.find('\n', start);
-        const bool terminated = end != std::string::npos;
-        if (!terminated) end = text.size();
-        std::string_view line(text.data() + start, end - start);
-        if (terminated && line.ends_with('\r')) line.remove_suffix(1);
-        if (!header) lines.emplace_back(line);
+        bool quoted = false;
+        std::size_t end = start;
+        for (; end < text.size(); ++end) {
+            if (text[end] == '"')
+                quoted = !quoted;
+            else if (text[end] == '\n' && !quoted)
+                break;
+        }
+        const bool terminated = end < text.size();
+        std::string_view record(text.data() + start, end - start);
+        if (terminated && record.ends_with('\r')) record.remove_suffix(1);
+        if (!header) records.emplace_back(record);
         header = false;
         start = end + 1;
     }
-    return lines;
+    return records;
 }
 
 std::optional<std::string> export_settings_csv(const std::filesystem::path& path) {
-    const SettingsMap settings = load_settings();
+    return export_settings_rows_csv(path, load_settings());
+}
+
+std::optional<std::string> export_settings_rows_csv(const std::filesystem::path& path,
+                                                    const SettingsMap& settings) {
     std::vector<std::pair<std::string_view, std::string_view>> rows(settings.begin(), settings.end());
     std::sort(rows.begin(), rows.end());
     std::string content = file_start(kSettingsCsvHeader);
@@ -177,7 +209,14 @@ std::optional<std::string> export_settings_csv(const std::filesystem::path& path
 }
 
 std::optional<std::string> import_settings_csv(const std::filesystem::path& path) {
-    CsvLines read = read_csv_import_file(path);
+    std::vector<std::pair<std::string, std::string>> stored;
+    return import_settings_csv_into(path, stored);
+}
+
+std::optional<std::string> import_settings_csv_into(const std::filesystem::path& path,
+                                                    std::vector<std::pair<std::string, std::string>>& stored,
+                                                    bool* windows1252) {
+    CsvLines read = read_csv_import_file(path, windows1252);
     if (const auto* error = std::get_if<std::string>(&read)) return *error;
     // Opened at the first line with a key and a value: a file without one touches nothing.
     Connection db;
@@ -193,7 +232,9 @@ std::optional<std::string> import_settings_csv(const std::filesystem::path& path
         }
         upsert.bind_text(1, fields[0]);
         upsert.bind_text(2, fields[1]);
+        const int changes_before = sqlite3_total_changes(db.get());
         if (auto error = step_row(db, upsert, Scope::EachRow)) return error;
+        if (sqlite3_total_changes(db.get()) != changes_before) stored.emplace_back(fields[0], fields[1]);
     }
     return std::nullopt;
 }
@@ -238,6 +279,22 @@ std::optional<std::string> export_eibi_csv(const std::filesystem::path& path) {
 
 std::optional<std::string> import_eibi_csv(const std::filesystem::path& path) {
     return replace_table(path, kEibiReplacement);
+}
+
+std::variant<CsvFileRows, std::string> memories_csv_rows(const std::filesystem::path& path) {
+    return rows_in_file(path, kMemoriesReplacement.min_fields);
+}
+
+std::variant<CsvFileRows, std::string> eibi_csv_rows(const std::filesystem::path& path) {
+    return rows_in_file(path, kEibiReplacement.min_fields);
+}
+
+std::uint64_t memories_table_rows() {
+    return rows_in_table("SELECT COUNT(*) FROM memories");
+}
+
+std::uint64_t eibi_table_rows() {
+    return rows_in_table("SELECT COUNT(*) FROM eibi");
 }
 
 } // namespace kestrane

@@ -34,12 +34,15 @@ bool bind_values(Statement& statement, const MemoryValues& memory) {
            statement.bind_int64(7, memory.preamp);
 }
 
+enum class Rows { Any, AtLeastOne };
+
 // Opens a connection, prepares `sql`, lets `bind` fill it and runs it once.
-template <class Bind> std::optional<std::string> run_once(const char* sql, Bind bind) {
+template <class Bind> std::optional<std::string> run_once(const char* sql, Bind bind, Rows rows = Rows::Any) {
     const Connection db = open_database();
     if (!db) return db.open_error();
     Statement statement = db.prepare(sql);
     if (!statement || !bind(statement) || statement.step() != SQLITE_DONE) return db.error_message();
+    if (rows == Rows::AtLeastOne && sqlite3_changes(db.get()) == 0) return std::string(kMemoryGone);
     return std::nullopt;
 }
 
@@ -56,8 +59,9 @@ std::optional<std::string> update_memory(std::int32_t id, std::string_view categ
                                          std::uint64_t frequency, Mode mode, bool is_data,
                                          std::uint8_t filter, std::uint8_t preamp) {
     const MemoryValues memory{category, name, frequency, mode, is_data, filter, preamp};
-    return run_once(kUpdateMemory,
-                    [&](Statement& s) { return bind_values(s, memory) && s.bind_int64(8, id); });
+    return run_once(
+        kUpdateMemory, [&](Statement& s) { return bind_values(s, memory) && s.bind_int64(8, id); },
+        Rows::AtLeastOne);
 }
 
 std::optional<std::string> delete_memory(std::int32_t id) {

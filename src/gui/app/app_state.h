@@ -39,6 +39,21 @@ struct CatPort {
     std::shared_ptr<CatServer> server;
 };
 
+// An import that replaces a whole table, waiting for the operator's answer.
+struct PendingImport {
+    enum class Table { Memories, Eibi } table;
+    std::string question;     // "Remplacer les 23 mémoires actuelles par les 5 du fichier « … » ?"
+    bool windows1252 = false; // the file is not UTF-8: the outcome says how it was read
+};
+
+// What the two EiBi lists were last queried for: a query runs again only when its
+// input changed (or the table did, which forgets them).
+struct EibiListInputs {
+    std::optional<std::string> search_text;
+    std::optional<std::uint64_t> search_frequency; // only an empty search depends on it
+    std::optional<std::uint64_t> near_frequency;
+};
+
 struct AppState {
     // Link: channels, stop flag, connected, port_name, baud_rate, available_ports.
     Link link;
@@ -115,12 +130,18 @@ struct AppState {
     // one drawing of the list: 1 open all, 0 close all, 2 leave them.
     MemoryForm memory_form;
     std::uint8_t memory_expand_command = 2;
+    // The filters above the manager's list (kept while it is open) and the MEM. tab's.
+    std::string memory_filter;
+    std::string memory_tab_filter;
+    // "🗑" clicked: the memory waiting for "Supprimer « … » ?" to be answered.
+    std::optional<Memory> memory_to_delete;
 
     // EiBi schedule: the EIBI tab's search text and results, the stations near the
     // frequency, and the download once started (its receiver and job stay for the run).
     std::string eibi_search;
     std::vector<EibiStation> eibi_results;
     std::vector<EibiStation> eibi_near;
+    EibiListInputs eibi_list_inputs;
     std::string eibi_status = "Prêt (memories.db actif)";
     std::optional<Receiver<std::string>> eibi_status_receiver;
     std::shared_ptr<EibiJob> eibi_job;
@@ -128,6 +149,8 @@ struct AppState {
     std::shared_ptr<UrlOpener> url_opener;
 
     std::string help_text;
+    // Under "Recharger info.txt": how the file was last read, when worth saying.
+    std::string help_status;
 
     // Where memories.db, info.txt and the other files live (the working folder).
     std::string data_folder;
@@ -136,6 +159,7 @@ struct AppState {
     std::string csv_memories_file = "memories_backup.csv";
     std::string csv_eibi_file = "eibi_backup.csv";
     std::string csv_status = "En attente...";
+    std::optional<PendingImport> csv_pending;
     CatPort cat;
 };
 

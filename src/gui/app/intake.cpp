@@ -130,6 +130,11 @@ Intake take_in(AppState& app) {
     }
     // The download's progress bar and spinner.
     if (app.eibi_job && app.eibi_job->news.exchange(false)) intake.changed = true;
+    // A new schedule: both lists once, without waiting for the next tuning step.
+    if (app.eibi_job && app.eibi_job->replaced.exchange(false)) {
+        requery_eibi_lists(app);
+        intake.changed = true;
+    }
 
     if (app.link.event_receiver) {
         const auto now = Clock::now();

@@ -4,18 +4,16 @@
 #include "database/database.h"
 #include "database/memories_write.h"
 
-#include <charconv>
-#include <cmath>
-#include <cstdio>
-#include <limits>
+#include "support/decimal_number.h"
 
-#include <locale.h>
-#include <stdlib.h>
+#include <cstdio>
 
 namespace kestrane {
 
 namespace {
 
+// Hz in a MHz text: six decimals.
+constexpr unsigned kMegahertzDecimals = 6;
 constexpr const char* kSaveFailed = "Échec de l'enregistrement : ";
 constexpr const char* kDeleteFailed = "Échec de la suppression : ";
 
@@ -36,27 +34,7 @@ void clear_entry(MemoryForm& form) {
 } // namespace
 
 std::optional<std::uint64_t> parse_frequency_text(std::string_view text) {
-    std::string copy(text);
-    for (char& c : copy)
-        if (c == ',') c = '.';
-    double mhz = 0.0;
-    const char* end = copy.data() + copy.size();
-    // from_chars takes no leading space and no '+', and must use the whole text.
-    const auto [stop, error] = std::from_chars(copy.data(), end, mhz);
-    if (stop != end) return std::nullopt;
-    // A number beyond a double's range is still a number: it underflows towards
-    // 0 or overflows to infinity, which strtod tells apart (from_chars does not).
-    if (error == std::errc::result_out_of_range) {
-        static const locale_t c_locale = newlocale(LC_ALL_MASK, "C", locale_t{});
-        mhz = strtod_l(copy.c_str(), nullptr, c_locale);
-    } else if (error != std::errc{}) {
-        return std::nullopt;
-    }
-    const double hz = std::trunc(mhz * 1e6);
-    if (std::isnan(hz) || hz <= 0.0) return 0;
-    // 2^64 is exactly representable; anything at or above it saturates.
-    if (hz >= 18446744073709551616.0) return std::numeric_limits<std::uint64_t>::max();
-    return static_cast<std::uint64_t>(hz);
+    return parse_scaled_decimal(text, kMegahertzDecimals);
 }
 
 std::string six_decimal_mhz(std::uint64_t hz) {
@@ -83,6 +61,11 @@ void submit_memory_form(AppState& app) {
     if (error) {
         // The operator's entry stays, to be saved again once the database allows it.
         form.error = kSaveFailed + *error;
+        // Its row has gone: the fields stay as a new memory, so the next click adds them.
+        if (*error == kMemoryGone) {
+            form.error += " ; ses champs restent, à ajouter comme nouvelle mémoire.";
+            form.editing_id.reset();
+        }
         return;
     }
     form.error.clear();
@@ -108,6 +91,26 @@ void cancel_memory_edit(AppState& app) {
     form.editing_id.reset();
     form.error.clear();
     clear_entry(form);
+}
+
+void ask_remove_memory(AppState& app, const Memory& memory) {
+    app.memory_to_delete = memory;
+}
+
+void confirm_remove_memory(AppState& app) {
+    if (!app.memory_to_delete) return;
+    const std::int32_t id = app.memory_to_delete->id;
+    app.memory_to_delete.reset();
+    remove_memory(app, id);
+}
+
+void cancel_remove_memory(AppState& app) {
+    app.memory_to_delete.reset();
+}
+
+std::string remove_question(const AppState& app) {
+    if (!app.memory_to_delete) return {};
+    return "Supprimer « " + app.memory_to_delete->name + " » ?";
 }
 
 void remove_memory(AppState& app, std::int32_t id) {

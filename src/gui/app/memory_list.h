@@ -18,8 +18,17 @@ struct MemoryGroup {
     std::vector<std::size_t> rows;
 };
 
-// Distinct categories in byte order; each with the memories of exactly that category.
-std::vector<MemoryGroup> group_memories(const std::vector<Memory>& memories);
+// Distinct categories in byte order; each with the memories of exactly that
+// category that match `filter` (categories left without one are left out).
+std::vector<MemoryGroup> group_memories(const std::vector<Memory>& memories, std::string_view filter = {});
+
+// The filter above a list: blank keeps everything; otherwise the text is found in
+// the name or the category (capitals of ASCII and Latin-1 as small letters), or in
+// the frequency as MHz with six decimals (14.074000, a comma as the point) or as
+// whole kHz (14074).
+bool memory_matches(const Memory& memory, std::string_view filter);
+// Nothing but spaces: the filter keeps everything.
+bool filter_is_blank(std::string_view filter);
 
 // Within 1 000 Hz of the tuned frequency: the row is highlighted.
 constexpr bool memory_near(std::uint64_t memory_frequency, std::uint64_t frequency) {

@@ -224,6 +224,21 @@ void correct_waterfall_size(ScopeState& scope) {
     scope.waterfall_height = std::min(scope.waterfall_height, kMaxWaterfallPixels / scope.waterfall_width);
 }
 
+namespace {
+
+void correct_and_load(AppState& app) {
+    correct_waterfall_size(app.scope);
+    // Ports below 1024 need root, and a port is 16 bits.
+    if (app.cat.port < kMinCatPort || app.cat.port > kMaxCatPort) app.cat.port = kDefaultCatPort;
+    load_active_vfo(app);
+}
+
+bool is_active_vfo_key(const AppState& app, std::string_view key) {
+    return key.ends_with(app.active_vfo == 0 ? "_a" : "_b");
+}
+
+} // namespace
+
 void parse_settings(AppState& app, const SettingsMap& stored) {
     for (const SettingKey& setting : kSettings) {
         std::visit(
@@ -235,10 +250,24 @@ void parse_settings(AppState& app, const SettingsMap& stored) {
             },
             setting.field);
     }
-    correct_waterfall_size(app.scope);
-    // Ports below 1024 need root, and a port is 16 bits.
-    if (app.cat.port < kMinCatPort || app.cat.port > kMaxCatPort) app.cat.port = kDefaultCatPort;
-    load_active_vfo(app);
+    correct_and_load(app);
+}
+
+void apply_settings(AppState& app, const SettingsMap& values) {
+    for (const SettingKey& setting : kSettings) {
+        std::visit(
+            [&](const auto& field) {
+                const auto found = values.find(std::string(setting.key));
+                if (found != values.end()) {
+                    field.ref(app) = parse_value(found->second, field.get(app));
+                } else if (!field.fallback.same_as.empty() && is_active_vfo_key(app, setting.key) &&
+                           values.contains(std::string(field.fallback.same_as))) {
+                    field.ref(app) = fallback_value(app, field.fallback);
+                }
+            },
+            setting.field);
+    }
+    correct_and_load(app);
 }
 
 std::vector<std::pair<std::string, std::string>> settings_pairs(const AppState& app) {

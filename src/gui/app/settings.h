@@ -34,6 +34,12 @@ inline constexpr std::uint64_t kMaxWaterfallPixels = 1u << 20;
 // mode, filter and is_data_mode.
 void parse_settings(AppState& app, const SettingsMap& stored);
 
+// An import: each key present in `values` through the same parsing as at start-up,
+// a malformed value keeping the current one; keys absent keep theirs. A frequency,
+// mode, filter or DATA flag without its per-VFO key stands for the active VFO's.
+// Then the same corrections as at start-up, and the active VFO into the current fields.
+void apply_settings(AppState& app, const SettingsMap& values);
+
 // The (key, text) pairs in write order, from the current state.
 std::vector<std::pair<std::string, std::string>> settings_pairs(const AppState& app);
 

@@ -40,7 +40,9 @@ void start_up(AppState& app) {
     refresh_eibi_lists(app);
     build_scope_picture(app.scope);
     load_waterfall_history(app.scope);
-    app.help_text = load_help_text();
+    bool windows1252 = false;
+    app.help_text = load_help_text(&windows1252);
+    if (windows1252) app.help_status = kHelpReadAsWindows1252;
 
     app.transmitting = false;
     app.show_comm_window = false;

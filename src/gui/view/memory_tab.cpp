@@ -65,8 +65,11 @@ void draw_memory_tab(AppState& app) {
         return;
     }
     ImGui::PushID("memories");
+    memory_filter_field("##memory_tab_filter", app.memory_tab_filter);
     std::optional<Memory> clicked;
-    for (const MemoryGroup& group : group_memories(app.memories)) {
+    const auto groups = group_memories(app.memories, app.memory_tab_filter);
+    if (groups.empty()) ImGui::TextUnformatted(kNoMatch);
+    for (const MemoryGroup& group : groups) {
         {
             FontScope font(12, true);
             coloured_text(kHeading, display_text(group.category).c_str());

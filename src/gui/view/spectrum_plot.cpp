@@ -1,5 +1,7 @@
 #include "spectrum_plot.h"
 
+#include "gui/view/panel_layout.h"
+
 #include <imgui.h>
 
 #include <algorithm>
@@ -11,8 +13,8 @@ constexpr float kPlotHeight = 80.0f;
 constexpr float kFullScale = 160.0f;
 constexpr ImU32 kBackground = IM_COL32(10, 12, 10, 255);
 constexpr ImU32 kGrid = IM_COL32(25, 30, 25, 255);
-// RGB (255, 235, 59) at alpha 120, as premultiplied bytes.
-constexpr ImU32 kCentreMarker = IM_COL32(182, 168, 39, 120);
+// Given as the premultiplied bytes (182, 168, 39, 120).
+constexpr ImU32 kCentreMarker = premultiplied_to_straight(182, 168, 39, 120);
 constexpr ImU32 kTrace = IM_COL32(0, 230, 118, 255);
 
 } // namespace

@@ -208,7 +208,7 @@ TEST_F(TakeIn, LinkLostWhileTransmittingQueuesPttOffFirst) {
     EXPECT_EQ(probe.drain(), (std::vector<RadioCommand>{cmd::SetPtt{false}, cmd::Disconnect{}}));
 }
 
-TEST_F(TakeIn, FrequencyRefreshesTheListsEvenWhenUnchanged) {
+TEST_F(TakeIn, FrequencyRefreshesTheListsOnlyWhenChanged) {
     const test_support::EibiListsProbe lists;
     lists.mark(app);
     events.send(ev::Frequency{7100000});
@@ -219,13 +219,14 @@ TEST_F(TakeIn, FrequencyRefreshesTheListsEvenWhenUnchanged) {
     EXPECT_EQ(app.frequency, 7100500u);
     EXPECT_TRUE(lists.refreshed_for(app, 7100500));
 
+    // The polled report of the same frequency queries nothing again.
     lists.mark(app);
     events.send(ev::Frequency{7100500});
     intake = take_in(app);
     EXPECT_TRUE(intake.any_event);
     EXPECT_FALSE(intake.changed);
     EXPECT_TRUE(intake.frequency_applied);
-    EXPECT_TRUE(lists.refreshed_for(app, 7100500));
+    EXPECT_TRUE(lists.untouched(app));
 }
 
 TEST_F(TakeIn, GuardedFrequencyIsNeitherAppliedNorRefreshed) {

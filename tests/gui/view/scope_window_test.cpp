@@ -6,6 +6,7 @@
 #include "helpers/panels_probe.h"
 #include "helpers/recording_texture.h"
 #include "scope/waterfall.h"
+#include "helpers/injected_input.h"
 
 #include <gtest/gtest.h>
 #include <imgui.h>
@@ -174,6 +175,47 @@ TEST_F(ScopeWindow, AClickTunesADragDoesNotAndTheCursorIsAHand) {
     // Off the image: the ordinary arrow.
     frame(ImVec2(rect->Min.x + 10, rect->Max.y + 30));
     EXPECT_NE(ImGui::GetMouseCursor(), ImGuiMouseCursor_Hand);
+}
+
+TEST_F(ScopeWindow, ValuesTypedIntoTheSlidersAreHeldToTheirRanges) {
+    ImGuiIO& io = ImGui::GetIO();
+    io.KeyMap[ImGuiKey_Enter] = 2;
+    frame();
+    ImGuiWindow* window = ImGui::FindWindowByName("Analyseur de Spectre & Waterfall");
+    ASSERT_NE(window, nullptr);
+    window->StateStorage.SetInt(window->GetID("⚙ Réglages Cascade & Couleurs"), 1);
+    frame();
+    struct Case {
+        const char* slider;
+        const char* typed;
+        float ScopeState::*value;
+        float held;
+    };
+    const Case cases[] = {
+        {"##waterfall_offset", "-500", &ScopeState::waterfall_offset, 0.0f},
+        {"##waterfall_offset", "9999", &ScopeState::waterfall_offset, 150.0f},
+        {"##waterfall_gain", "0", &ScopeState::waterfall_gain, 0.5f},
+        {"##waterfall_gain", "80", &ScopeState::waterfall_gain, 5.0f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.slider) + " typed " + c.typed);
+        const auto at = test_support::locate_item([this] { frame(ImGui::GetIO().MousePos); }, window,
+                                                  window->GetID(c.slider));
+        ASSERT_TRUE(at);
+        // Ctrl+click opens the slider's number field, its text selected.
+        io.KeyCtrl = true;
+        frame(*at);
+        frame(*at, true);
+        frame(*at);
+        io.KeyCtrl = false;
+        io.AddInputCharactersUTF8(c.typed);
+        frame(*at);
+        io.KeysDown[2] = true;
+        frame(*at);
+        io.KeysDown[2] = false;
+        frame();
+        EXPECT_EQ(app.scope.*c.value, c.held);
+    }
 }
 
 TEST_F(ScopeWindow, TheCloseButtonHidesTheWindow) {
