@@ -1,5 +1,6 @@
 #include "xdg_url_opener.h"
 
+#include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 
@@ -11,14 +12,42 @@
 extern char** environ;
 
 namespace kestrane {
+namespace {
+
+// The window blocks its quit signals in every thread and ignores SIGPIPE; a
+// child would inherit both and then ignore SIGTERM and SIGHUP (at logout).
+class DefaultSignals {
+  public:
+    DefaultSignals() {
+        posix_spawnattr_init(&attributes_);
+        sigset_t none;
+        sigemptyset(&none);
+        sigset_t all;
+        sigfillset(&all);
+        posix_spawnattr_setsigmask(&attributes_, &none);
+        posix_spawnattr_setsigdefault(&attributes_, &all);
+        posix_spawnattr_setflags(&attributes_, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+    }
+    ~DefaultSignals() { posix_spawnattr_destroy(&attributes_); }
+    DefaultSignals(const DefaultSignals&) = delete;
+    DefaultSignals& operator=(const DefaultSignals&) = delete;
+
+    const posix_spawnattr_t* get() const { return &attributes_; }
+
+  private:
+    posix_spawnattr_t attributes_;
+};
+
+} // namespace
 
 std::optional<std::string> XdgUrlOpener::open_url(const std::string& url) {
-    std::string program = "xdg-open";
+    std::string program = program_;
     std::string argument = url;
     char* argv[] = {program.data(), argument.data(), nullptr};
     pid_t pid = 0;
-    const int error = posix_spawnp(&pid, program.c_str(), nullptr, nullptr, argv, environ);
-    if (error != 0) return "xdg-open : " + std::string(std::strerror(error));
+    const DefaultSignals signals;
+    const int error = posix_spawnp(&pid, program.c_str(), nullptr, signals.get(), argv, environ);
+    if (error != 0) return program_ + " : " + std::string(std::strerror(error));
     try {
         std::thread([pid] {
             int status = 0;

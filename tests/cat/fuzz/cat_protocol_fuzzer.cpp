@@ -26,12 +26,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         size -= 4;
     }
     const std::string_view line(reinterpret_cast<const char*>(data), size);
-    const CatOutcome out = respond(line, rig);
-    const std::string reply = out.set ? finish_set(out, kCatOk) : out.reply;
+    const CatOutcome out = respond(line, rig, rig.split);
+    const std::string reply = out.set ? out.set->reply(kCatOk) : out.reply;
+    if (out.foreign && (out.set || !out.reply.empty())) std::abort();
     if (!reply.empty() && reply.back() != '\n') std::abort();
     if (reply.find('\r') != std::string::npos) std::abort();
     if (out.set && !rig.connected) std::abort();
-    if (const auto* f = out.set ? std::get_if<catset::Frequency>(&*out.set) : nullptr)
+    if (const auto* f = out.set ? std::get_if<catset::Frequency>(&out.set->value) : nullptr)
         if (f->hz < kCatMinFrequency || f->hz > kCatMaxFrequency) std::abort();
     return 0;
 }
