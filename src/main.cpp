@@ -12,7 +12,6 @@
 #include "platform/display_loss.h"
 #include "platform/quit_signals.h"
 #include "platform/window_loop.h"
-#include "platform/xdg_url_opener.h"
 
 #include <csignal>
 #include <cstdio>
@@ -61,11 +60,11 @@ int main(int argc, char** argv) {
     signals.on_signal([wake = window->wake()] { wake->wake(); });
 
     app.redraw = window->wake();
-    app.url_opener = std::make_shared<XdgUrlOpener>();
+    app.url_opener = system_url_opener();
     window->attach(app);
     start_up(app);
     // After start-up: before it, the exit hook would save settings never loaded.
-    end_cleanly_on_display_loss(app);
+    end_cleanly_on_display_loss([&app] { shut_down(app); });
 
     run_window_loop(*window, app, signals);
     // Nothing may talk to a lost X server again, the window's teardown included.

@@ -55,7 +55,7 @@ std::string build() {
     std::string text = "1\n"    // protocol version: a key=value section follows
                        "3073\n" // the IC-7300's model number
                        "0\n";   // ITU region
-    text += range_line(kCatMinFrequency, kCatMaxFrequency, modes, "-1 -1");
+    text += range_line(kMinFrequency, kMaxFrequency, modes, "-1 -1");
     text += "0 0 0 0 0 0 0\n";
     text += range_line(kTxLow, kTxHigh, modes, "2000 100000");
     text += "0 0 0 0 0 0 0\n";

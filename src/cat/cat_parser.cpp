@@ -70,8 +70,7 @@ std::optional<std::uint64_t> parse_frequency(std::string_view text) {
     if (error != std::errc{} || end != text.data() + text.size() || !std::isfinite(value))
         return std::nullopt;
     const double hz = std::round(value);
-    if (hz < static_cast<double>(kCatMinFrequency) || hz > static_cast<double>(kCatMaxFrequency))
-        return std::nullopt;
+    if (hz < static_cast<double>(kMinFrequency) || hz > static_cast<double>(kMaxFrequency)) return std::nullopt;
     return static_cast<std::uint64_t>(hz);
 }
 

@@ -4,6 +4,7 @@
 // outcome is known, so a read right after it sees the new value.
 #pragma once
 
+#include "radio/frequency_range.h"
 #include "rig_snapshot.h"
 
 #include <optional>
@@ -11,9 +12,6 @@
 #include <string_view>
 
 namespace kestrane {
-
-inline constexpr std::uint64_t kCatMinFrequency = 30000;
-inline constexpr std::uint64_t kCatMaxFrequency = 74800000;
 
 // A set on its way to the window thread.
 struct CatPendingSet {

@@ -178,8 +178,8 @@ void check_set(const CatSet& set) {
         [](const auto& s) {
             using T = std::decay_t<decltype(s)>;
             if constexpr (std::is_same_v<T, catset::Frequency>) {
-                ASSERT_GE(s.hz, kCatMinFrequency);
-                ASSERT_LE(s.hz, kCatMaxFrequency);
+                ASSERT_GE(s.hz, kMinFrequency);
+                ASSERT_LE(s.hz, kMaxFrequency);
                 ASSERT_LE(s.vfo, 1);
             } else if constexpr (std::is_same_v<T, catset::ModeSet>) {
                 ASSERT_LE(s.vfo, 1);

@@ -4,10 +4,10 @@
 #include "gui/app/intake.h"
 #include "gui/app/startup.h"
 #include "gui/app/tx_controls.h"
-#include "support/distinct_state.h"
-#include "support/pseudo_terminal.h"
-#include "support/sim_radio.h"
-#include "support/temp_folder.h"
+#include "helpers/distinct_state.h"
+#include "helpers/pseudo_terminal.h"
+#include "helpers/sim_radio.h"
+#include "helpers/temp_folder.h"
 
 #include <gtest/gtest.h>
 

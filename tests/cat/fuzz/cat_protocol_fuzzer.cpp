@@ -33,6 +33,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (reply.find('\r') != std::string::npos) std::abort();
     if (out.set && !rig.connected) std::abort();
     if (const auto* f = out.set ? std::get_if<catset::Frequency>(&out.set->value) : nullptr)
-        if (f->hz < kCatMinFrequency || f->hz > kCatMaxFrequency) std::abort();
+        if (f->hz < kMinFrequency || f->hz > kMaxFrequency) std::abort();
     return 0;
 }
