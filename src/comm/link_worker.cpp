@@ -78,19 +78,18 @@ class Worker {
     }
 
     // The process may end soon after a stop, before a long backlog is through:
-    // a queued PTT change goes first, and only as "off", since no link is left
-    // to unkey a transmitter keyed now.
+    // PTT off goes first, always. Whether the transmitter is keyed cannot be
+    // known here (a poll answered before a key says "receiving"), one frame is
+    // cheap, and no link is left to unkey it later. Queued PTT commands are
+    // dropped: none may key it again.
     void write_remaining() {
         std::vector<RadioCommand> rest;
-        bool ptt_queued = false;
         RadioCommand command;
-        while (take_command(command)) {
-            if (std::holds_alternative<cmd::SetPtt>(command))
-                ptt_queued = true;
-            else if (!std::holds_alternative<cmd::Disconnect>(command))
+        while (take_command(command))
+            if (!std::holds_alternative<cmd::SetPtt>(command) &&
+                !std::holds_alternative<cmd::Disconnect>(command))
                 rest.push_back(std::move(command));
-        }
-        if (ptt_queued) write_command(cmd::SetPtt{false});
+        write_command(cmd::SetPtt{false});
         for (const RadioCommand& c : rest) write_command(c);
     }
 
@@ -105,6 +104,7 @@ class Worker {
                 using T = std::decay_t<decltype(c)>;
                 if constexpr (std::is_same_v<T, cmd::SetMode>) last_filter_ = c.filter;
                 if constexpr (std::is_same_v<T, cmd::SetDataMode>) data_flags_[selected_] = c.on;
+                if constexpr (std::is_same_v<T, cmd::SetOtherMode>) data_flags_[1 - selected_] = c.data;
                 if constexpr (std::is_same_v<T, cmd::SelectVfo>) selected_ = c.vfo == 0 ? 0 : 1;
                 if constexpr (std::is_same_v<T, cmd::SwapVfo>) std::swap(data_flags_[0], data_flags_[1]);
                 if constexpr (std::is_same_v<T, cmd::EqualizeVfo>)

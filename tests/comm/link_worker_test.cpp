@@ -268,6 +268,34 @@ TEST(LinkWorker, QueuedCommandWakesASleepingWorker) {
     EXPECT_GE(rig.port->wakes_taken(), 1);
 }
 
+// A stop unkeys whatever the worker or the window believed: the key already
+// written and the radio's answer to a poll sent before it saying "receiving",
+// or nothing keyed at all (one frame is cheap).
+TEST(LinkWorker, StopAlwaysWritesPttOff) {
+    const Bytes receiving{0xFE, 0xFE, 0xE0, 0x94, 0x1C, 0x00, 0x00, 0xFD};
+    struct Case {
+        const char* name;
+        bool key;
+        bool stale_reply;
+    };
+    for (const Case c : {Case{"keyed, then a stale receiving", true, true}, Case{"keyed", true, false},
+                         Case{"never keyed", false, false}}) {
+        SCOPED_TRACE(c.name);
+        Rig rig;
+        rig.answer_ok();
+        if (c.key) rig.send(cmd::SetPtt{true});
+        rig.start();
+        std::this_thread::sleep_for(150ms);
+        if (c.stale_reply) rig.port->feed(receiving);
+        std::this_thread::sleep_for(150ms);
+        // The window's Disconnect alone, as a record reset to "receiving" sends it.
+        rig.send(cmd::Disconnect{});
+        rig.stop->store(true);
+        ASSERT_TRUE(rig.wait_ended(2s));
+        EXPECT_EQ(rig.port->writes().back().bytes, frame_of(cmd::SetPtt{false}));
+    }
+}
+
 TEST(LinkWorker, SilentRadioIsLostAfterTwoAndAHalfSeconds) {
     Rig rig; // answers nothing
     const auto start = Clock::now();

@@ -39,7 +39,6 @@ bool in_rotation(const civ::Query* q) {
 const std::vector<std::vector<std::uint8_t>> kRotationBodies = {
     {0x03},
     {0x04},
-    {0x07},
     {0x0F},
     {0x14, 0x01},
     {0x14, 0x02},
@@ -76,7 +75,7 @@ TEST(PollSchedule, ReceiveRates) {
     for (const civ::Query* q : run.written)
         if (in_rotation(q)) rotation.push_back(q);
     EXPECT_NEAR(rotation.size(), 66, 2);
-    ASSERT_EQ(kRotationBodies.size(), 21u);
+    ASSERT_EQ(kRotationBodies.size(), 20u);
     for (std::size_t i = 0; i < rotation.size(); ++i) {
         const auto frame = rotation[i]->frame();
         ASSERT_GE(frame.size(), 5u);

@@ -3,6 +3,7 @@
 #include "gui/app/connection.h"
 #include "gui/app/intake.h"
 #include "gui/app/startup.h"
+#include "gui/app/tx_controls.h"
 #include "helpers/distinct_state.h"
 #include "helpers/pseudo_terminal.h"
 #include "helpers/sim_radio.h"
@@ -14,6 +15,7 @@
 #include <chrono>
 #include <cstdio>
 #include <functional>
+#include <random>
 #include <thread>
 
 namespace kestrane {
@@ -244,6 +246,51 @@ TEST_F(LinkEndToEnd, QuittingWhileTransmittingSendsPttOffBeforeThePortCloses) {
     std::this_thread::sleep_for(500ms);
     EXPECT_EQ(sim.frames().size(), settled);
     EXPECT_EQ(sim.frames()[*unkeyed], "FE FE 94 E0 1C 00 00 FD");
+}
+
+// The radio answers every transmit-state poll "receiving", as a poll written just
+// before a key is answered after it. Disconnecting or quitting 0 to 100 ms after
+// the key must unkey all the same, every time.
+TEST(LinkUnkey, DisconnectOrQuitJustAfterAKeyAlwaysUnkeys) {
+    TempFolder dir;
+    SimRadio sim;
+    ASSERT_TRUE(sim.started());
+    ASSERT_TRUE(sim.command("stale_ptt on"));
+    std::mt19937 rng(24);
+    std::uniform_int_distribution<int> after_key(0, 100);
+    std::uniform_int_distribution<int> polling(0, 300);
+    const char* const kKey = "FE FE 94 E0 1C 00 01 FD";
+    const char* const kUnkey = "FE FE 94 E0 1C 00 00 FD";
+    for (int run = 0; run < 24; ++run) {
+        const bool quit = run % 2 == 1;
+        const int delay = after_key(rng);
+        SCOPED_TRACE(testing::Message() << (quit ? "quit " : "disconnect ") << delay << " ms after the key");
+        AppState app;
+        if (quit) start_up(app);
+        app.link.port_name = sim.device();
+        const std::size_t start = sim.frames().size();
+        ASSERT_EQ(connect(app), std::nullopt);
+        ASSERT_GE(sim.wait_for_frames(start + kSequenceFrames, 10s).size(), start + kSequenceFrames);
+        run_frames_until(
+            app, [] { return false; }, std::chrono::milliseconds(polling(rng)));
+
+        const std::size_t keyed_at = sim.frames().size();
+        set_transmit(app, true); // the space bar, the TX button or a client
+        run_frames_until(
+            app, [] { return false; }, std::chrono::milliseconds(delay));
+        if (quit)
+            shut_down(app);
+        else
+            ASSERT_TRUE(disconnect_and_wait(app, 2s));
+
+        // Whatever was written after the key, the last PTT frame unkeys.
+        const auto frames = sim.wait_for_frames(keyed_at + 1, 2s);
+        std::string last_ptt;
+        for (std::size_t i = keyed_at; i < frames.size(); ++i)
+            if (frames[i] == kKey || frames[i] == kUnkey) last_ptt = frames[i];
+        EXPECT_EQ(last_ptt, kUnkey) << "the transmitter was left keyed";
+        EXPECT_EQ(sim.state()["ptt"], "0");
+    }
 }
 
 // The process may end as soon as shut_down returns: by then PTT off must be on the

@@ -1,6 +1,7 @@
 // The one application record, owned by the window thread for the whole run.
 #pragma once
 
+#include "cat/default_port.h"
 #include "comm/channel.h"
 #include "comm/link.h"
 #include "database/eibi_station.h"
@@ -31,7 +32,7 @@ struct EibiJob;  // eibi_download.h
 // The shared CAT port: its two settings, and what the communication window shows.
 struct CatPort {
     bool enabled = false;
-    std::uint32_t port = 4532;
+    std::uint32_t port = kCatDefaultPort;
     bool listening = false;
     std::size_t clients = 0;
     std::string error; // why it is not listening ("Port 4532 déjà utilisé"), empty otherwise
@@ -78,6 +79,9 @@ struct AppState {
     bool split_active = false;
     std::uint64_t vfo_step = 10;
     bool transmitting = false;
+    // When the panel last keyed the transmitter: a "receiving" report this soon after
+    // answers a poll written before the key.
+    std::optional<Clock::time_point> keyed_at;
     bool tx_lock = false;
 
     std::uint8_t af_gain = 60;

@@ -118,7 +118,7 @@ constexpr std::array<SettingKey, kSettingCount> kSettings = {
     setting<&AppState::is_data_mode_a>("is_data_mode_a", SameAs{"is_data_mode"}),
     setting<&AppState::is_data_mode_b>("is_data_mode_b", SameAs{"is_data_mode"}),
     setting<&AppState::cat, &CatPort::enabled>("cat_server_enabled", false),
-    setting<&AppState::cat, &CatPort::port>("cat_server_port", kDefaultCatPort),
+    setting<&AppState::cat, &CatPort::port>("cat_server_port", kCatDefaultPort),
 };
 
 constexpr std::size_t index_of(std::string_view key) {
@@ -229,7 +229,7 @@ namespace {
 void correct_and_load(AppState& app) {
     correct_waterfall_size(app.scope);
     // Ports below 1024 need root, and a port is 16 bits.
-    if (app.cat.port < kMinCatPort || app.cat.port > kMaxCatPort) app.cat.port = kDefaultCatPort;
+    if (app.cat.port < kMinCatPort || app.cat.port > kMaxCatPort) app.cat.port = kCatDefaultPort;
     load_active_vfo(app);
 }
 

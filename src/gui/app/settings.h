@@ -17,8 +17,7 @@ namespace kestrane {
 
 inline constexpr std::size_t kSettingCount = 45;
 
-// The shared CAT port: a stored port outside this range gives the default.
-inline constexpr std::uint32_t kDefaultCatPort = 4532;
+// The shared CAT port: a stored port outside this range gives the default (kCatDefaultPort).
 inline constexpr std::uint32_t kMinCatPort = 1024;
 inline constexpr std::uint32_t kMaxCatPort = 65535;
 

@@ -26,11 +26,12 @@ KESTRANE_FUZZ_TARGET(cat_protocol) {
         size -= 4;
     }
     const std::string_view line(reinterpret_cast<const char*>(data), size);
-    const CatOutcome out = respond(line, rig);
-    const std::string reply = out.set ? finish_set(out, kCatOk) : out.reply;
+    const CatOutcome out = respond(line, rig, rig.split);
+    const std::string reply = out.set ? out.set->reply(kCatOk) : out.reply;
+    fuzz_require(!out.foreign || (!out.set && out.reply.empty()), "a foreign line answered or applied");
     fuzz_require(reply.empty() || reply.back() == '\n', "a reply not ending in a line feed");
     fuzz_require(reply.find('\r') == std::string::npos, "a carriage return in a reply");
     fuzz_require(!out.set || rig.connected, "a set while disconnected");
-    if (const auto* f = out.set ? std::get_if<catset::Frequency>(&*out.set) : nullptr)
+    if (const auto* f = out.set ? std::get_if<catset::Frequency>(&out.set->value) : nullptr)
         fuzz_require(f->hz >= kMinFrequency && f->hz <= kMaxFrequency, "a frequency out of range");
 }
