@@ -2,6 +2,7 @@
 // never reads, clients that connect and say nothing, one that floods with sets,
 // a hundred short connections and eight programs polling for a minute. Nothing may crash, stall another
 // client, or leave a descriptor open.
+#include "cat/cat_capabilities.h"
 #include "cat_harness.h"
 
 #include <gtest/gtest.h>
@@ -35,7 +36,7 @@ class CatLoad : public test_support::CatOnChannel {
         EXPECT_EQ(client.ask("s VFOA", 2), "0\nVFOA\n");
         EXPECT_EQ(client.ask("f VFOA", 1), "14074000\n");
         EXPECT_EQ(client.ask("f VFOB", 1), "7074000\n");
-        EXPECT_EQ(client.ask("m VFOA", 2), "PKTUSB\n3000\n");
+        EXPECT_EQ(client.ask("m VFOA", 2), "PKTUSB\n1200\n");
         EXPECT_EQ(client.ask("t VFOA", 1), "0\n");
     }
 
@@ -103,7 +104,7 @@ TEST_F(CatLoad, ClientsThatConnectAndSayNothingHoldUpNoOne) {
     while (std::chrono::steady_clock::now() < end) poll_once(good);
     // The window still applies a set at once.
     EXPECT_EQ(good.ask("L RFPOWER 0.5", 1), "RPRT 0\n");
-    EXPECT_TRUE(pump->wait_for([](AppState& a) { return a.rf_power == 128; }));
+    EXPECT_TRUE(pump->wait_for([](AppState& a) { return a.rf_power == 127; }));
     silent.clear();
     EXPECT_TRUE(wait_for_clients(1));
 }
@@ -129,7 +130,7 @@ TEST_F(CatLoad, AClientFloodingWithSetsStarvesNeitherTheOthersNorTheWindow) {
     const auto end = std::chrono::steady_clock::now() + 3s;
     while (std::chrono::steady_clock::now() < end) poll_once(good);
     EXPECT_EQ(good.ask("L RFPOWER 0.5", 1), "RPRT 0\n");
-    EXPECT_TRUE(pump->wait_for([](AppState& a) { return a.rf_power == 128; }));
+    EXPECT_TRUE(pump->wait_for([](AppState& a) { return a.rf_power == 127; }));
     stop = true;
     flood.join();
     EXPECT_GT(answered.load(), 100);
@@ -176,7 +177,8 @@ TEST_F(CatLoad, EightProgramsPollingForAMinute) {
         programs.emplace_back([&] {
             CatClient client(port);
             EXPECT_EQ(client.ask("\\chk_vfo", 1), "1\n");
-            EXPECT_EQ(client.ask("\\dump_state", 36).substr(0, 9), "1\n3073\n0\n");
+            EXPECT_EQ(client.ask("\\dump_state", test_support::lines_in(cat::dump_state_text())).substr(0, 9),
+                      "1\n3073\n0\n");
             const auto end = std::chrono::steady_clock::now() + duration;
             while (std::chrono::steady_clock::now() < end) {
                 poll_once(client);

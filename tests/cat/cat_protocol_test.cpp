@@ -188,7 +188,9 @@ TEST_F(CatProtocol, ForeignConnectionsAreClosedAndNothingOfThemIsApplied) {
         SCOPED_TRACE(c.name);
         CatClient client(port);
         ASSERT_TRUE(client.connected());
-        if (c.known) EXPECT_EQ(lines_in(client.ask(c.known, 1)), 1);
+        if (c.known) {
+            EXPECT_EQ(lines_in(client.ask(c.known, 1)), 1);
+        }
         ASSERT_TRUE(client.send_raw(c.first + body));
         EXPECT_TRUE(client.closed_by_server());
         EXPECT_EQ(client.unread(), "");
@@ -285,7 +287,9 @@ TEST_F(CatProtocol, ASetGoesThePanelsWayAndTheNextReadSeesIt) {
         {"\\set_vfo VFOA", "RPRT 0\n", "\\get_vfo", "VFOA\n", {cmd::SelectVfo{0}}},
     };
     for (const SetCase& c : cases) {
-        if (c.line) EXPECT_EQ(client.ask(c.line, lines_in(c.reply)), c.reply) << c.line;
+        if (c.line) {
+            EXPECT_EQ(client.ask(c.line, lines_in(c.reply)), c.reply) << c.line;
+        }
         EXPECT_EQ(client.ask(c.read, lines_in(c.read_reply)), c.read_reply)
             << (c.line ? c.line : "") << " then " << c.read;
         EXPECT_EQ(sent(), c.commands) << (c.line ? c.line : c.read);

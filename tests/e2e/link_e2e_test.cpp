@@ -1,4 +1,5 @@
 // Kestrane's record and link against the simulated radio on a pseudo-terminal.
+#include "database/database.h"
 #include "gui/app/actions.h"
 #include "gui/app/connection.h"
 #include "gui/app/intake.h"
@@ -297,6 +298,7 @@ TEST(LinkUnkey, DisconnectOrQuitJustAfterAKeyAlwaysUnkeys) {
 // line and the port closed.
 TEST(ShutDown, ReturnsOnlyOncePttOffIsWrittenAndThePortClosed) {
     TempFolder dir;
+    (void)init_and_load_memories(); // memories.db as at start-up, so the settings save succeeds
     PseudoTerminal port;
     ASSERT_FALSE(port.name().empty());
     AppState app;
@@ -324,6 +326,7 @@ TEST(ShutDown, ReturnsOnlyOncePttOffIsWrittenAndThePortClosed) {
 // A worker that has not written PTT off in time: the exit still goes on, and says so.
 TEST(ShutDown, SaysOnStandardErrorWhenPttOffIsNotConfirmed) {
     TempFolder dir;
+    (void)init_and_load_memories(); // memories.db as at start-up, so the settings save succeeds
     PseudoTerminal port;
     ASSERT_FALSE(port.name().empty());
     AppState app;

@@ -390,18 +390,19 @@ TEST_F(RealWindow, MemoryManagerAndMemTabShowTheCategoriesWithTheirEmoji) {
     program.click(975, 67); // the "MEM." tab
     program.click(196, 19); // "Gérer les Mémoires"
     program.pointer_to(1290, 890);
-    // The manager opens at (325, 70), 650 x 500, its form title in (100, 200, 255);
+    // The manager opens at (325, 70), 650 x 500, its filter field on top, then its form
+    // title in (100, 200, 255);
     // the MEM. tab's headings are in (255, 200, 100).
     std::optional<Image> image;
     ASSERT_TRUE(wait_until(30s, [&] {
         image = program.screenshot();
-        return image && image->count({100, 200, 255}, 330, 95, 975, 130) > 20;
+        return image && image->count({100, 200, 255}, 330, 95, 975, 150) > 20;
     })) << "the manager window did not open";
     EXPECT_GT(image->count({255, 200, 100}, 885, 80, 1290, 320), 50) << "no MEM. headings";
     // The category headers, each led by its emoji: the colour emoji's red circle
     // and the radio's own colours, not the grey of a missing glyph.
     int red = 0, coloured = 0;
-    for (int y = 305; y < 395; ++y)
+    for (int y = 330; y < 420; ++y)
         for (int x = 335; x < 380; ++x) {
             const Rgb c = image->at(x, y);
             red += c.r > 180 && c.g < 90 && c.b < 90;

@@ -136,7 +136,8 @@ void draw_waterfall_image(AppState& app) {
     const bool dragged = io.MouseDragMaxDistanceSqr[0] > io.MouseDragThreshold * io.MouseDragThreshold;
     if (released && !dragged && ImGui::IsMousePosValid()) tune_by_click(app, min.x, max.x, io.MousePos.x);
 
-    const float centre = min.x + (max.x - min.x) * 0.5f;
+    // On a whole pixel: a line between two columns is drawn in both at half its colour.
+    const float centre = std::floor(min.x + (max.x - min.x) * 0.5f);
     draw->AddLine(ImVec2(centre, min.y), ImVec2(centre, max.y), kCentreMarker, 1.0f);
 }
 

@@ -5,6 +5,7 @@
 #include <imgui.h>
 
 #include <algorithm>
+#include <cmath>
 
 namespace kestrane {
 namespace {
@@ -37,7 +38,7 @@ void draw_spectrum(const std::vector<std::uint8_t>& spectrum) {
         const float y = min.y + k * kPlotHeight / 4.0f;
         draw->AddLine(ImVec2(min.x, y), ImVec2(max.x, y), kGrid, 1.0f);
     }
-    const float centre = min.x + width / 2.0f;
+    const float centre = std::floor(min.x + width / 2.0f); // on a whole pixel, as the waterfall's
     draw->AddLine(ImVec2(centre, min.y), ImVec2(centre, max.y), kCentreMarker, 1.0f);
 
     if (!spectrum.empty()) {

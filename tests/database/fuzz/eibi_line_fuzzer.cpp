@@ -24,9 +24,9 @@ KESTRANE_FUZZ_TARGET(eibi_line) {
             if (cut == std::string_view::npos) break;
             rest.remove_prefix(cut + 1);
         }
-        const auto kilohertz = parse_decimal(trim_white_space(fields[0]));
-        fuzz_require(kilohertz.has_value(), "a row whose first field is no number");
-        fuzz_require(row->frequency == kilohertz_to_hertz(*kilohertz), "the frequency is not the kHz given");
+        const auto hertz = kilohertz_text_to_hertz(trim_white_space(fields[0]));
+        fuzz_require(hertz.has_value(), "a row whose first field is no number");
+        fuzz_require(row->frequency == *hertz, "the frequency is not the kHz given");
         fuzz_require(
             row->time == trim_white_space(fields[1]) && row->station == trim_white_space(fields[4]) &&
                 row->language == trim_white_space(fields[5]) && row->target == trim_white_space(fields[6]),
@@ -35,7 +35,7 @@ KESTRANE_FUZZ_TARGET(eibi_line) {
             fuzz_require(trim_white_space(*text) == *text, "a text keeps white space at an end");
             if (is_valid_utf8(line)) fuzz_require(is_valid_utf8(*text), "trimming cut a character");
         }
-        if (*kilohertz != *kilohertz || *kilohertz <= 0)
-            fuzz_require(row->frequency == 0, "NaN or negative kHz stored");
+        if (trim_white_space(fields[0]).starts_with('-'))
+            fuzz_require(row->frequency == 0, "a negative kHz stored");
     });
 }

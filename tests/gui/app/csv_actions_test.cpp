@@ -164,7 +164,7 @@ TEST_F(CsvActions, AFrenchSpreadsheetsWindows1252FileIsRestoredAndSaidSo) {
     // As a spreadsheet on a French Windows saves it: Windows-1252, ";" between
     // fields (the comma is the decimal point), no quotes, CR LF line ends.
     write_file("memories_backup.csv",
-               "cat\xE9gorie;nom;fr\xE9quence;mode;is_data;filtre;pr\xE9ampli\r\n"
+               "cat\xE9gorie;nom;fr\xE9quence;mode;is_data;filtre;pr\xE9" "ampli\r\n"
                "R\xE9seau d'\xE9t\xE9;\xCEle-de-France, relais \x80 \x9Cuvre;7100000;LSB;0;2;1\r\n"
                "Balises;Fr\xE9quence 14,074 MHz;14074000;USB;1;1;0\r\n");
     import_memories_backup(app);

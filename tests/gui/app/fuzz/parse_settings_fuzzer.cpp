@@ -7,6 +7,7 @@
 #include "gui/app/app_state.h"
 #include "gui/app/settings.h"
 #include "helpers/fuzz_target.h"
+#include "support/integer_text.h"
 
 #include <map>
 
@@ -75,7 +76,7 @@ void check_one(const Keys& keys, const std::string& key, const std::string& valu
         break;
     }
     case Kind::Unsigned: {
-        const auto number = parse_unsigned_text(value, UINT64_MAX);
+        const auto number = parse_integer<std::uint64_t>(value);
         if (!number)
             fuzz_require(got == fallback, "a value that does not read did not take the default");
         else if (*number <= 255 && !bounded(key))
@@ -99,7 +100,7 @@ KESTRANE_FUZZ_TARGET(parse_settings) {
         std::string key(line.substr(0, equals));
         const std::string value(equals == std::string_view::npos ? std::string_view()
                                                                  : line.substr(equals + 1));
-        if (const auto n = parse_unsigned_text(key, 1000)) key = keys.names[*n % keys.names.size()];
+        if (const auto n = parse_integer<std::uint64_t>(key, 1000)) key = keys.names[*n % keys.names.size()];
         stored[key] = value;
     }
     for (const auto& [key, value] : stored)
