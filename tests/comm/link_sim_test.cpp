@@ -148,12 +148,14 @@ TEST_F(LinkWithSim, DisconnectWhileTransmittingUnkeysBeforeThePortCloses) {
     ASSERT_TRUE(wait_for_log(5s, [&](const auto& log) {
         return std::any_of(log.begin(), log.end(), [&](const LoggedFrame& f) { return f.bytes == ptt_off; });
     }));
-    // The worker ends right after: nothing more reaches the radio.
+    // The worker ends right after: nothing more reaches the radio. The disconnect
+    // queues one PTT off and the worker's stop writes another: count from the last.
     std::this_thread::sleep_for(400ms);
     const auto log = sim->log();
     const auto at =
-        std::find_if(log.begin(), log.end(), [&](const LoggedFrame& f) { return f.bytes == ptt_off; });
-    EXPECT_LE(std::distance(at, log.end()), 4) << "frames after PTT off";
+        std::find_if(log.rbegin(), log.rend(), [&](const LoggedFrame& f) { return f.bytes == ptt_off; });
+    ASSERT_NE(at, log.rend());
+    EXPECT_LE(std::distance(log.rbegin(), at) + 1, 4) << "frames after PTT off";
     std::this_thread::sleep_for(300ms);
     EXPECT_EQ(sim->log().size(), log.size());
     EXPECT_EQ(sim->state("ptt"), "0");
