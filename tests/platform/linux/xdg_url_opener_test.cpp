@@ -44,10 +44,12 @@ TEST(XdgUrlOpener, TheChildHasNoSignalBlockedOrIgnored) {
     const std::filesystem::path script = dir.path() / "browser";
     const std::filesystem::path out = dir.path() / "status";
     {
-        // Its own status, as the browser it stands for would have it.
+        // Its own status, as the browser it stands for would have it, read by the
+        // shell's builtins: a shell blocks every signal while it forks a command, and
+        // a `cat` could read that passing mask.
         std::ofstream s(script);
-        s << "#!/bin/sh\ncat /proc/$$/status > \"$1.part\"\necho 'done: 1' >> \"$1.part\"\nmv \"$1.part\" "
-             "\"$1\"\n";
+        s << "#!/bin/sh\nwhile IFS= read -r line; do printf '%s\\n' \"$line\"; done </proc/$$/status >\"$1.part\"\n"
+             "echo 'done: 1' >> \"$1.part\"\nmv \"$1.part\" \"$1\"\n";
     }
     std::filesystem::permissions(script, std::filesystem::perms::owner_all);
 
