@@ -48,7 +48,8 @@ TEST(XdgUrlOpener, TheChildHasNoSignalBlockedOrIgnored) {
         // shell's builtins: a shell blocks every signal while it forks a command, and
         // a `cat` could read that passing mask.
         std::ofstream s(script);
-        s << "#!/bin/sh\nwhile IFS= read -r line; do printf '%s\\n' \"$line\"; done </proc/$$/status >\"$1.part\"\n"
+        s << "#!/bin/sh\nwhile IFS= read -r line; do printf '%s\\n' \"$line\"; done </proc/$$/status "
+             ">\"$1.part\"\n"
              "echo 'done: 1' >> \"$1.part\"\nmv \"$1.part\" \"$1\"\n";
     }
     std::filesystem::permissions(script, std::filesystem::perms::owner_all);
