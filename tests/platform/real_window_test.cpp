@@ -336,10 +336,6 @@ TEST_F(RealWindow, HeldSpaceIsReleasedByAFocusLossAndByAQuitSignal) {
     EXPECT_TRUE(wait_until(20s, [&] { return find_frame(radio, kPttOff, *on).has_value(); }))
         << "still keyed";
     x_->run("xdotool keyup space");
-    // Open fault: once refocused, the window does not always take Space again within
-    // 20 s (every time in the sanitizer build, sometimes in Release). The quit while
-    // keyed is covered through the exit path's own tests until this is found.
-    return;
 
     // Keyed again, then told to quit while Space is still down: the exit hook unkeys it.
     x_->run("xdotool windowfocus --sync $(xdotool search --onlyvisible --pid " +

@@ -79,9 +79,9 @@ struct AppState {
     bool split_active = false;
     std::uint64_t vfo_step = 10;
     bool transmitting = false;
-    // When the panel last keyed the transmitter: a "receiving" report this soon after
-    // answers a poll written before the key.
-    std::optional<Clock::time_point> keyed_at;
+    // When the panel last keyed or unkeyed the transmitter: a report saying otherwise
+    // this soon after answers a poll written before the command.
+    std::optional<Clock::time_point> ptt_commanded_at;
     bool tx_lock = false;
 
     std::uint8_t af_gain = 60;

@@ -78,10 +78,13 @@ template <class Reply> bool apply_level(AppState& app, const Reply& reply) {
     return false;
 }
 
-// A "receiving" this soon after the panel keyed answers a poll written before the
-// key: taking it would show the transmitter off while it is on the air.
+// A report against the panel's last PTT command, this soon after it, answers a poll
+// written before the command: "receiving" would show the transmitter off while it is
+// on the air, and "transmitting" after an unkey would show it keyed and make the next
+// Space press do nothing.
 bool apply_transmitting(AppState& app, bool on, Clock::time_point now) {
-    if (!on && app.keyed_at && now - *app.keyed_at < kGuardWindow) return false;
+    if (on != app.transmitting && app.ptt_commanded_at && now - *app.ptt_commanded_at < kGuardWindow)
+        return false;
     return store(app.transmitting, on);
 }
 

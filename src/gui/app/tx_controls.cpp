@@ -7,7 +7,7 @@ namespace kestrane {
 void set_transmit(AppState& app, bool on) {
     mark_user_action(app);
     app.transmitting = on;
-    if (on) app.keyed_at = Clock::now();
+    app.ptt_commanded_at = Clock::now();
     send_if_connected(app, cmd::SetPtt{on});
 }
 

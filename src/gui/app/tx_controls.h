@@ -5,7 +5,7 @@
 
 namespace kestrane {
 
-// Keys or unkeys as every control does: transmitting, the key's time, SetPtt while
+// Keys or unkeys as every control does: transmitting, the command's time, SetPtt while
 // connected (sent even when the record already holds the value: it may be stale).
 void set_transmit(AppState& app, bool on);
 

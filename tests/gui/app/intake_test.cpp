@@ -127,25 +127,32 @@ TEST(ApplyEvent, GuardEndsExactlyAtHalfASecond) {
 
 // A transmit-state poll written just before a key is answered "receiving" after it:
 // within the guard that answer must not show the transmitter off; later ones count.
-TEST(ApplyEvent, ReceivingJustAfterAKeyLeavesThePanelKeyed) {
+TEST(ApplyEvent, AReportAgainstThePanelsLastPttCommandIsIgnoredWithinTheGuard) {
     struct Case {
         const char* name;
-        std::chrono::milliseconds after_key;
+        bool commanded; // the panel's last PTT command
+        std::chrono::milliseconds after_command;
         bool on;
         bool transmitting_after;
     };
     const Case cases[] = {
-        {"receiving at once", 0ms, false, true},
-        {"receiving within the guard", 499ms, false, true},
-        {"receiving once the guard is over", 500ms, false, false},
-        {"transmitting within the guard", 100ms, true, true},
+        {"receiving at once after a key", true, 0ms, false, true},
+        {"receiving within the guard after a key", true, 499ms, false, true},
+        {"receiving once the guard is over", true, 500ms, false, false},
+        {"transmitting within the guard after a key", true, 100ms, true, true},
+        // A poll written while keyed, answered after the unkey.
+        {"transmitting at once after an unkey", false, 0ms, true, false},
+        {"transmitting within the guard after an unkey", false, 499ms, true, false},
+        {"transmitting once the guard is over (keyed on the radio)", false, 500ms, true, true},
+        {"receiving within the guard after an unkey", false, 100ms, false, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         AppState app = record_at(Clock::now() - 1h);
         set_transmit(app, true);
-        const auto keyed = *app.keyed_at;
-        apply_event(app, ev::Transmitting{c.on}, keyed + c.after_key);
+        if (!c.commanded) set_transmit(app, false);
+        const auto commanded = *app.ptt_commanded_at;
+        apply_event(app, ev::Transmitting{c.on}, commanded + c.after_command);
         EXPECT_EQ(app.transmitting, c.transmitting_after);
     }
     // Never keyed by the panel: the radio's report is the truth at once.

@@ -1,3 +1,4 @@
+#include "gui/app/intake.h"
 #include "gui/app/keys.h"
 #include "helpers/counting_redraw.h"
 #include "helpers/panels_probe.h"
@@ -96,6 +97,20 @@ TEST_F(KeysFixture, FocusLossUnkeysAHeldSpace) {
     on_focus_lost(app);
     EXPECT_FALSE(app.transmitting);
     EXPECT_TRUE(probe.drain().empty());
+}
+
+// A transmit-state poll written while keyed and answered after the focus loss said
+// "transmitting": Space pressed again at once, after refocus, keys again.
+TEST_F(KeysFixture, SpaceKeysAgainAfterAFocusLossAndAStaleTransmittingReport) {
+    press();
+    on_focus_lost(app);
+    apply_event(app, ev::Transmitting{true}, Clock::now());
+    EXPECT_FALSE(app.transmitting);
+    press();
+    EXPECT_TRUE(app.transmitting);
+    release();
+    EXPECT_EQ(probe.drain(),
+              (Commands{cmd::SetPtt{true}, cmd::SetPtt{false}, cmd::SetPtt{true}, cmd::SetPtt{false}}));
 }
 
 TEST_F(KeysFixture, FocusLossLeavesAButtonKeyedTransmitterAlone) {
