@@ -128,7 +128,7 @@ std::string Connection::error_message() const {
     return described(handle_, sqlite3_errmsg(handle_));
 }
 
-Connection Connection::open_with(int flags) {
+Connection Connection::open_with(int flags, LockWait wait) {
     sqlite3* handle = nullptr;
     if (sqlite3_open_v2(kDatabaseFile, &handle, flags, nullptr) != SQLITE_OK) {
         std::string error = handle != nullptr ? described(handle, sqlite3_errmsg(handle)) : "";
@@ -138,17 +138,17 @@ Connection Connection::open_with(int flags) {
     Connection connection{handle};
     // Neither result matters: a file that is not a database fails later, in the
     // statements that need it.
-    sqlite3_busy_timeout(handle, kBusyTimeoutMs);
+    sqlite3_busy_timeout(handle, wait == LockWait::Brief ? kBriefBusyTimeoutMs : kBusyTimeoutMs);
     (void)connection.execute("PRAGMA journal_mode = WAL;");
     return connection;
 }
 
-Connection open_database() {
-    return Connection::open_with(SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
+Connection open_database(LockWait wait) {
+    return Connection::open_with(SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, wait);
 }
 
 Connection open_existing_database() {
-    return Connection::open_with(SQLITE_OPEN_READWRITE);
+    return Connection::open_with(SQLITE_OPEN_READWRITE, LockWait::Long);
 }
 
 } // namespace kestrane

@@ -17,6 +17,12 @@ namespace kestrane {
 // The database file, relative to the working directory.
 inline constexpr const char* kDatabaseFile = "memories.db";
 inline constexpr int kBusyTimeoutMs = 5000;
+inline constexpr int kBriefBusyTimeoutMs = 250;
+
+// How long a statement waits for another program's write lock: a write the operator
+// is waiting on is told "occupé" soon, so the window never freezes for the long wait
+// the exit save and the background jobs can afford.
+enum class LockWait { Long, Brief };
 
 class Statement {
   public:
@@ -87,20 +93,20 @@ class Connection {
     std::string error_message() const;
 
   private:
-    friend Connection open_database();
+    friend Connection open_database(LockWait);
     friend Connection open_existing_database();
     explicit Connection(sqlite3* handle) : handle_(handle) {}
     static Connection failed(std::string error);
-    static Connection open_with(int flags);
+    static Connection open_with(int flags, LockWait wait);
 
     sqlite3* handle_ = nullptr;
     std::string open_error_;
 };
 
-// Opens (creating if needed) memories.db for reading and writing, with a 5 s busy
-// timeout and the write-ahead log requested. Only a failure to open the file is an
-// error: the returned connection is then empty and carries open_error().
-Connection open_database();
+// Opens (creating if needed) memories.db for reading and writing, with the busy
+// timeout `wait` asks for and the write-ahead log requested. Only a failure to open
+// the file is an error: the returned connection is then empty and carries open_error().
+Connection open_database(LockWait wait = LockWait::Long);
 
 // The same for a memories.db that already exists: a missing file is not created
 // (a query has nothing to read in it) and gives an empty connection.

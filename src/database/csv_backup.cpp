@@ -100,7 +100,8 @@ std::optional<std::string> replace_table(const std::filesystem::path& path, cons
     if (const auto* error = std::get_if<std::string>(&read)) return *error;
     const auto& lines = std::get<std::vector<std::string>>(read);
 
-    const Connection db = open_database();
+    // Asked for by a click: a held database is said at once.
+    const Connection db = open_database(LockWait::Brief);
     if (!db) return db.open_error();
     Transaction transaction(db);
     if (transaction.begin_error()) return transaction.begin_error();
@@ -225,7 +226,7 @@ std::optional<std::string> import_settings_csv_into(const std::filesystem::path&
         const std::vector<std::string> fields = parse_csv_line(line);
         if (fields.size() < 2) continue;
         if (!upsert) {
-            db = open_database();
+            db = open_database(LockWait::Brief);
             if (!db) return db.open_error();
             upsert = db.prepare(kUpsertSettingSql);
             if (!upsert) return db.error_message();

@@ -36,9 +36,10 @@ bool bind_values(Statement& statement, const MemoryValues& memory) {
 
 enum class Rows { Any, AtLeastOne };
 
-// Opens a connection, prepares `sql`, lets `bind` fill it and runs it once.
+// Opens a connection, prepares `sql`, lets `bind` fill it and runs it once. The
+// operator waits on it: a held database is said at once.
 template <class Bind> std::optional<std::string> run_once(const char* sql, Bind bind, Rows rows = Rows::Any) {
-    const Connection db = open_database();
+    const Connection db = open_database(LockWait::Brief);
     if (!db) return db.open_error();
     Statement statement = db.prepare(sql);
     if (!statement || !bind(statement) || statement.step() != SQLITE_DONE) return db.error_message();

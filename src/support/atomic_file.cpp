@@ -1,6 +1,7 @@
 #include "atomic_file.h"
 
 #include "support/error_text.h"
+#include "support/stale_temporaries.h"
 #include "support/unique_fd.h"
 
 #include <cerrno>
@@ -79,6 +80,7 @@ std::optional<std::string> replace_file_atomically(const std::filesystem::path& 
     if (auto error = write_temp(path, content, temp)) return error;
     if (::rename(temp.path.c_str(), path.c_str()) != 0) return system_message(errno);
     temp.path.clear();
+    remove_stale_temporaries(path); // those of writes killed before their rename
     return std::nullopt;
 }
 

@@ -9,8 +9,9 @@
 namespace kestrane {
 
 // Writes `content` to a temporary file beside `path`, flushes it to disk and
-// renames it over `path`. On any failure the temporary file is removed, the
-// old file at `path` is left as it was, and the system's message is returned.
+// renames it over `path`, then removes what killed earlier writes of `path` left
+// beside it. On any failure the temporary file is removed, the old file at `path`
+// is left as it was, and the system's message is returned.
 std::optional<std::string> replace_file_atomically(const std::filesystem::path& path,
                                                    std::string_view content);
 

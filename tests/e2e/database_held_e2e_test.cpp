@@ -1,21 +1,23 @@
 // memories.db held by another program (the sqlite3 shell keeping a write
 // transaction open) at start, at a memory write and at the exit save. The start
-// does not wait for it; a write waits for the lock to go (up to the busy
-// timeout) and then saves, or says in French that the database is busy; the exit
-// save says what was not saved.
+// does not wait for it; a write from the window says in French at once that the
+// database is busy and keeps what was typed; the exit save waits for the lock to
+// go (up to the busy timeout) and then saves, or says what was not saved.
 #include "database/connection.h"
+#include "database/csv_backup.h"
 #include "database/database.h"
 #include "gui/app/memory_form.h"
 #include "gui/app/settings.h"
 #include "gui/app/startup.h"
 #include "helpers/distinct_state.h"
-#include "support/error_text.h"
 #include "helpers/sqlite_shell_lock.h"
 #include "helpers/temp_folder.h"
+#include "support/error_text.h"
 
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <filesystem>
 #include <thread>
 
 namespace kestrane {
@@ -24,6 +26,7 @@ namespace {
 using namespace test_support;
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
+namespace fs = std::filesystem;
 
 std::vector<std::pair<std::string, std::string>> read_back(const SettingsMap& stored) {
     AppState app;
@@ -65,30 +68,36 @@ struct HeldCase {
 };
 constexpr HeldCase kHeld[] = {{"released after a second", 1000ms}, {"kept", 0ms}};
 
-TEST_F(DatabaseHeld, AMemoryWriteSavesOnceTheLockGoesOrSaysTheDatabaseIsBusy) {
-    for (const HeldCase& c : kHeld) {
-        SCOPED_TRACE(c.name);
-        const auto before = list_memories();
-        AppState app;
-        app.memory_form.category = "Drill";
-        app.memory_form.name = c.name;
-        app.memory_form.frequency_text = "7.074";
-        SqliteShellLock lock(kDatabaseFile);
-        ASSERT_TRUE(lock.held());
-        std::thread releaser;
-        if (c.held.count()) releaser = release_after(lock, c.held);
-        submit_memory_form(app);
-        if (releaser.joinable()) releaser.join();
-        lock.release();
-        if (c.held.count()) {
-            EXPECT_EQ(app.memory_form.error, "");
-            EXPECT_EQ(list_memories().size(), before.size() + 1);
-        } else {
-            EXPECT_NE(app.memory_form.error.find(kDatabaseHeldText), std::string::npos)
-                << app.memory_form.error;
-            EXPECT_EQ(list_memories(), before);
-        }
-    }
+// The window does not wait the long busy timeout for a click: the write is refused
+// while the other program still holds the lock, the entry stays in the form, and the
+// same click saves it once the lock has gone. A CSV import is refused the same way.
+TEST_F(DatabaseHeld, AWriteFromTheWindowIsRefusedAtOnceAndTheSameClickSavesOnceTheLockGoes) {
+    const auto before = list_memories();
+    AppState app;
+    app.memory_form.category = "Drill";
+    app.memory_form.name = "held";
+    app.memory_form.frequency_text = "7.074";
+    SqliteShellLock lock(kDatabaseFile);
+    ASSERT_TRUE(lock.held());
+    const auto began = Clock::now();
+    submit_memory_form(app);
+    const auto took = Clock::now() - began;
+    EXPECT_LT(took, std::chrono::milliseconds(kBusyTimeoutMs)) << "the window waited for the lock";
+    EXPECT_NE(app.memory_form.error.find(kDatabaseHeldText), std::string::npos) << app.memory_form.error;
+    EXPECT_EQ(app.memory_form.name, "held");
+    EXPECT_EQ(app.memory_form.frequency_text, "7.074");
+
+    const fs::path backup = "memories-backup.csv";
+    ASSERT_EQ(export_memories_csv(backup), std::nullopt); // reading is not held up
+    const auto import_error = import_memories_csv(backup);
+    ASSERT_TRUE(import_error);
+    EXPECT_NE(import_error->find(kDatabaseHeldText), std::string::npos) << *import_error;
+    lock.release();
+    EXPECT_EQ(list_memories(), before);
+
+    submit_memory_form(app);
+    EXPECT_EQ(app.memory_form.error, "");
+    EXPECT_EQ(list_memories().size(), before.size() + 1);
 }
 
 TEST_F(DatabaseHeld, TheExitSaveSavesOnceTheLockGoesOrSaysWhatWasNotSaved) {

@@ -56,11 +56,17 @@ TEST_F(KillDrill, EachWriteLeavesTheOldOrTheNewContentNeverAMix) {
                 << "round " << round << ": a mix of " << now.size() << " bytes";
             (now == old ? old_seen : new_seen)++;
         }
-        // A write cut before its rename leaves its temporary file behind: counted, not an error.
-        int leftovers = 0;
-        for (const auto& entry : std::filesystem::directory_iterator("."))
-            leftovers += entry.path().filename().string().find(".tmp-") != std::string::npos;
-        RecordProperty(std::string(w.name) + " temporary files left", std::to_string(leftovers));
+        // A write cut before its rename leaves its temporary file behind; the next
+        // whole write of the file takes them away.
+        const auto leftovers = [] {
+            int count = 0;
+            for (const auto& entry : std::filesystem::directory_iterator("."))
+                count += entry.path().filename().string().find(".tmp-") != std::string::npos;
+            return count;
+        };
+        RecordProperty(std::string(w.name) + " temporary files left", std::to_string(leftovers()));
+        ASSERT_EQ(w.write(false), std::nullopt);
+        EXPECT_EQ(leftovers(), 0);
         // Both outcomes were reached: the kills did land inside the writes.
         RecordProperty(std::string(w.name) + " old/new",
                        std::to_string(old_seen) + "/" + std::to_string(new_seen));

@@ -48,6 +48,24 @@ TEST_F(AtomicFile, FailuresLeaveTheOldFileAndNoTemporaryFile) {
     EXPECT_EQ(entries(folder_.path()), 2u); // taken/ and info.txt
 }
 
+// A write killed before its rename left its temporary file: the next write of the
+// same file removes it, and only it.
+TEST_F(AtomicFile, ReplaceRemovesTheTemporaryFilesOfKilledWritesOfTheSameFile) {
+    write_file("waterfall_history.bin", "old");
+    const char* stale[] = {"waterfall_history.bin.tmp-a1B2c3", "waterfall_history.bin.tmp-XXXXXX"};
+    const char* kept[] = {"waterfall_history.bin.tmp-short", "waterfall_history.bin.tmp-seven77",
+                          "memories.csv.tmp-a1B2c3", "waterfall_history.bin.old"};
+    for (const char* name : stale) write_file(name, "partial");
+    for (const char* name : kept) write_file(name, "someone else's");
+    fs::create_directory("waterfall_history.bin.tmp-folder");
+
+    EXPECT_EQ(replace_file_atomically("waterfall_history.bin", "new"), std::nullopt);
+    EXPECT_EQ(read_file("waterfall_history.bin"), "new");
+    for (const char* name : stale) EXPECT_FALSE(fs::exists(name)) << name;
+    for (const char* name : kept) EXPECT_EQ(read_file(name), "someone else's") << name;
+    EXPECT_TRUE(fs::is_directory("waterfall_history.bin.tmp-folder"));
+}
+
 TEST_F(AtomicFile, CreateMakesANewFileOnlyWhenTheNameIsFree) {
     EXPECT_EQ(create_file_atomically("info.txt", std::string(100000, 'a')), std::nullopt);
     EXPECT_EQ(read_file("info.txt"), std::string(100000, 'a'));
