@@ -15,32 +15,12 @@ constexpr std::uint8_t kOk = 0xFB;
 constexpr std::uint8_t kNg = 0xFA;
 constexpr std::uint8_t kAttOn = 0x20;
 
-// Where each level lives on CI-V: 14 <item>, or the menu item 1A 05 00 <item>.
-struct LevelInfo {
-    const char* key;
-    std::uint8_t command;
-    std::uint8_t item;
-};
-constexpr std::array<LevelInfo, kLevelCount> kLevels{{
-    {"af", 0x14, 0x01},
-    {"rf", 0x14, 0x02},
-    {"sql", 0x14, 0x03},
-    {"nb_level", 0x14, 0x12},
-    {"nr_level", 0x14, 0x06},
-    {"mic", 0x14, 0x0B},
-    {"power", 0x14, 0x0A},
-    {"comp", 0x14, 0x0E},
-    {"monitor", 0x14, 0x15},
-    {"usb_af", 0x1A, 0x60},
-    {"usb_mod", 0x1A, 0x65},
-    {"pbt_in", 0x14, 0x07},
-    {"pbt_out", 0x14, 0x08},
-    {"cw_pitch", 0x14, 0x09},
-    {"key_speed", 0x14, 0x0C},
-    {"notch", 0x14, 0x0D},
-    {"break_in_delay", 0x14, 0x0F},
-    {"vox_gain", 0x14, 0x16},
-    {"anti_vox", 0x14, 0x17},
+// The `state` key of each level, in the radio's level order.
+constexpr std::array<const char*, kLevelCount> kLevelNames{{
+    "af",       "rf",       "sql",       "nb_level", "nr_level",       "mic",
+    "power",    "comp",     "monitor",   "usb_af",   "usb_mod",        "pbt_in",
+    "pbt_out",  "cw_pitch", "key_speed", "notch",    "break_in_delay", "vox_gain",
+    "anti_vox",
 }};
 
 // The one-byte receive functions of command 16, with the values the radio takes.
@@ -84,13 +64,6 @@ constexpr std::array<ModeName, 8> kModes{{
 bool valid_bcd(std::span<const std::uint8_t> bytes) {
     return std::all_of(bytes.begin(), bytes.end(),
                        [](std::uint8_t b) { return (b >> 4) <= 9 && (b & 0x0F) <= 9; });
-}
-
-// Two BCD level bytes 0000..0255; anything else is refused, not capped.
-std::optional<std::uint8_t> parse_level(std::span<const std::uint8_t> bytes) {
-    if (bytes.size() != 2 || !valid_bcd(bytes) || bytes[0] > 0x02 || (bytes[0] == 0x02 && bytes[1] > 0x55))
-        return std::nullopt;
-    return civ::decode_bcd(bytes);
 }
 
 std::optional<std::uint64_t> parse_frequency(std::span<const std::uint8_t> bytes) {
@@ -151,6 +124,14 @@ Bytes bcd_digits_reply(Bytes head, unsigned value, std::size_t bytes) {
 std::optional<std::uint8_t> parse_bcd_byte(std::uint8_t b) {
     if ((b >> 4) > 9 || (b & 0x0F) > 9) return std::nullopt;
     return static_cast<std::uint8_t>((b >> 4) * 10 + (b & 0x0F));
+}
+
+// Two BCD level bytes 0000..0255; anything else is refused, not capped.
+std::optional<std::uint8_t> parse_level(std::span<const std::uint8_t> bytes) {
+    if (bytes.size() != 2 || !valid_bcd(bytes)) return std::nullopt;
+    const unsigned value = *parse_bcd_byte(bytes[0]) * 100u + *parse_bcd_byte(bytes[1]);
+    if (value > radio::kLevelTop) return std::nullopt;
+    return static_cast<std::uint8_t>(value);
 }
 
 Bytes frequency_payload(std::uint8_t command, std::uint64_t hz) {
@@ -380,21 +361,19 @@ Bytes attenuator(Sim& sim, std::uint8_t, std::span<const std::uint8_t> d) {
     return {kOk};
 }
 
-// 14 <item> [lvl] and 1A 05 00 <item> [lvl]: the levels of kLevels.
+// 14 <item> [lvl] and 1A 05 00 <item> [lvl]: the radio's levels.
 Bytes level_value(Sim& sim, std::uint8_t command, std::span<const std::uint8_t> d) {
-    const std::size_t head = command == 0x14 ? 1 : 3;
-    if (d.size() < head || (command == 0x1A && (d[0] != 0x05 || d[1] != 0x00))) return {kNg};
-    const std::uint8_t item = d[head - 1];
-    const auto it = std::find_if(kLevels.begin(), kLevels.end(),
-                                 [&](const LevelInfo& l) { return l.command == command && l.item == item; });
-    if (it == kLevels.end()) return {kNg};
-    std::uint8_t& value = sim.state.levels[static_cast<std::size_t>(it - kLevels.begin())];
-    if (d.size() == head) {
-        Bytes reply{command};
-        reply.insert(reply.end(), d.begin(), d.begin() + static_cast<std::ptrdiff_t>(head));
-        return with_level(std::move(reply), value);
-    }
-    const auto lvl = parse_level(d.subspan(head));
+    const auto it =
+        std::find_if(radio::kLevels.begin(), radio::kLevels.end(), [&](const radio::LevelAddress& l) {
+            const auto address = l.bytes();
+            return address[0] == command && d.size() >= address.size() - 1 &&
+                   std::equal(address.begin() + 1, address.end(), d.begin());
+        });
+    if (it == radio::kLevels.end()) return {kNg};
+    const auto address = it->bytes();
+    std::uint8_t& value = sim.state.levels[static_cast<std::size_t>(it->level)];
+    if (d.size() == address.size() - 1) return with_level(Bytes(address.begin(), address.end()), value);
+    const auto lvl = parse_level(d.subspan(address.size() - 1));
     if (!lvl) return {kNg};
     value = *lvl;
     return {kOk};
@@ -540,8 +519,8 @@ std::uint8_t level(const RadioState& state, Level which) {
 
 std::optional<Level> level_named(std::string_view key) {
     if (key == "rf_power") return Level::Power;
-    for (std::size_t i = 0; i < kLevels.size(); ++i)
-        if (key == kLevels[i].key) return static_cast<Level>(i);
+    for (std::size_t i = 0; i < kLevelNames.size(); ++i)
+        if (key == kLevelNames[i]) return static_cast<Level>(i);
     return std::nullopt;
 }
 
@@ -637,7 +616,7 @@ template <std::size_t I> std::string level_text(const RadioState& s) {
 
 template <std::size_t... I>
 constexpr std::array<StateKey, sizeof...(I)> level_keys(std::index_sequence<I...>) {
-    return {StateKey{kLevels[I].key, &level_text<I>}...};
+    return {StateKey{kLevelNames[I], &level_text<I>}...};
 }
 
 constexpr std::array<StateKey, 14> kHeadKeys{{
