@@ -12,7 +12,7 @@ namespace {
 using SteadyClock = std::chrono::steady_clock;
 
 // Bytes read from one client per turn of the loop, so a flood cannot starve the others.
-constexpr std::size_t kReadChunk = 16 * 1024;
+constexpr std::size_t kClientReadChunk = 16 * 1024;
 // The longest a turn waits: silent keyers are looked at this often.
 constexpr auto kWaitLimit = std::chrono::milliseconds(500);
 
@@ -120,7 +120,7 @@ class Session {
             const CatWaitEntry& entry = entries_[i];
             if (entry.failed) client.dead = true;
             if (client.dead || !(entry.readable || entry.hung_up)) continue;
-            char buffer[kReadChunk];
+            char buffer[kClientReadChunk];
             const IoResult got = client.connection->receive(buffer);
             if (got.status == IoStatus::Done) {
                 client.in.append(buffer, got.count);

@@ -142,7 +142,7 @@ class Worker {
     PollClock::time_point started_;
     PollSchedule schedule_;
     PollClock::time_point last_accepted_;
-    std::array<std::uint8_t, kReadChunk> scratch_{};
+    std::array<std::uint8_t, civ::kLineReadChunk> scratch_{};
     ReplyIntake intake_;
     std::uint8_t last_filter_ = 1;
     std::array<bool, 2> data_flags_{}; // per VFO, as last commanded

@@ -23,7 +23,6 @@ inline constexpr auto kCommandSpacing = std::chrono::milliseconds(20);
 // A drain longer than this lets a poll pass in, so that a flood of commands
 // (a slider dragged for seconds) neither starves the reads nor fakes a silent radio.
 inline constexpr auto kMaxDrainTime = std::chrono::milliseconds(1000);
-inline constexpr std::size_t kReadChunk = 1024;
 
 // Everything the worker thread holds; moved into it and released when it ends.
 struct WorkerContext {

@@ -8,12 +8,9 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
-#include <filesystem>
 #include <memory>
-#include <optional>
 #include <span>
 #include <string>
-#include <vector>
 
 namespace kestrane {
 
@@ -67,11 +64,5 @@ inline constexpr std::chrono::milliseconds kPortLockWait{2500};
 // Opens the port for this program alone (TIOCEXCL and an advisory lock), with DTR
 // and RTS low: the radio can be set to key the transmitter from either line.
 OpenResult open_serial_port(const std::string& name, std::uint32_t baud_rate);
-
-// Serial devices with hardware behind them, full device paths, in natural order
-// (ttyUSB2 before ttyUSB10); nullopt when listing fails. `sys_class_tty` is the
-// kernel's tty folder, another one in tests.
-std::optional<std::vector<std::string>> list_serial_ports(const std::filesystem::path& sys_class_tty);
-std::optional<std::vector<std::string>> list_serial_ports();
 
 } // namespace kestrane

@@ -12,17 +12,18 @@ namespace kestrane {
 
 namespace {
 
-constexpr const char* kWindowQuery =
-    "SELECT frequency, station, time, language, target FROM eibi WHERE frequency "
-    ">= ?1 AND frequency <= ?2 ORDER BY frequency ASC LIMIT 50";
-constexpr const char* kNameQuery =
-    "SELECT frequency, station, time, language, target FROM eibi WHERE station "
-    "LIKE ?1 ORDER BY frequency ASC LIMIT 50";
-constexpr const char* kNearQuery =
-    "SELECT frequency, station, time, language, target FROM eibi WHERE frequency "
-    ">= ?1 AND frequency <= ?2 ORDER BY frequency ASC";
+using eibi_table::kColumns;
 
-// Every readable row; one whose frequency or any text cannot be read is left out.
+constexpr auto kWindowQuery = sql_text("SELECT ", kColumns,
+                                       " FROM eibi WHERE frequency >= ?1 AND frequency <= ?2 "
+                                       "ORDER BY frequency ASC LIMIT 50");
+constexpr auto kNameQuery =
+    sql_text("SELECT ", kColumns, " FROM eibi WHERE station LIKE ?1 ORDER BY frequency ASC LIMIT 50");
+constexpr auto kNearQuery = sql_text(
+    "SELECT ", kColumns, " FROM eibi WHERE frequency >= ?1 AND frequency <= ?2 ORDER BY frequency ASC");
+
+// Every readable row, its columns in kColumns' order; one whose frequency or
+// any text cannot be read is left out.
 std::vector<EibiStation> read_rows(Statement& rows) {
     std::vector<EibiStation> stations;
     while (rows.step() == SQLITE_ROW) {
@@ -51,22 +52,23 @@ std::vector<EibiStation> in_window(const char* sql, std::uint64_t low, std::uint
 
 std::vector<EibiStation> search_eibi(std::string_view text, std::uint64_t frequency) {
     if (trim_white_space(text).empty())
-        return in_window(kWindowQuery, saturating_sub(frequency, kEmptySearchSpan),
+        return in_window(kWindowQuery.data(), saturating_sub(frequency, kEmptySearchSpan),
                          saturating_add(frequency, kEmptySearchSpan));
     if (const auto hertz = kilohertz_text_to_hertz(text))
-        return in_window(kWindowQuery, saturating_sub(*hertz, kSearchTextSpan),
+        return in_window(kWindowQuery.data(), saturating_sub(*hertz, kSearchTextSpan),
                          saturating_add(*hertz, kSearchTextSpan));
     // The operator's % and _ work as wildcards; the text is a bound value, never SQL.
     const Connection db = open_existing_database();
     if (!db) return {};
-    Statement rows = db.prepare(kNameQuery);
+    Statement rows = db.prepare(kNameQuery.data());
     if (!rows) return {};
     if (!rows.bind_text(1, "%" + std::string(text) + "%")) return {};
     return read_rows(rows);
 }
 
 std::vector<EibiStation> stations_near(std::uint64_t frequency) {
-    return in_window(kNearQuery, saturating_sub(frequency, kNearSpan), saturating_add(frequency, kNearSpan));
+    return in_window(kNearQuery.data(), saturating_sub(frequency, kNearSpan),
+                     saturating_add(frequency, kNearSpan));
 }
 
 } // namespace kestrane

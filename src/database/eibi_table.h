@@ -2,15 +2,20 @@
 #pragma once
 
 #include "connection.h"
+#include "sql_text.h"
 #include "support/int64_saturation.h"
 
 #include <cstdint>
 
 namespace kestrane::eibi_table {
 
-inline constexpr const char* kInsert =
-    "INSERT INTO eibi (frequency, station, time, language, target) VALUES (?1, ?2, ?3, ?4, ?5)";
-inline constexpr const char* kSelectAll = "SELECT frequency, station, time, language, target FROM eibi";
+// The columns a row is written and read by, in this order (a select's 0 to 4).
+inline constexpr char kColumns[] = "frequency, station, time, language, target";
+
+inline constexpr auto kInsertText = sql_text("INSERT INTO eibi (", kColumns, ") VALUES (?1, ?2, ?3, ?4, ?5)");
+inline constexpr const char* kInsert = kInsertText.data();
+inline constexpr auto kSelectAllText = sql_text("SELECT ", kColumns, " FROM eibi");
+inline constexpr const char* kSelectAll = kSelectAllText.data();
 inline constexpr const char* kDeleteAll = "DELETE FROM eibi";
 
 // The column holds signed 64-bit integers: a frequency beyond them is stored,

@@ -222,10 +222,11 @@ TEST(ReplyFuzz, SeededStreamOfAMillionFrames) {
             if (auto e = maker.item(stream)) expected.push_back(std::move(*e));
             ++made;
         }
-        // Fed in reads of 1 to 1024 bytes, as the port delivers them.
+        // Fed in reads of 1 byte to a whole read chunk, as the port delivers them.
         std::size_t at = 0;
         while (at < stream.size()) {
-            const std::size_t n = std::min<std::size_t>(1 + maker.pick(1024), stream.size() - at);
+            const std::size_t n = std::min<std::size_t>(1 + maker.pick(static_cast<int>(civ::kLineReadChunk)),
+                                                        stream.size() - at);
             intake.take(std::span(stream).subspan(at, n), emit);
             at += n;
             max_pending = std::max(max_pending, intake.pending().size());

@@ -1,6 +1,7 @@
 // kestrane-sim: a simulated IC-7300 on a pseudo-terminal. Prints the device
 // path on its first line, then serves as the radio at CI-V address 0x94 until
 // stdin closes or `quit`.
+#include "comm/civ_codec.h"
 #include "sim_console.h"
 #include "sim_frame_reader.h"
 #include "sim_pty.h"
@@ -30,6 +31,8 @@ constexpr auto kSweepPeriod = std::chrono::microseconds(1'000'000 / 15);
 // frames as a serial line would. Sweeps wait until the line has drained.
 constexpr std::size_t kMaxPending = 64 * 1024;
 constexpr std::size_t kSweepBacklog = 4 * 1024;
+// Console text taken per read; a longer line is put together over several.
+constexpr std::size_t kConsoleReadChunk = 4096;
 
 struct Options {
     std::string log_path;
@@ -191,7 +194,7 @@ int run(const Options& options) {
         }
 
         if (fds[0].revents & (POLLIN | POLLHUP | POLLERR)) {
-            char buffer[4096];
+            char buffer[kConsoleReadChunk];
             const ssize_t n = ::read(STDIN_FILENO, buffer, sizeof buffer);
             if (n == 0) return 0; // stdin closed
             if (n < 0 && errno != EINTR && errno != EAGAIN) {
@@ -224,7 +227,7 @@ int run(const Options& options) {
             outbox.clear();
         }
         if (pty->is_open() && (fds[1].revents & POLLIN)) {
-            std::uint8_t buffer[4096];
+            std::uint8_t buffer[kestrane::civ::kLineReadChunk];
             const ssize_t n = ::read(pty->master(), buffer, sizeof buffer);
             if (n > 0) {
                 std::vector<ReceivedFrame> frames;

@@ -1,6 +1,6 @@
 #include "connection.h"
 
-#include "comm/serial_port.h"
+#include "comm/serial_port_list.h"
 
 #include <algorithm>
 #include <chrono>

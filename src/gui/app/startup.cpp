@@ -1,7 +1,7 @@
 #include "startup.h"
 
 #include "actions.h"
-#include "comm/serial_port.h"
+#include "comm/serial_port_list.h"
 #include "connection.h"
 #include "database/database.h"
 #include "eibi_download_job.h"

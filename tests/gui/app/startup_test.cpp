@@ -1,4 +1,4 @@
-#include "comm/serial_port.h"
+#include "comm/serial_port_list.h"
 #include "database/database.h"
 #include "gui/app/startup.h"
 #include "helpers/temp_folder.h"
