@@ -316,13 +316,19 @@ TEST_F(CsvBackup, UnreadableImportFilesChangeNothing) {
 
 // Another connection (the schedule download, say) holds the write lock: each import
 // waits for the busy timeout once, then fails with the database's text.
-TEST_F(CsvBackup, ImportWhileTheWriteLockIsHeldWaitsThenFailsAndChangesNothing) {
+// An import is a click the operator waits on: a held database is said after the
+// brief wait, not the long one.
+TEST_F(CsvBackup, ImportWhileTheWriteLockIsHeldWaitsBrieflyThenFailsAndChangesNothing) {
     ASSERT_EQ(save_settings({{"agc", "2"}}), std::nullopt);
     insert_eibi(3);
     const Rows memories = memory_rows(), eibi = eibi_rows();
     write_file("m.csv", "h\na;b;1;AM\n");
     write_file("e.csv", "h\n1;b;c;d;e\n");
-    write_file("s.csv", "h\nagc;3\nmode;CW\nfilter;2\n");
+    std::string settings = "h\n";
+    for (const char* key : {"agc", "mode", "filter", "af_gain", "rf_gain", "squelch", "vfo_step", "preamp",
+                            "split_active", "tx_lock"})
+        settings += std::string(key) + ";3\n";
+    write_file("s.csv", settings);
 
     const Connection holder = open_database();
     ASSERT_EQ(holder.execute("BEGIN IMMEDIATE; INSERT INTO settings VALUES ('held', '1');"), std::nullopt);
@@ -336,9 +342,9 @@ TEST_F(CsvBackup, ImportWhileTheWriteLockIsHeldWaitsThenFailsAndChangesNothing) 
         const auto error = import();
         const auto waited = std::chrono::steady_clock::now() - start;
         EXPECT_EQ(error, "memories.db est occupé par un autre programme (database is locked)") << name;
-        EXPECT_GE(waited, std::chrono::milliseconds(4500)) << name;
-        // Once, not once per row.
-        EXPECT_LT(waited, std::chrono::seconds(9)) << name;
+        EXPECT_GE(waited, std::chrono::milliseconds(kBriefBusyTimeoutMs * 4 / 5)) << name;
+        // Once, not once for each of the ten rows.
+        EXPECT_LT(waited, std::chrono::milliseconds(kBriefBusyTimeoutMs * 8)) << name;
     }
     ASSERT_EQ(holder.execute("ROLLBACK;"), std::nullopt);
     EXPECT_EQ(memory_rows(), memories);
