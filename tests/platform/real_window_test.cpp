@@ -246,6 +246,14 @@ void connect_and_point(Program& program, Radio& radio) {
     program.pointer_to(650, 700);
 }
 
+// Holds Space down over the window; the PTT on it keyed, found from frame `from` on.
+std::optional<std::size_t> hold_space(const XServer& x, const Radio& radio, std::size_t from = 0) {
+    x.run("xdotool keydown space");
+    std::optional<std::size_t> on;
+    wait_until(20s, [&] { return (on = find_frame(radio, kPttOn, from)).has_value(); });
+    return on;
+}
+
 class RealWindow : public ::testing::Test {
   protected:
     void SetUp() override {
@@ -328,9 +336,8 @@ TEST_F(RealWindow, HeldSpaceIsReleasedByAFocusLossAndByAQuitSignal) {
     ASSERT_NO_FATAL_FAILURE(connect_and_point(program, radio));
 
     // Held Space keys the transmitter; the keyboard going to another window unkeys it.
-    x_->run("xdotool keydown space");
-    std::optional<std::size_t> on;
-    ASSERT_TRUE(wait_until(20s, [&] { return (on = find_frame(radio, kPttOn)).has_value(); }));
+    const auto on = hold_space(*x_, radio);
+    ASSERT_TRUE(on);
     // The root window (depth 0 of the search) takes the keyboard.
     x_->run("xdotool windowfocus $(xdotool search --maxdepth 0 --name '')");
     EXPECT_TRUE(wait_until(20s, [&] { return find_frame(radio, kPttOff, *on).has_value(); }))
@@ -341,10 +348,8 @@ TEST_F(RealWindow, HeldSpaceIsReleasedByAFocusLossAndByAQuitSignal) {
     x_->run("xdotool windowfocus --sync $(xdotool search --onlyvisible --pid " +
             std::to_string(program.pid()) + ")");
     program.pointer_to(650, 700);
-    const std::size_t before = radio.frames().size();
-    x_->run("xdotool keydown space");
-    std::optional<std::size_t> again;
-    ASSERT_TRUE(wait_until(20s, [&] { return (again = find_frame(radio, kPttOn, before)).has_value(); }));
+    const auto again = hold_space(*x_, radio, radio.frames().size());
+    ASSERT_TRUE(again) << "not keyed again after the refocus";
     // A broken pipe (its standard error piped to a reader that went away) must
     // not end it behind the exit hook's back.
     ASSERT_EQ(kill(program.pid(), SIGPIPE), 0);
@@ -367,9 +372,8 @@ TEST_F(RealWindow, ALostXServerStillUnkeysTheTransmitterAndSavesTheSettings) {
     ASSERT_TRUE(program.shown(60s)) << program.log();
 
     ASSERT_NO_FATAL_FAILURE(connect_and_point(program, radio));
-    x_->run("xdotool keydown space");
-    std::optional<std::size_t> on;
-    ASSERT_TRUE(wait_until(20s, [&] { return (on = find_frame(radio, kPttOn)).has_value(); }));
+    const auto on = hold_space(*x_, radio);
+    ASSERT_TRUE(on);
 
     // The X server goes away with Space still down: the connection breaks under the program.
     ASSERT_EQ(kill(x_->pid(), SIGTERM), 0);
