@@ -25,6 +25,7 @@ namespace {
 using namespace std::chrono_literals;
 using test_support::PseudoTerminal;
 using test_support::SimRadio;
+using test_support::distinct_state;
 using test_support::TempFolder;
 
 constexpr const char* kCatLost =
@@ -101,12 +102,6 @@ const std::vector<std::string> kDefaultSequence = {
 
 // Frames written for the 29 commands (SetScope writes two).
 constexpr std::size_t kSequenceFrames = 30;
-
-AppState distinct_state() {
-    AppState app = test_support::distinct_state();
-    load_active_vfo(app);
-    return app;
-}
 
 // Calls take_in about every 10 ms, as the window does, until `done` or the limit.
 bool run_frames_until(AppState& app, const std::function<bool()>& done, std::chrono::milliseconds limit) {
