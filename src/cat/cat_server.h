@@ -7,7 +7,7 @@
 
 #include "cat_sockets.h"
 #include "comm/link.h"
-#include "default_port.h"
+#include "gui/app/cat_default_port.h"
 #include "rig_snapshot.h"
 
 #include <atomic>

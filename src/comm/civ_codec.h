@@ -23,11 +23,11 @@ inline constexpr std::uint8_t kBroadcastAddress = 0x00;
 inline constexpr std::uint8_t kPreamble = 0xFE;
 inline constexpr std::uint8_t kEndOfMessage = 0xFD;
 
+using Bytes = std::vector<std::uint8_t>;
+
 // Bytes one read takes off a CI-V line, at either end (controller or radio);
 // more waits for the next read.
 inline constexpr std::size_t kLineReadChunk = 1024;
-
-using Bytes = std::vector<std::uint8_t>;
 
 // A fixed polling frame, stored whole (6, 7 or 9 bytes).
 struct Query {

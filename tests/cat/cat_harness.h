@@ -6,6 +6,7 @@
 #include "cat/cat_bridge.h"
 #include "gui/app/actions.h"
 #include "gui/app/intake.h"
+#include "helpers/distinct_state.h"
 
 #include <gtest/gtest.h>
 
@@ -195,30 +196,14 @@ inline int lines_in(const std::string& text) {
 
 // A record with every value the server reports away from its default.
 inline AppState known_state() {
-    AppState app;
-    app.frequency_a = 14074000;
-    app.mode_a = Mode::Usb;
-    app.filter_a = 1;
-    app.is_data_mode_a = true;
-    app.frequency_b = 7074000;
-    app.mode_b = Mode::Lsb;
-    app.filter_b = 2;
-    app.is_data_mode_b = false;
-    app.active_vfo = 0;
-    load_active_vfo(app);
-    app.af_gain = 128;
-    app.rf_gain = 255;
-    app.squelch = 0;
-    app.mic_gain = 51;
-    app.rf_power = 102;
-    app.comp_level = 204;
-    app.noise_reduction_level = 153;
-    app.preamp = 1;
-    app.agc = 3;
-    app.attenuator = true;
-    app.noise_blanker = true;
-    app.noise_reduction = false;
-    app.tuner = true;
+    AppState app = test_support::radio_record({.a = {14074000, Mode::Usb, 1, true},
+                                               .b = {7074000, Mode::Lsb, 2, false},
+                                               .levels = {128, 255, 0, 128, 153, 51, 204, 128, 102, 128, 128},
+                                               .preamp = 1,
+                                               .agc = 3,
+                                               .attenuator = true,
+                                               .tuner = true,
+                                               .noise_blanker = true});
     app.meter_s = 120;
     app.meter_po = 143;
     app.meter_swr = 48;

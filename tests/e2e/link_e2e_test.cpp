@@ -23,6 +23,7 @@ namespace kestrane {
 namespace {
 
 using namespace std::chrono_literals;
+using test_support::distinct_state;
 using test_support::PseudoTerminal;
 using test_support::SimRadio;
 using test_support::TempFolder;
@@ -101,12 +102,6 @@ const std::vector<std::string> kDefaultSequence = {
 
 // Frames written for the 29 commands (SetScope writes two).
 constexpr std::size_t kSequenceFrames = 30;
-
-AppState distinct_state() {
-    AppState app = test_support::distinct_state();
-    load_active_vfo(app);
-    return app;
-}
 
 // Calls take_in about every 10 ms, as the window does, until `done` or the limit.
 bool run_frames_until(AppState& app, const std::function<bool()>& done, std::chrono::milliseconds limit) {
@@ -294,16 +289,25 @@ TEST(LinkUnkey, DisconnectOrQuitJustAfterAKeyAlwaysUnkeys) {
     }
 }
 
+// A record connected to a bare pseudo-terminal: nothing answers, the test reads
+// what the worker writes.
+class ShutDown : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        (void)init_and_load_memories(); // memories.db as at start-up, so the settings save succeeds
+        ASSERT_FALSE(port.name().empty());
+        app.link.port_name = port.name();
+        ASSERT_EQ(connect(app), std::nullopt);
+    }
+
+    TempFolder dir;
+    PseudoTerminal port;
+    AppState app;
+};
+
 // The process may end as soon as shut_down returns: by then PTT off must be on the
 // line and the port closed.
-TEST(ShutDown, ReturnsOnlyOncePttOffIsWrittenAndThePortClosed) {
-    TempFolder dir;
-    (void)init_and_load_memories(); // memories.db as at start-up, so the settings save succeeds
-    PseudoTerminal port;
-    ASSERT_FALSE(port.name().empty());
-    AppState app;
-    app.link.port_name = port.name();
-    ASSERT_EQ(connect(app), std::nullopt);
+TEST_F(ShutDown, ReturnsOnlyOncePttOffIsWrittenAndThePortClosed) {
     const std::string ptt_off("\xFE\xFE\x94\xE0\x1C\x00\x00\xFD", 8);
     const std::string ptt_on("\xFE\xFE\x94\xE0\x1C\x00\x01\xFD", 8);
     // The connection sequence ends with PTT off.
@@ -324,14 +328,7 @@ TEST(ShutDown, ReturnsOnlyOncePttOffIsWrittenAndThePortClosed) {
 }
 
 // A worker that has not written PTT off in time: the exit still goes on, and says so.
-TEST(ShutDown, SaysOnStandardErrorWhenPttOffIsNotConfirmed) {
-    TempFolder dir;
-    (void)init_and_load_memories(); // memories.db as at start-up, so the settings save succeeds
-    PseudoTerminal port;
-    ASSERT_FALSE(port.name().empty());
-    AppState app;
-    app.link.port_name = port.name();
-    ASSERT_EQ(connect(app), std::nullopt);
+TEST_F(ShutDown, SaysOnStandardErrorWhenPttOffIsNotConfirmed) {
     app.transmitting = true;
     send_if_connected(app, cmd::SetPtt{true});
 

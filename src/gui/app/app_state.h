@@ -1,7 +1,7 @@
 // The one application record, owned by the window thread for the whole run.
 #pragma once
 
-#include "cat/default_port.h"
+#include "cat_default_port.h"
 #include "comm/channel.h"
 #include "comm/link.h"
 #include "database/eibi_station.h"

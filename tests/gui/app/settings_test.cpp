@@ -1,5 +1,6 @@
 #include "database/database.h"
 #include "gui/app/settings.h"
+#include "helpers/distinct_state.h"
 #include "helpers/temp_folder.h"
 
 #include <gtest/gtest.h>
@@ -275,40 +276,12 @@ TEST(SettingsSave, ThePairsComeInWriteOrderWithTheirTextForms) {
 // Every field away from its default, and away from every other field, so that a key
 // wired to the wrong field shows.
 AppState unusual_state() {
-    AppState a;
+    AppState a = test_support::distinct_state();
+    a.noise_reduction = true; // off is its default
     a.link.port_name = "/dev/ttyUSB7";
     a.link.baud_rate = 19200;
-    a.frequency_a = 7100000;
-    a.frequency_b = 21200000;
-    a.mode_a = Mode::Lsb;
-    a.mode_b = Mode::Fm;
-    a.filter_a = 2;
-    a.filter_b = 3;
-    a.is_data_mode_a = false;
-    a.is_data_mode_b = true;
-    a.active_vfo = 1;
-    a.frequency = a.frequency_b;
-    a.mode = a.mode_b;
-    a.filter = a.filter_b;
-    a.is_data_mode = a.is_data_mode_b;
     a.vfo_step = 1000;
-    a.af_gain = 11;
-    a.rf_gain = 12;
-    a.squelch = 13;
-    a.mic_gain = 14;
-    a.rf_power = 15;
-    a.comp_level = 16;
-    a.monitor_level = 17;
-    a.preamp = 2;
-    a.attenuator = true;
-    a.agc = 3;
-    a.tuner = true;
-    a.noise_blanker = true;
-    a.noise_reduction = true;
-    a.noise_blanker_level = 21;
-    a.noise_reduction_level = 22;
     a.scope.show_window = true;
-    a.scope.enabled = true;
     a.scope.span = 25000;
     a.scope.waterfall_offset = 12.5f;
     a.scope.waterfall_gain = 0.1f;
@@ -316,9 +289,6 @@ AppState unusual_state() {
     a.scope.waterfall_width = 689;
     a.scope.waterfall_height = 150;
     a.tx_lock = true;
-    a.usb_rx_level = 31;
-    a.usb_tx_level = 32;
-    a.split_active = true;
     a.cat.enabled = true;
     a.cat.port = 7001;
     return a;
@@ -334,11 +304,11 @@ TEST(SettingsSave, EveryFieldSurvivesTheRoundTrip) {
 
     const AppState after = parsed(SettingsMap(pairs.begin(), pairs.end()));
     EXPECT_EQ(settings_pairs(after), pairs);
-    EXPECT_EQ(after.af_gain, 11);
-    EXPECT_EQ(after.usb_tx_level, 32);
+    EXPECT_EQ(after.af_gain, 45);
+    EXPECT_EQ(after.usb_tx_level, 250);
     EXPECT_EQ(after.scope.waterfall_gain, 0.1f);
     EXPECT_EQ(after.scope.waterfall_palette, 3);
-    expect_vfo(after, 21200000, Mode::Fm, 3, true);
+    expect_vfo(after, 21200000, Mode::Cw, 3, true);
 }
 
 TEST(SettingsParse, CatPortOutsideTheUserRangeGivesTheDefault) {

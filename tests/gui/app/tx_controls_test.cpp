@@ -8,27 +8,30 @@
 namespace kestrane {
 namespace {
 
-TEST(TxControls, TransmitToggleKeysAndUnkeys) {
-    AppState app = test_support::quiet_app();
-    test_support::CommandProbe probe(app);
-    toggle_transmit(app);
-    EXPECT_TRUE(app.transmitting);
-    EXPECT_TRUE(test_support::stamped(app));
-    toggle_transmit(app);
-    EXPECT_FALSE(app.transmitting);
-    const std::vector<RadioCommand> expected = {cmd::SetPtt{true}, cmd::SetPtt{false}};
-    EXPECT_EQ(probe.drain(), expected);
-}
-
-TEST(TxControls, LockTogglesAndSendsNothing) {
-    AppState app = test_support::quiet_app();
-    test_support::CommandProbe probe(app);
-    toggle_tx_lock(app);
-    EXPECT_TRUE(app.tx_lock);
-    EXPECT_TRUE(test_support::stamped(app));
-    toggle_tx_lock(app);
-    EXPECT_FALSE(app.tx_lock);
-    EXPECT_TRUE(probe.drain().empty());
+// Each toggle flips its field and stamps the operator's action; only the
+// transmitter's goes to the radio (the lock is the panel's own).
+TEST(TxControls, TogglesFlipTheirFieldAndSendWhatTheyCarry) {
+    struct Case {
+        const char* name;
+        void (*toggle)(AppState&);
+        bool AppState::*field;
+        std::vector<RadioCommand> sent;
+    };
+    const Case cases[] = {
+        {"transmit", toggle_transmit, &AppState::transmitting, {cmd::SetPtt{true}, cmd::SetPtt{false}}},
+        {"lock", toggle_tx_lock, &AppState::tx_lock, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        AppState app = test_support::quiet_app();
+        test_support::CommandProbe probe(app);
+        c.toggle(app);
+        EXPECT_TRUE(app.*c.field);
+        EXPECT_TRUE(test_support::stamped(app));
+        c.toggle(app);
+        EXPECT_FALSE(app.*c.field);
+        EXPECT_EQ(probe.drain(), c.sent);
+    }
 }
 
 } // namespace

@@ -1,4 +1,5 @@
 #include "gui/app/vfo_ops.h"
+#include "helpers/distinct_state.h"
 #include "helpers/panels_probe.h"
 
 #include <gtest/gtest.h>
@@ -11,21 +12,9 @@ namespace {
 using Commands = std::vector<RadioCommand>;
 
 AppState two_vfos() {
-    AppState app = test_support::quiet_app();
-    app.frequency_a = 7100000;
-    app.mode_a = Mode::Lsb;
-    app.filter_a = 2;
-    app.is_data_mode_a = false;
-    app.frequency_b = 14200000;
-    app.mode_b = Mode::Usb;
-    app.filter_b = 3;
-    app.is_data_mode_b = true;
-    app.active_vfo = 0;
-    app.frequency = 7100000;
-    app.mode = Mode::Lsb;
-    app.filter = 2;
-    app.is_data_mode = false;
-    return app;
+    return test_support::radio_record(
+        {.a = {7100000, Mode::Lsb, 2, false}, .b = {14200000, Mode::Usb, 3, true}},
+        test_support::quiet_app());
 }
 
 TEST(SwapVfo, ShowsTheOtherVfoAndSelectsIt) {
