@@ -70,10 +70,11 @@ void draw_control_row(AppState& app) {
     }
     ImGui::SameLine();
     ImGui::SetNextItemWidth(110.0f);
-    if (ImGui::BeginCombo("##scope_span_cb", span_text(scope.span).c_str())) {
+    if (ImGui::BeginCombo("##scope_span_cb", span_selector_text(scope).c_str())) {
+        const std::optional<std::uint32_t> shown = shown_span(scope);
         for (const SpanChoice& choice : kSpanChoices) {
             const std::string text(choice.label);
-            if (ImGui::Selectable(text.c_str(), choice.span == scope.span)) scope.span = choice.span;
+            if (ImGui::Selectable(text.c_str(), choice.span == shown)) choose_span(app, choice.span);
         }
         ImGui::EndCombo();
     }
