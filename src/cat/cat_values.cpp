@@ -1,6 +1,7 @@
 #include "cat_values.h"
 
 #include "radio/filter_widths.h"
+#include "radio/levels.h"
 
 #include <algorithm>
 #include <cmath>
@@ -71,11 +72,11 @@ std::string float_text(double value) {
 
 std::optional<std::uint8_t> fraction_level(double value) {
     if (!(value >= 0.0 && value <= 1.0)) return std::nullopt;
-    return static_cast<std::uint8_t>(value * 255.0);
+    return static_cast<std::uint8_t>(value * radio::kLevelTop);
 }
 
 std::string level_fraction(std::uint8_t level) {
-    return float_text(level / 255.0);
+    return float_text(static_cast<double>(level) / radio::kLevelTop);
 }
 
 int strength_db(std::uint8_t meter_s) {

@@ -1,16 +1,16 @@
-// The IC-7300's eleven 0-255 levels in CI-V: the bytes that address each
-// (command, subcommand and, for the two USB levels, the 1A 05 item), and the
-// command and reply types that carry its value. The set frames, the queries, the
-// reply decoding and the sliders all walk this one table.
+// The eleven of the IC-7300's levels this program sets: each one's radio level
+// (its address comes from the radio's table) and the command and reply types that
+// carry its value. The set frames, the queries, the reply decoding and the
+// sliders all walk this one table.
 #pragma once
 
+#include "radio/levels.h"
 #include "radio_command.h"
 #include "radio_event.h"
 
 #include <array>
 #include <cstddef>
 #include <cstdint>
-#include <initializer_list>
 #include <span>
 #include <type_traits>
 #include <variant>
@@ -27,19 +27,18 @@ template <class Variant, class T, std::size_t I = 0> constexpr std::size_t varia
 }
 
 struct LevelCommand {
-    std::array<std::uint8_t, 4> address{};
-    std::size_t address_size = 0;
+    radio::Level level = radio::Level::Af;
     std::size_t command_index = 0; // of its command in RadioCommand
     std::size_t event_index = 0;   // of its reply in RadioEvent
     RadioCommand (*command)(std::uint8_t level) = nullptr;
     RadioEvent (*event)(std::uint8_t level) = nullptr;
 
-    constexpr std::span<const std::uint8_t> bytes() const { return {address.data(), address_size}; }
+    constexpr std::span<const std::uint8_t> bytes() const { return radio::address_of(level); }
 };
 
-template <class Set, class Reply> constexpr LevelCommand level(std::initializer_list<std::uint8_t> address) {
+template <class Set, class Reply> constexpr LevelCommand level(radio::Level which) {
     LevelCommand l;
-    for (std::uint8_t b : address) l.address[l.address_size++] = b;
+    l.level = which;
     l.command_index = variant_index<RadioCommand, Set>();
     l.event_index = variant_index<RadioEvent, Reply>();
     l.command = [](std::uint8_t v) -> RadioCommand { return Set{v}; };
@@ -48,17 +47,17 @@ template <class Set, class Reply> constexpr LevelCommand level(std::initializer_
 }
 
 inline constexpr std::array<LevelCommand, 11> kLevelCommands{{
-    level<cmd::SetAfGain, ev::AfGain>({0x14, 0x01}),
-    level<cmd::SetRfGain, ev::RfGain>({0x14, 0x02}),
-    level<cmd::SetSquelch, ev::Squelch>({0x14, 0x03}),
-    level<cmd::SetNrLevel, ev::NrLevel>({0x14, 0x06}),
-    level<cmd::SetRfPower, ev::RfPower>({0x14, 0x0A}),
-    level<cmd::SetMicGain, ev::MicGain>({0x14, 0x0B}),
-    level<cmd::SetCompLevel, ev::CompLevel>({0x14, 0x0E}),
-    level<cmd::SetNbLevel, ev::NbLevel>({0x14, 0x12}),
-    level<cmd::SetMonitorLevel, ev::MonitorLevel>({0x14, 0x15}),
-    level<cmd::SetUsbAfLevel, ev::UsbAfLevel>({0x1A, 0x05, 0x00, 0x60}),
-    level<cmd::SetUsbModLevel, ev::UsbModLevel>({0x1A, 0x05, 0x00, 0x65}),
+    level<cmd::SetAfGain, ev::AfGain>(radio::Level::Af),
+    level<cmd::SetRfGain, ev::RfGain>(radio::Level::Rf),
+    level<cmd::SetSquelch, ev::Squelch>(radio::Level::Sql),
+    level<cmd::SetNrLevel, ev::NrLevel>(radio::Level::NrLevel),
+    level<cmd::SetRfPower, ev::RfPower>(radio::Level::Power),
+    level<cmd::SetMicGain, ev::MicGain>(radio::Level::Mic),
+    level<cmd::SetCompLevel, ev::CompLevel>(radio::Level::Comp),
+    level<cmd::SetNbLevel, ev::NbLevel>(radio::Level::NbLevel),
+    level<cmd::SetMonitorLevel, ev::MonitorLevel>(radio::Level::Monitor),
+    level<cmd::SetUsbAfLevel, ev::UsbAfLevel>(radio::Level::UsbAf),
+    level<cmd::SetUsbModLevel, ev::UsbModLevel>(radio::Level::UsbMod),
 }};
 
 // Where a command type stands in the table; the table's size if it is no level.

@@ -15,32 +15,12 @@ constexpr std::uint8_t kOk = 0xFB;
 constexpr std::uint8_t kNg = 0xFA;
 constexpr std::uint8_t kAttOn = 0x20;
 
-// Where each level lives on CI-V: 14 <item>, or the menu item 1A 05 00 <item>.
-struct LevelInfo {
-    const char* key;
-    std::uint8_t command;
-    std::uint8_t item;
-};
-constexpr std::array<LevelInfo, kLevelCount> kLevels{{
-    {"af", 0x14, 0x01},
-    {"rf", 0x14, 0x02},
-    {"sql", 0x14, 0x03},
-    {"nb_level", 0x14, 0x12},
-    {"nr_level", 0x14, 0x06},
-    {"mic", 0x14, 0x0B},
-    {"power", 0x14, 0x0A},
-    {"comp", 0x14, 0x0E},
-    {"monitor", 0x14, 0x15},
-    {"usb_af", 0x1A, 0x60},
-    {"usb_mod", 0x1A, 0x65},
-    {"pbt_in", 0x14, 0x07},
-    {"pbt_out", 0x14, 0x08},
-    {"cw_pitch", 0x14, 0x09},
-    {"key_speed", 0x14, 0x0C},
-    {"notch", 0x14, 0x0D},
-    {"break_in_delay", 0x14, 0x0F},
-    {"vox_gain", 0x14, 0x16},
-    {"anti_vox", 0x14, 0x17},
+// The `state` key of each level, in the radio's level order.
+constexpr std::array<const char*, kLevelCount> kLevelNames{{
+    "af",       "rf",       "sql",       "nb_level", "nr_level",       "mic",
+    "power",    "comp",     "monitor",   "usb_af",   "usb_mod",        "pbt_in",
+    "pbt_out",  "cw_pitch", "key_speed", "notch",    "break_in_delay", "vox_gain",
+    "anti_vox",
 }};
 
 // The one-byte receive functions of command 16, with the values the radio takes.
@@ -84,13 +64,6 @@ constexpr std::array<ModeName, 8> kModes{{
 bool valid_bcd(std::span<const std::uint8_t> bytes) {
     return std::all_of(bytes.begin(), bytes.end(),
                        [](std::uint8_t b) { return (b >> 4) <= 9 && (b & 0x0F) <= 9; });
-}
-
-// Two BCD level bytes 0000..0255; anything else is refused, not capped.
-std::optional<std::uint8_t> parse_level(std::span<const std::uint8_t> bytes) {
-    if (bytes.size() != 2 || !valid_bcd(bytes) || bytes[0] > 0x02 || (bytes[0] == 0x02 && bytes[1] > 0x55))
-        return std::nullopt;
-    return civ::decode_bcd(bytes);
 }
 
 std::optional<std::uint64_t> parse_frequency(std::span<const std::uint8_t> bytes) {
@@ -151,6 +124,14 @@ Bytes bcd_digits_reply(Bytes head, unsigned value, std::size_t bytes) {
 std::optional<std::uint8_t> parse_bcd_byte(std::uint8_t b) {
     if ((b >> 4) > 9 || (b & 0x0F) > 9) return std::nullopt;
     return static_cast<std::uint8_t>((b >> 4) * 10 + (b & 0x0F));
+}
+
+// Two BCD level bytes 0000..0255; anything else is refused, not capped.
+std::optional<std::uint8_t> parse_level(std::span<const std::uint8_t> bytes) {
+    if (bytes.size() != 2 || !valid_bcd(bytes)) return std::nullopt;
+    const unsigned value = *parse_bcd_byte(bytes[0]) * 100u + *parse_bcd_byte(bytes[1]);
+    if (value > radio::kLevelTop) return std::nullopt;
+    return static_cast<std::uint8_t>(value);
 }
 
 Bytes frequency_payload(std::uint8_t command, std::uint64_t hz) {
@@ -265,212 +246,269 @@ Bytes menu_item(RadioState& s, std::size_t index, std::span<const std::uint8_t> 
     return {kOk};
 }
 
-// 21 00 [offset]: RIT offset, 4 BCD digits least significant byte first and a
-// sign byte (01 minus); 21 01 RIT on/off; 21 02 delta TX on/off.
-Bytes rit(RadioState& s, std::span<const std::uint8_t> d) {
-    if (d.empty() || d[0] > 0x02) return {kNg};
-    if (d[0] == 0x00) {
-        if (d.size() == 1) {
-            const unsigned hz = static_cast<unsigned>(std::abs(s.rit_hz));
-            Bytes reply = bcd_digits_reply({}, hz, 2);
-            return {0x21, 0x00, reply[1], reply[0], flag(s.rit_hz < 0)};
-        }
-        if (d.size() != 4 || !valid_bcd(d.subspan(1, 2)) || d[3] > 0x01) return {kNg};
-        const int hz = *parse_bcd_byte(d[2]) * 100 + *parse_bcd_byte(d[1]);
-        s.rit_hz = static_cast<std::int16_t>(d[3] == 0x01 ? -hz : hz);
-        return {kOk};
+// A switch of its own command: [head] reads it 00|01, [head] 00|01 sets it.
+Bytes on_off(Bytes head, bool& on, std::span<const std::uint8_t> value) {
+    if (value.empty()) {
+        head.push_back(flag(on));
+        return head;
     }
-    bool& on = d[0] == 0x01 ? s.rit : s.delta_tx;
-    if (d.size() == 1) return {0x21, d[0], flag(on)};
-    if (d.size() != 2 || d[1] > 0x01) return {kNg};
-    on = d[1] == 0x01;
+    if (value.size() != 1 || value[0] > 0x01) return {kNg};
+    on = value[0] == 0x01;
     return {kOk};
 }
 
+// 00 (a controller's transceive frequency: taken, never answered) and 05.
+Bytes set_frequency(Sim& sim, std::uint8_t command, std::span<const std::uint8_t> d) {
+    const bool answered = command == 0x05;
+    const auto hz = parse_frequency(d);
+    if (hz) active_vfo(sim.state).hz = *hz;
+    if (!answered) return {};
+    return {hz ? kOk : kNg};
+}
+
+// 01 (transceive, never answered) and 06: mode [filter].
+Bytes set_mode(Sim& sim, std::uint8_t command, std::span<const std::uint8_t> d) {
+    const bool answered = command == 0x06;
+    const bool valid =
+        (d.size() == 1 || d.size() == 2) && known_mode(d[0]) && (d.size() == 1 || (d[1] >= 1 && d[1] <= 3));
+    if (valid) {
+        Vfo& v = active_vfo(sim.state);
+        v.mode = d[0];
+        if (d.size() == 2) v.filter = d[1];
+    }
+    if (!answered) return {};
+    return {valid ? kOk : kNg};
+}
+
+Bytes read_frequency(Sim& sim, std::uint8_t, std::span<const std::uint8_t> d) {
+    return d.empty() ? frequency_payload(0x03, active_vfo(sim.state).hz) : Bytes{kNg};
+}
+
+Bytes read_mode(Sim& sim, std::uint8_t, std::span<const std::uint8_t> d) {
+    return d.empty() ? mode_payload(sim, 0x04, active_vfo(sim.state)) : Bytes{kNg};
+}
+
+// 25 00|01 [frequency]
+Bytes vfo_frequency(Sim& sim, std::uint8_t, std::span<const std::uint8_t> d) {
+    Vfo* target = d.empty() ? nullptr : targeted_vfo(sim.state, d[0]);
+    if (!target) return {kNg};
+    if (d.size() == 1) {
+        Bytes reply = frequency_payload(0x25, target->hz);
+        reply.insert(reply.begin() + 1, d[0]);
+        return reply;
+    }
+    const auto hz = parse_frequency(d.subspan(1));
+    if (!hz) return {kNg};
+    target->hz = *hz;
+    return {kOk};
+}
+
+// 26 00|01 [mode data filter]
+Bytes vfo_mode(Sim& sim, std::uint8_t, std::span<const std::uint8_t> d) {
+    Vfo* target = d.empty() ? nullptr : targeted_vfo(sim.state, d[0]);
+    if (!target) return {kNg};
+    if (d.size() == 1) return {0x26, d[0], target->mode, flag(target->data), target->filter};
+    if (d.size() != 4 || !known_mode(d[1]) || d[2] > 0x01 || d[3] < 1 || d[3] > 3) return {kNg};
+    target->mode = d[1];
+    target->data = d[2] == 0x01;
+    target->filter = d[3];
+    return {kOk};
+}
+
+// 07: VFO mode, 07 00|01 selects A or B, 07 B0 exchanges them, 07 A0 copies the selected one.
+Bytes select_vfo(Sim& sim, std::uint8_t, std::span<const std::uint8_t> d) {
+    RadioState& s = sim.state;
+    if (d.empty()) {
+        if (sim.vfo_read) return {0x07, s.active};
+        // As the radio: no read, but "VFO mode", which leaves memory mode.
+        s.memory_mode = false;
+        return {kOk};
+    }
+    if (d.size() != 1) return {kNg};
+    switch (d[0]) {
+    case 0x00:
+    case 0x01:
+        s.active = d[0];
+        return {kOk};
+    case 0xB0:
+        std::swap(s.vfo[0], s.vfo[1]);
+        return {kOk};
+    case 0xA0:
+        s.vfo[1 - s.active] = s.vfo[s.active];
+        return {kOk};
+    default:
+        return {kNg};
+    }
+}
+
+// 08: memory mode (the channel numbers themselves are not simulated).
+Bytes enter_memory_mode(Sim& sim, std::uint8_t, std::span<const std::uint8_t> d) {
+    if (!d.empty()) return {kNg};
+    sim.state.memory_mode = true;
+    return {kOk};
+}
+
+Bytes split_switch(Sim& sim, std::uint8_t, std::span<const std::uint8_t> d) {
+    return on_off({0x0F}, sim.state.split, d);
+}
+
+// 11 00|20: the attenuator off or 20 dB.
+Bytes attenuator(Sim& sim, std::uint8_t, std::span<const std::uint8_t> d) {
+    RadioState& s = sim.state;
+    if (d.empty()) return {0x11, static_cast<std::uint8_t>(s.att ? kAttOn : 0x00)};
+    if (d.size() != 1 || (d[0] != 0x00 && d[0] != kAttOn)) return {kNg};
+    s.att = d[0] == kAttOn;
+    return {kOk};
+}
+
+// 14 <item> [lvl] and 1A 05 00 <item> [lvl]: the radio's levels.
+Bytes level_value(Sim& sim, std::uint8_t command, std::span<const std::uint8_t> d) {
+    const auto it =
+        std::find_if(radio::kLevels.begin(), radio::kLevels.end(), [&](const radio::LevelAddress& l) {
+            const auto address = l.bytes();
+            return address[0] == command && d.size() >= address.size() - 1 &&
+                   std::equal(address.begin() + 1, address.end(), d.begin());
+        });
+    if (it == radio::kLevels.end()) return {kNg};
+    const auto address = it->bytes();
+    std::uint8_t& value = sim.state.levels[static_cast<std::size_t>(it->level)];
+    if (d.size() == address.size() - 1) return with_level(Bytes(address.begin(), address.end()), value);
+    const auto lvl = parse_level(d.subspan(address.size() - 1));
+    if (!lvl) return {kNg};
+    value = *lvl;
+    return {kOk};
+}
+
+// 1A 06 [data filter]: the data flag of the selected VFO, with its filter.
+Bytes data_mode(RadioState& s, std::span<const std::uint8_t> d) {
+    Vfo& v = active_vfo(s);
+    if (d.empty())
+        return {0x1A, 0x06, static_cast<std::uint8_t>(v.data ? 0x01 : 0x00),
+                static_cast<std::uint8_t>(v.data ? v.filter : 0x00)};
+    if (d.size() != 2 || d[0] > 0x01 || d[1] > 0x03) return {kNg};
+    v.data = d[0] == 0x01;
+    if (v.data && d[1] != 0x00) v.filter = d[1];
+    return {kOk};
+}
+
+// 1A <sub>: filter width, AGC time, the menu items, data mode; the menu's
+// levels (1A 05 00 <item>) are levels.
+Bytes extended(Sim& sim, std::uint8_t command, std::span<const std::uint8_t> d) {
+    RadioState& s = sim.state;
+    if (!d.empty() && d[0] == 0x03) return filter_width(s, d.subspan(1));
+    if (!d.empty() && d[0] == 0x04) return agc_time(s, d.subspan(1));
+    if (d.size() >= 3 && d[0] == 0x05)
+        if (auto item = menu_index(d[1], d[2])) return menu_item(s, *item, d);
+    if (!d.empty() && d[0] == 0x06) return data_mode(s, d.subspan(1));
+    return level_value(sim, command, d);
+}
+
+// 15 01 squelch state, 15 <meter> a meter reading.
+Bytes meter_read(Sim& sim, std::uint8_t, std::span<const std::uint8_t> d) {
+    if (d.size() != 1) return {kNg};
+    if (d[0] == 0x01) return {0x15, 0x01, flag(squelch_open(sim))};
+    if (auto m = meter(sim, d[0])) return with_level({0x15, d[0]}, *m);
+    return {kNg};
+}
+
+// 16 <sub> [value]: the one-byte receive functions of kSwitches.
+Bytes function_switch(Sim& sim, std::uint8_t, std::span<const std::uint8_t> d) {
+    if (d.empty() || d.size() > 2) return {kNg};
+    const auto it = std::find_if(kSwitches.begin(), kSwitches.end(),
+                                 [&](const SwitchInfo& sw) { return sw.sub == d[0]; });
+    if (it == kSwitches.end()) return {kNg};
+    std::uint8_t& field = sim.state.*(it->field);
+    if (d.size() == 1) return {0x16, d[0], field};
+    if (d[1] < it->min || d[1] > it->max) return {kNg};
+    field = d[1];
+    return {kOk};
+}
+
+// 19 00: the transceiver's ID, its CI-V address.
+Bytes transceiver_id(Sim&, std::uint8_t, std::span<const std::uint8_t> d) {
+    if (d.size() == 1 && d[0] == 0x00) return {0x19, 0x00, kRadio};
+    return {kNg};
+}
+
+// 1C 00 transmit, 1C 01 antenna tuner, 1C 03 listening on the transmit frequency.
+Bytes transmit(Sim& sim, std::uint8_t, std::span<const std::uint8_t> d) {
+    RadioState& s = sim.state;
+    if (d.empty() || d.size() > 2) return {kNg};
+    const auto value = d.subspan(1);
+    switch (d[0]) {
+    case 0x00:
+        if (value.empty()) return {0x1C, 0x00, flag(s.ptt && !sim.stale_ptt)};
+        return on_off({}, s.ptt, value);
+    case 0x01:
+        if (value.empty()) return {0x1C, 0x01, s.tuner};
+        if (value[0] > 0x02) return {kNg};
+        s.tuner = value[0] == 0x00 ? 0x00 : 0x01; // 02 (tune now) leaves the tuner on
+        return {kOk};
+    case 0x03:
+        return on_off({0x1C, 0x03}, s.xfc, value);
+    default:
+        return {kNg};
+    }
+}
+
+// 21 00 [offset]: RIT offset, 4 BCD digits least significant byte first and a
+// sign byte (01 minus); 21 01 RIT on/off; 21 02 delta TX on/off.
+Bytes rit(Sim& sim, std::uint8_t, std::span<const std::uint8_t> d) {
+    RadioState& s = sim.state;
+    if (d.empty() || d[0] > 0x02) return {kNg};
+    if (d[0] != 0x00) return on_off({0x21, d[0]}, d[0] == 0x01 ? s.rit : s.delta_tx, d.subspan(1));
+    if (d.size() == 1) {
+        const unsigned hz = static_cast<unsigned>(std::abs(s.rit_hz));
+        Bytes reply = bcd_digits_reply({}, hz, 2);
+        return {0x21, 0x00, reply[1], reply[0], flag(s.rit_hz < 0)};
+    }
+    if (d.size() != 4 || !valid_bcd(d.subspan(1, 2)) || d[3] > 0x01) return {kNg};
+    const int hz = *parse_bcd_byte(d[2]) * 100 + *parse_bcd_byte(d[1]);
+    s.rit_hz = static_cast<std::int16_t>(d[3] == 0x01 ? -hz : hz);
+    return {kOk};
+}
+
+// 27 10 the scope on/off, 27 11 its waveform output over CI-V.
+Bytes scope_switch(Sim& sim, std::uint8_t, std::span<const std::uint8_t> d) {
+    RadioState& s = sim.state;
+    if (d.empty() || d.size() > 2 || (d[0] != 0x10 && d[0] != 0x11)) return {kNg};
+    return on_off({0x27, d[0]}, d[0] == 0x10 ? s.scope_on : s.scope_out, d.subspan(1));
+}
+
+// Each command the radio answers and the step that answers it.
+using Step = Bytes (*)(Sim&, std::uint8_t command, std::span<const std::uint8_t> data);
+struct CommandStep {
+    std::uint8_t command;
+    Step step;
+};
+constexpr std::array<CommandStep, 20> kSteps{{
+    {0x00, &set_frequency},
+    {0x01, &set_mode},
+    {0x03, &read_frequency},
+    {0x04, &read_mode},
+    {0x05, &set_frequency},
+    {0x06, &set_mode},
+    {0x07, &select_vfo},
+    {0x08, &enter_memory_mode},
+    {0x0F, &split_switch},
+    {0x11, &attenuator},
+    {0x14, &level_value},
+    {0x15, &meter_read},
+    {0x16, &function_switch},
+    {0x19, &transceiver_id},
+    {0x1A, &extended},
+    {0x1C, &transmit},
+    {0x21, &rit},
+    {0x25, &vfo_frequency},
+    {0x26, &vfo_mode},
+    {0x27, &scope_switch},
+}};
+
 // Replies to one command addressed to the radio: the payload after the addresses.
 Bytes answer(Sim& sim, std::uint8_t command, std::span<const std::uint8_t> d) {
-    RadioState& s = sim.state;
-    Vfo& v = active_vfo(s);
-    const Bytes ok{kOk};
-    const Bytes ng{kNg};
-    switch (command) {
-    case 0x00: // a controller's transceive frequency: taken, never answered
-    case 0x05:
-        if (auto hz = parse_frequency(d)) {
-            v.hz = *hz;
-            return command == 0x05 ? ok : Bytes{};
-        }
-        return command == 0x05 ? ng : Bytes{};
-    case 0x01:
-    case 0x06:
-        if ((d.size() == 1 || d.size() == 2) && known_mode(d[0]) &&
-            (d.size() == 1 || (d[1] >= 1 && d[1] <= 3))) {
-            v.mode = d[0];
-            if (d.size() == 2) v.filter = d[1];
-            return command == 0x06 ? ok : Bytes{};
-        }
-        return command == 0x06 ? ng : Bytes{};
-    case 0x03:
-        return d.empty() ? frequency_payload(0x03, v.hz) : ng;
-    case 0x04:
-        return d.empty() ? mode_payload(sim, 0x04, v) : ng;
-    case 0x25: { // 25 00|01 [frequency]
-        Vfo* target = d.empty() ? nullptr : targeted_vfo(s, d[0]);
-        if (!target) return ng;
-        if (d.size() == 1) {
-            Bytes reply = frequency_payload(0x25, target->hz);
-            reply.insert(reply.begin() + 1, d[0]);
-            return reply;
-        }
-        if (auto hz = parse_frequency(d.subspan(1))) {
-            target->hz = *hz;
-            return ok;
-        }
-        return ng;
-    }
-    case 0x26: { // 26 00|01 [mode data filter]
-        Vfo* target = d.empty() ? nullptr : targeted_vfo(s, d[0]);
-        if (!target) return ng;
-        if (d.size() == 1) return {0x26, d[0], target->mode, flag(target->data), target->filter};
-        if (d.size() == 4 && known_mode(d[1]) && d[2] <= 0x01 && d[3] >= 1 && d[3] <= 3) {
-            target->mode = d[1];
-            target->data = d[2] == 0x01;
-            target->filter = d[3];
-            return ok;
-        }
-        return ng;
-    }
-    case 0x07:
-        if (d.empty()) {
-            if (sim.vfo_read) return Bytes{0x07, s.active};
-            // As the radio: no read, but "VFO mode", which leaves memory mode.
-            s.memory_mode = false;
-            return ok;
-        }
-        if (d.size() != 1) return ng;
-        switch (d[0]) {
-        case 0x00:
-        case 0x01:
-            s.active = d[0];
-            return ok;
-        case 0xB0:
-            std::swap(s.vfo[0], s.vfo[1]);
-            return ok;
-        case 0xA0:
-            s.vfo[1 - s.active] = s.vfo[s.active];
-            return ok;
-        default:
-            return ng;
-        }
-    case 0x08: // memory mode (the channel numbers themselves are not simulated)
-        if (!d.empty()) return ng;
-        s.memory_mode = true;
-        return ok;
-    case 0x0F:
-        if (d.empty()) return {0x0F, static_cast<std::uint8_t>(s.split ? 0x01 : 0x00)};
-        if (d.size() == 1 && d[0] <= 0x01) {
-            s.split = d[0] == 0x01;
-            return ok;
-        }
-        return ng;
-    case 0x11:
-        if (d.empty()) return {0x11, static_cast<std::uint8_t>(s.att ? kAttOn : 0x00)};
-        if (d.size() == 1 && (d[0] == 0x00 || d[0] == kAttOn)) {
-            s.att = d[0] == kAttOn;
-            return ok;
-        }
-        return ng;
-    case 0x14:
-    case 0x1A: {
-        // 14 <item> [lvl], 1A 05 00 <item> [lvl], 1A 06 [data filter]
-        if (command == 0x1A && !d.empty() && d[0] == 0x03) return filter_width(s, d.subspan(1));
-        if (command == 0x1A && !d.empty() && d[0] == 0x04) return agc_time(s, d.subspan(1));
-        if (command == 0x1A && d.size() >= 3 && d[0] == 0x05)
-            if (auto item = menu_index(d[1], d[2])) return menu_item(s, *item, d);
-        if (command == 0x1A && !d.empty() && d[0] == 0x06) {
-            if (d.size() == 1)
-                return {0x1A, 0x06, static_cast<std::uint8_t>(v.data ? 0x01 : 0x00),
-                        static_cast<std::uint8_t>(v.data ? v.filter : 0x00)};
-            if (d.size() == 3 && d[1] <= 0x01 && d[2] <= 0x03) {
-                v.data = d[1] == 0x01;
-                if (v.data && d[2] != 0x00) v.filter = d[2];
-                return ok;
-            }
-            return ng;
-        }
-        const std::size_t head = command == 0x14 ? 1 : 3;
-        if (d.size() < head || (command == 0x1A && (d[0] != 0x05 || d[1] != 0x00))) return ng;
-        const std::uint8_t item = d[head - 1];
-        const auto it = std::find_if(kLevels.begin(), kLevels.end(), [&](const LevelInfo& l) {
-            return l.command == command && l.item == item;
-        });
-        if (it == kLevels.end()) return ng;
-        std::uint8_t& value = s.levels[static_cast<std::size_t>(it - kLevels.begin())];
-        if (d.size() == head) {
-            Bytes reply{command};
-            reply.insert(reply.end(), d.begin(), d.begin() + static_cast<std::ptrdiff_t>(head));
-            return with_level(std::move(reply), value);
-        }
-        if (auto lvl = parse_level(d.subspan(head))) {
-            value = *lvl;
-            return ok;
-        }
-        return ng;
-    }
-    case 0x15:
-        if (d.size() == 1 && d[0] == 0x01) return {0x15, 0x01, flag(squelch_open(sim))};
-        if (d.size() == 1) {
-            if (auto m = meter(sim, d[0])) return with_level({0x15, d[0]}, *m);
-        }
-        return ng;
-    case 0x16: {
-        if (d.empty() || d.size() > 2) return ng;
-        const auto it = std::find_if(kSwitches.begin(), kSwitches.end(),
-                                     [&](const SwitchInfo& sw) { return sw.sub == d[0]; });
-        if (it == kSwitches.end()) return ng;
-        std::uint8_t& field = s.*(it->field);
-        if (d.size() == 1) return {0x16, d[0], field};
-        if (d[1] < it->min || d[1] > it->max) return ng;
-        field = d[1];
-        return ok;
-    }
-    case 0x19:
-        if (d.size() == 1 && d[0] == 0x00) return {0x19, 0x00, kRadio};
-        return ng;
-    case 0x1C:
-        if (d.empty() || d.size() > 2) return ng;
-        if (d[0] == 0x00) {
-            if (d.size() == 1) return {0x1C, 0x00, flag(s.ptt && !sim.stale_ptt)};
-            if (d[1] > 0x01) return ng;
-            s.ptt = d[1] == 0x01;
-            return ok;
-        }
-        if (d[0] == 0x03) {
-            if (d.size() == 1) return {0x1C, 0x03, flag(s.xfc)};
-            if (d[1] > 0x01) return ng;
-            s.xfc = d[1] == 0x01;
-            return ok;
-        }
-        if (d[0] == 0x01) {
-            if (d.size() == 1) return {0x1C, 0x01, s.tuner};
-            if (d[1] > 0x02) return ng;
-            s.tuner = d[1] == 0x00 ? 0x00 : 0x01; // 02 (tune now) leaves the tuner on
-            return ok;
-        }
-        return ng;
-    case 0x21:
-        return rit(s, d);
-    case 0x27: {
-        if (d.empty() || d.size() > 2 || (d[0] != 0x10 && d[0] != 0x11)) return ng;
-        bool& flag = d[0] == 0x10 ? s.scope_on : s.scope_out;
-        if (d.size() == 1) return {0x27, d[0], static_cast<std::uint8_t>(flag ? 0x01 : 0x00)};
-        if (d[1] > 0x01) return ng;
-        flag = d[1] == 0x01;
-        return ok;
-    }
-    default:
-        return ng;
-    }
+    for (const CommandStep& c : kSteps)
+        if (c.command == command) return c.step(sim, command, d);
+    return {kNg};
 }
 
 } // namespace
@@ -481,8 +519,8 @@ std::uint8_t level(const RadioState& state, Level which) {
 
 std::optional<Level> level_named(std::string_view key) {
     if (key == "rf_power") return Level::Power;
-    for (std::size_t i = 0; i < kLevels.size(); ++i)
-        if (key == kLevels[i].key) return static_cast<Level>(i);
+    for (std::size_t i = 0; i < kLevelNames.size(); ++i)
+        if (key == kLevelNames[i]) return static_cast<Level>(i);
     return std::nullopt;
 }
 
@@ -578,7 +616,7 @@ template <std::size_t I> std::string level_text(const RadioState& s) {
 
 template <std::size_t... I>
 constexpr std::array<StateKey, sizeof...(I)> level_keys(std::index_sequence<I...>) {
-    return {StateKey{kLevels[I].key, &level_text<I>}...};
+    return {StateKey{kLevelNames[I], &level_text<I>}...};
 }
 
 constexpr std::array<StateKey, 14> kHeadKeys{{

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "radio/frequency_range.h"
+#include "radio/levels.h"
 #include "sim_filter_width.h"
 #include "sim_frame_reader.h"
 #include "sim_menu.h"
@@ -30,29 +31,8 @@ struct Vfo {
 
 // The levels (0-255), in the order `state` prints them: the eleven a
 // controller of this project sets, then the others controllers read.
-enum class Level : std::size_t {
-    Af,
-    Rf,
-    Sql,
-    NbLevel,
-    NrLevel,
-    Mic,
-    Power,
-    Comp,
-    Monitor,
-    UsbAf,
-    UsbMod,
-    PbtInner,
-    PbtOuter,
-    CwPitch,
-    KeySpeed,
-    Notch,
-    BreakInDelay,
-    VoxGain,
-    AntiVox,
-    Count
-};
-inline constexpr std::size_t kLevelCount = static_cast<std::size_t>(Level::Count);
+using radio::kLevelCount;
+using radio::Level;
 
 struct RadioState {
     std::array<Vfo, 2> vfo{Vfo{14074000, 0x01, 1, false}, Vfo{7100000, 0x00, 1, false}};

@@ -1,6 +1,7 @@
 #include "levels.h"
 
 #include "actions.h"
+#include "radio/levels.h"
 
 #include <algorithm>
 #include <cmath>
@@ -8,8 +9,8 @@
 namespace kestrane {
 
 std::string level_text(std::uint8_t level) {
-    // level * 100 / 255 to the nearest integer; never exactly a half.
-    const int percent = (level * 200 + 255) / 510;
+    // level * 100 / top to the nearest integer; never exactly a half.
+    const int percent = (level * 200 + radio::kLevelTop) / (2 * radio::kLevelTop);
     return std::to_string(percent) + " %";
 }
 
@@ -18,8 +19,9 @@ std::uint8_t level_at(float pointer_x, float track_left, float track_width) {
     float fraction = (pointer_x - track_left) / track_width;
     if (!(fraction >= 0.0f)) fraction = 0.0f; // also a NaN pointer
     fraction = std::min(fraction, 1.0f);
-    const float level = std::round(fraction * 255.0f);
-    return static_cast<std::uint8_t>(std::clamp(level, 0.0f, 255.0f));
+    const float top = radio::kLevelTop;
+    const float level = std::round(fraction * top);
+    return static_cast<std::uint8_t>(std::clamp(level, 0.0f, top));
 }
 
 void level_changed(AppState& app, const LevelControl& control) {
