@@ -39,7 +39,7 @@ struct NoiseBlanker { bool on; bool operator==(const NoiseBlanker&) const = defa
 struct NoiseReduction { bool on; bool operator==(const NoiseReduction&) const = default; };
 struct SpectrumLine {
     std::vector<std::uint8_t> points;
-    std::optional<ScopeAxis> axis; // none when the sweep's first division carried no header
+    std::optional<ScopeAxis> axis = std::nullopt; // none when the sweep's first division carried no header
     bool operator==(const SpectrumLine&) const = default;
 };
 struct UsbAfLevel { std::uint8_t level; bool operator==(const UsbAfLevel&) const = default; };

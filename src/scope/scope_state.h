@@ -28,6 +28,9 @@ struct ScopeState {
     // When the operator last chose a span: the sweeps still on their way show the
     // old one and are not taken for the radio's answer until the guard has passed.
     std::optional<std::chrono::steady_clock::time_point> span_chosen_at;
+    // The names on the spectrum: "Stations EiBi" on the air, "Mémoires".
+    bool station_names = true;
+    bool memory_names = true;
     float waterfall_offset = 25.0f;
     float waterfall_gain = 1.0f;
     bool show_window = false;

@@ -35,6 +35,8 @@ inline AppState distinct_state() {
     app.noise_blanker_level = 64;
     app.noise_reduction_level = 190;
     app.scope.enabled = true;
+    app.scope.station_names = false;
+    app.scope.memory_names = false;
     app.usb_rx_level = 33;
     app.usb_tx_level = 250;
     app.transmitting = false;

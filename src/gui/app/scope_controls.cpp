@@ -1,6 +1,7 @@
 #include "scope_controls.h"
 
 #include "actions.h"
+#include "scope/frequency_scale.h"
 #include "scope/waterfall.h"
 
 #include <charconv>
@@ -9,26 +10,16 @@
 
 namespace kestrane {
 
-namespace {
-
-// Hertz as kHz in the shortest decimal form (1 800 000 -> "1800", 7 074 500 -> "7074.5").
-std::string khz_text(double hz) {
-    char digits[32];
-    const auto end = std::to_chars(digits, digits + sizeof digits, hz / 1000.0).ptr;
-    return std::string(digits, end);
-}
-
-} // namespace
-
 std::string span_text(std::uint64_t span) {
-    return "±" + khz_text(static_cast<double>(span) / 2.0) + " kHz";
+    char digits[32];
+    const auto end = std::to_chars(digits, digits + sizeof digits, static_cast<double>(span) / 2000.0).ptr;
+    return "±" + std::string(digits, end) + " kHz";
 }
 
 std::string span_selector_text(const ScopeState& scope) {
     if (!scope.axis) return span_text(scope.span);
     if (scope.axis->mode == ScopeMode::Centre) return span_text(scope.axis->second_hz * 2);
-    return khz_text(static_cast<double>(scope.axis->first_hz)) + "-" +
-           khz_text(static_cast<double>(scope.axis->second_hz)) + " kHz";
+    return khz_label(scope.axis->first_hz) + "-" + khz_label(scope.axis->second_hz) + " kHz";
 }
 
 std::optional<std::uint32_t> shown_span(const ScopeState& scope) {
