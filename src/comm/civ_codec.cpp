@@ -138,6 +138,13 @@ std::vector<Bytes> command_frames(const RadioCommand& command, std::uint8_t last
                 return {one_byte(0x1C, 0x01, on_off(c.on))};
             } else if constexpr (std::is_same_v<T, cmd::SetScope>) {
                 return {one_byte(0x27, 0x10, on_off(c.on)), one_byte(0x27, 0x11, on_off(c.on))};
+            } else if constexpr (std::is_same_v<T, cmd::SetScopeSpan>) {
+                // Main scope (00): centre mode, then the span as "±" half of it.
+                const std::uint8_t centre_mode[] = {0x00, 0x00};
+                std::array<std::uint8_t, 6> span{};
+                const auto half = encode_frequency(c.span / 2);
+                std::copy(half.begin(), half.end(), span.begin() + 1);
+                return {build_frame(0x27, 0x14, centre_mode), build_frame(0x27, 0x15, span)};
             } else if constexpr (std::is_same_v<T, cmd::SetOtherFrequency>) {
                 return {build_frame(0x25, 0x01, encode_frequency(c.hz))};
             } else if constexpr (std::is_same_v<T, cmd::SetOtherMode>) {

@@ -104,7 +104,7 @@ std::array<std::uint8_t, 2> encode_level(std::uint8_t value);
 std::uint8_t decode_bcd(std::span<const std::uint8_t> bytes);
 std::uint64_t decode_frequency(std::span<const std::uint8_t, 5> bytes);
 
-// The frames written for one command, in order (SetScope gives two, Disconnect none;
+// The frames written for one command, in order (SetScope and SetScopeSpan give two, Disconnect none;
 // SetDataMode on needs the filter of the last SetMode written in the connection).
 std::vector<Bytes> command_frames(const RadioCommand& command, std::uint8_t last_filter);
 

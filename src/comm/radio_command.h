@@ -37,6 +37,8 @@ struct SetUsbModLevel { std::uint8_t level; bool operator==(const SetUsbModLevel
 // The VFO not selected, set without selecting it (25 01, 26 01): nothing swaps on the air.
 struct SetOtherFrequency { std::uint64_t hz; bool operator==(const SetOtherFrequency&) const = default; };
 struct SetOtherMode { std::uint8_t mode; bool data; std::uint8_t filter; bool operator==(const SetOtherMode&) const = default; };
+// The scope in centre mode, `span` wide (27 14 then 27 15, half the span as the radio counts it).
+struct SetScopeSpan { std::uint32_t span; bool operator==(const SetScopeSpan&) const = default; };
 struct Disconnect { bool operator==(const Disconnect&) const = default; };
 } // namespace cmd
 
@@ -46,6 +48,6 @@ using RadioCommand =
                  cmd::SetMicGain, cmd::SetRfPower, cmd::SetCompLevel, cmd::SetMonitorLevel, cmd::SetPreamp,
                  cmd::SetAttenuator, cmd::SetAgc, cmd::SetTuner, cmd::SetNoiseBlanker, cmd::SetNoiseReduction,
                  cmd::SetNbLevel, cmd::SetNrLevel, cmd::SetScope, cmd::SetPower, cmd::SetUsbAfLevel,
-                 cmd::SetUsbModLevel, cmd::SetOtherFrequency, cmd::SetOtherMode, cmd::Disconnect>;
+                 cmd::SetUsbModLevel, cmd::SetOtherFrequency, cmd::SetOtherMode, cmd::Disconnect, cmd::SetScopeSpan>;
 
 } // namespace kestrane

@@ -1,7 +1,10 @@
 // Link worker -> window messages, one per decoded radio frame (or link loss).
 #pragma once
 
+#include "radio/scope_axis.h"
+
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <variant>
 #include <vector>
@@ -34,7 +37,11 @@ struct Attenuator { bool on; bool operator==(const Attenuator&) const = default;
 struct Tuner { bool on; bool operator==(const Tuner&) const = default; };
 struct NoiseBlanker { bool on; bool operator==(const NoiseBlanker&) const = default; };
 struct NoiseReduction { bool on; bool operator==(const NoiseReduction&) const = default; };
-struct SpectrumLine { std::vector<std::uint8_t> points; bool operator==(const SpectrumLine&) const = default; };
+struct SpectrumLine {
+    std::vector<std::uint8_t> points;
+    std::optional<ScopeAxis> axis = std::nullopt; // none when the sweep's first division carried no header
+    bool operator==(const SpectrumLine&) const = default;
+};
 struct UsbAfLevel { std::uint8_t level; bool operator==(const UsbAfLevel&) const = default; };
 struct UsbModLevel { std::uint8_t level; bool operator==(const UsbModLevel&) const = default; };
 struct LinkLost { std::string text; bool operator==(const LinkLost&) const = default; };

@@ -1,4 +1,5 @@
-// Joins the divisions of one scope sweep (27 00 frames) into one SpectrumLine.
+// Joins the divisions of one scope sweep (27 00 frames) into one SpectrumLine,
+// with the axis its first division carried.
 #pragma once
 
 #include "civ_codec.h"
@@ -21,13 +22,15 @@ class SweepAssembly {
   public:
     SweepAssembly() { points_.reserve(512); }
 
-    // Takes one division; returns the finished line on the last division.
+    // Takes one division; returns the finished line on the last division. A sweep
+    // whose first division was lost keeps the axis of the one before.
     std::optional<ev::SpectrumLine> add(const civ::ScopeDivision& division);
 
     const std::vector<std::uint8_t>& points() const { return points_; }
 
   private:
     std::vector<std::uint8_t> points_;
+    std::optional<ScopeAxis> axis_;
 };
 
 } // namespace kestrane

@@ -38,6 +38,9 @@ std::vector<EibiStation> search_eibi(std::string_view text, std::uint64_t freque
 // Every station within 2 kHz of `frequency`, by frequency.
 std::vector<EibiStation> stations_near(std::uint64_t frequency);
 
+// Every station from `low` to `high` Hz, both included, by frequency.
+std::vector<EibiStation> stations_between(std::uint64_t low, std::uint64_t high);
+
 // a - b and a + b, held within 0 and the 64-bit maximum.
 constexpr std::uint64_t saturating_sub(std::uint64_t a, std::uint64_t b) {
     return a > b ? a - b : 0;

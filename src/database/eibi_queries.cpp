@@ -67,8 +67,11 @@ std::vector<EibiStation> search_eibi(std::string_view text, std::uint64_t freque
 }
 
 std::vector<EibiStation> stations_near(std::uint64_t frequency) {
-    return in_window(kNearQuery.data(), saturating_sub(frequency, kNearSpan),
-                     saturating_add(frequency, kNearSpan));
+    return stations_between(saturating_sub(frequency, kNearSpan), saturating_add(frequency, kNearSpan));
+}
+
+std::vector<EibiStation> stations_between(std::uint64_t low, std::uint64_t high) {
+    return in_window(kNearQuery.data(), low, high);
 }
 
 } // namespace kestrane

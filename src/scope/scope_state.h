@@ -3,6 +3,7 @@
 #pragma once
 
 #include "palettes.h"
+#include "radio/scope_axis.h"
 #include "waterfall_texture.h"
 
 #include <chrono>
@@ -21,6 +22,15 @@ struct ScopeState {
     std::vector<std::vector<std::uint8_t>> history; // newest first
     std::chrono::steady_clock::time_point last_upload = std::chrono::steady_clock::now();
     std::uint32_t span = 50000;
+    // The axis the latest sweep carried; none before one did (then `span` around
+    // the frequency stands for it).
+    std::optional<ScopeAxis> axis;
+    // When the operator last chose a span: the sweeps still on their way show the
+    // old one and are not taken for the radio's answer until the guard has passed.
+    std::optional<std::chrono::steady_clock::time_point> span_chosen_at;
+    // The names on the spectrum: "Stations EiBi" on the air, "Mémoires".
+    bool station_names = true;
+    bool memory_names = true;
     float waterfall_offset = 25.0f;
     float waterfall_gain = 1.0f;
     bool show_window = false;

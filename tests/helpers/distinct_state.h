@@ -86,6 +86,8 @@ inline AppState distinct_state() {
                                  .noise_blanker = true,
                                  .noise_reduction = false});
     app.scope.enabled = true;
+    app.scope.station_names = false;
+    app.scope.memory_names = false;
     return app;
 }
 

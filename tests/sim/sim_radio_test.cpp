@@ -1,6 +1,7 @@
 // The simulated IC-7300 as a controller meets it: the built kestrane-sim on
 // its pseudo-terminal, opened here with plain termios.
 #include "comm/civ_codec.h"
+#include "comm/sweep_header.h"
 #include "helpers/sim_radio.h"
 
 #include <gtest/gtest.h>
@@ -279,6 +280,7 @@ TEST_F(SimRadio, CommandsAreAcknowledgedAppliedAndReadBack) {
         {cmd::SelectVfo{0}, {{"vfo", "0"}}, frame({0x03}), ev::Frequency{7074000}},
         {cmd::SetScope{true}, {{"scope_on", "1"}, {"scope_out", "1"}}, {}, std::nullopt},
         {cmd::SetScope{false}, {{"scope_on", "0"}, {"scope_out", "0"}}, {}, std::nullopt},
+        {cmd::SetScopeSpan{1000000}, {{"scope_fixed", "0"}, {"scope_half_span", "500000"}}, {}, std::nullopt},
         {cmd::SetPower{false}, {{"powered", "0"}}, {}, std::nullopt},
         {cmd::SetPower{true}, {{"powered", "1"}, {"rf_power", "100"}}, frame({0x03}), ev::Frequency{7074000}},
     };
@@ -522,6 +524,7 @@ struct Sweep {
     std::vector<std::uint8_t> divisions;
     std::vector<std::uint8_t> points;
     std::uint64_t centre_hz = 0;
+    std::optional<ScopeAxis> axis;
 };
 
 // Joins 27 00 frames into sweeps: a division 01 opens one, division 11 closes it.
@@ -535,6 +538,7 @@ std::vector<Sweep> sweeps_in(const std::vector<Bytes>& frames) {
         if (div->division == 0x01) {
             open = Sweep{};
             if (f.size() == 22) open->centre_hz = civ::decode_frequency(std::span(f).subspan<10, 5>());
+            open->axis = civ::decode_sweep_header(div->data);
         }
         if (!open) continue;
         open->frame_sizes.push_back(f.size());
@@ -586,6 +590,43 @@ TEST_F(SimRadio, StreamsFullSweepsWhileBothScopeSwitchesAreOn) {
     port.send(frame({0x27, 0x11, 0x00}));
     port.frames_for(500ms);
     EXPECT_TRUE(sweeps_in(port.frames_for(700ms)).empty());
+}
+
+TEST_F(SimRadio, TheSweepHeaderFollowsTheSpanAndModeSetOnTheScope) {
+    EXPECT_EQ(port.reply_to(frame({0x27, 0x10, 0x01})), kOk);
+    EXPECT_EQ(port.reply_to(frame({0x27, 0x11, 0x01})), kOk);
+    auto last_axis = [&] {
+        const auto sweeps = sweeps_in(port.frames_for(600ms));
+        return sweeps.empty() ? std::nullopt : sweeps.back().axis;
+    };
+    EXPECT_EQ(last_axis(), (ScopeAxis{ScopeMode::Centre, 14074000, 25000, false}));
+
+    // The span command as the panel writes it: centre mode, then the span.
+    for (const Bytes& f : civ::command_frames(cmd::SetScopeSpan{20000}, 1)) EXPECT_EQ(port.reply_to(f), kOk);
+    EXPECT_EQ(last_axis(), (ScopeAxis{ScopeMode::Centre, 14074000, 10000, false}));
+    const auto state = sim.state();
+    EXPECT_EQ(state.at("scope_half_span"), "10000");
+    EXPECT_EQ(port.reply_to(frame({0x27, 0x15, 0x00})),
+              (Bytes{0xFE, 0xFE, 0xE0, 0x94, 0x27, 0x15, 0x00, 0x00, 0x00, 0x01, 0x00, 0x00, 0xFD}));
+
+    // Fixed mode: the edges, out of range while the frequency is outside them.
+    EXPECT_EQ(port.reply_to(frame({0x27, 0x14, 0x00, 0x01})), kOk);
+    EXPECT_EQ(port.reply_to(frame({0x27, 0x14, 0x00})),
+              (Bytes{0xFE, 0xFE, 0xE0, 0x94, 0x27, 0x14, 0x00, 0x01, 0xFD}));
+    EXPECT_EQ(last_axis(), (ScopeAxis{ScopeMode::Fixed, 1800000, 2000000, true}));
+    sim.command("freq 1850000");
+    port.frames_for(200ms);
+    EXPECT_EQ(last_axis(), (ScopeAxis{ScopeMode::Fixed, 1800000, 2000000, false}));
+
+    // Spans the radio has not, the sub scope, bad digits: refused, nothing changed.
+    const Bytes refused[] = {
+        frame({0x27, 0x15, 0x00, 0x00, 0x30, 0x00, 0x00, 0x00}), // ±3 kHz
+        frame({0x27, 0x15, 0x01, 0x00, 0x50, 0x00, 0x00, 0x00}),
+        frame({0x27, 0x15, 0x00, 0x0A, 0x50, 0x00, 0x00, 0x00}),
+        frame({0x27, 0x14, 0x00, 0x02}),
+    };
+    for (const Bytes& f : refused) EXPECT_EQ(port.reply_to(f), kNg) << hex(f);
+    EXPECT_EQ(sim.state().at("scope_half_span"), "10000");
 }
 
 TEST_F(SimRadio, SilentAnswersNothingAndStreamsNothing) {

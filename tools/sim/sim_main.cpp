@@ -243,7 +243,7 @@ int run(const Options& options) {
 
         if (pty->is_open() && scope_streaming(sim.state) && !console.silent && Clock::now() >= next_sweep) {
             if (outbox.size() < kSweepBacklog)
-                send(scope.next_frames(sim.state.vfo[sim.state.active].hz, sim.rng));
+                send(scope.next_frames(scope_view(sim.state), sim.rng));
             next_sweep += kSweepPeriod;
         }
         if (pty->is_open()) outbox.flush(pty->master());

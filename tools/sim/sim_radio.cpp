@@ -475,6 +475,38 @@ Bytes scope_switch(Sim& sim, std::uint8_t, std::span<const std::uint8_t> d) {
     return on_off({0x27, d[0]}, d[0] == 0x10 ? s.scope_on : s.scope_out, d.subspan(1));
 }
 
+// The "±" spans of the radio's centre mode.
+constexpr std::array<std::uint32_t, 8> kHalfSpans = {2500, 5000, 10000, 25000, 50000, 100000, 250000, 500000};
+
+// 27 14 00 [mode]: the scope's centre (00) or fixed (01) mode; 27 15 00 [span]:
+// the centre mode's "±" span, 5 BCD bytes like a frequency.
+Bytes scope_setting(Sim& sim, std::uint8_t, std::span<const std::uint8_t> d) {
+    RadioState& s = sim.state;
+    if (d.size() < 2 || d[1] != 0x00) return {kNg}; // the main scope only
+    if (d[0] == 0x14) {
+        if (d.size() == 2) return {0x27, 0x14, 0x00, flag(s.scope_fixed)};
+        if (d.size() != 3 || d[2] > 0x01) return {kNg};
+        s.scope_fixed = d[2] == 0x01;
+        return {kOk};
+    }
+    if (d.size() == 2) {
+        Bytes reply{0x27, 0x15, 0x00};
+        const auto span = civ::encode_frequency(s.scope_half_span);
+        reply.insert(reply.end(), span.begin(), span.end());
+        return reply;
+    }
+    if (d.size() != 7 || !valid_bcd(d.subspan(2))) return {kNg};
+    const std::uint64_t half = civ::decode_frequency(d.subspan<2, 5>());
+    if (std::find(kHalfSpans.begin(), kHalfSpans.end(), half) == kHalfSpans.end()) return {kNg};
+    s.scope_half_span = static_cast<std::uint32_t>(half);
+    return {kOk};
+}
+
+Bytes scope(Sim& sim, std::uint8_t command, std::span<const std::uint8_t> d) {
+    if (!d.empty() && (d[0] == 0x14 || d[0] == 0x15)) return scope_setting(sim, command, d);
+    return scope_switch(sim, command, d);
+}
+
 // Each command the radio answers and the step that answers it.
 using Step = Bytes (*)(Sim&, std::uint8_t command, std::span<const std::uint8_t> data);
 struct CommandStep {
@@ -501,7 +533,7 @@ constexpr std::array<CommandStep, 20> kSteps{{
     {0x21, &rit},
     {0x25, &vfo_frequency},
     {0x26, &vfo_mode},
-    {0x27, &scope_switch},
+    {0x27, &scope},
 }};
 
 // Replies to one command addressed to the radio: the payload after the addresses.
@@ -640,7 +672,7 @@ constexpr auto kLevelKeys = level_keys(std::make_index_sequence<kLevelCount>{});
 
 // "power" is printed twice, as agreed: the RF power level among the levels,
 // then the power switch; rf_power and powered name them without ambiguity.
-constexpr std::array<StateKey, 24> kTailKeys{{
+constexpr std::array<StateKey, 26> kTailKeys{{
     {"preamp", [](const RadioState& s) { return num(s.preamp); }},
     {"agc", [](const RadioState& s) { return num(s.agc); }},
     {"att", [](const RadioState& s) { return num(s.att); }},
@@ -649,6 +681,8 @@ constexpr std::array<StateKey, 24> kTailKeys{{
     {"tuner", [](const RadioState& s) { return num(s.tuner); }},
     {"scope_on", [](const RadioState& s) { return num(s.scope_on); }},
     {"scope_out", [](const RadioState& s) { return num(s.scope_out); }},
+    {"scope_fixed", [](const RadioState& s) { return num(s.scope_fixed); }},
+    {"scope_half_span", [](const RadioState& s) { return num(s.scope_half_span); }},
     {"power", [](const RadioState& s) { return num(s.powered); }},
     {"rf_power", [](const RadioState& s) { return num(level(s, Level::Power)); }},
     {"powered", [](const RadioState& s) { return num(s.powered); }},
@@ -703,6 +737,13 @@ unsigned passband_hz(const RadioState& state, const Vfo& vfo) {
         return radio::width_of_step(*family, state.widths[static_cast<std::size_t>(*family)][fil]);
     const auto fixed = radio::filter_family(vfo.mode, vfo.data);
     return fixed ? radio::factory_width(*fixed, vfo.filter) : 0;
+}
+
+ScopeView scope_view(const RadioState& state) {
+    const std::uint64_t hz = state.vfo[state.active].hz;
+    if (!state.scope_fixed) return {false, hz, state.scope_half_span, false};
+    return {true, state.scope_fixed_low, state.scope_fixed_high,
+            hz < state.scope_fixed_low || hz > state.scope_fixed_high};
 }
 
 bool scope_streaming(const RadioState& state) {

@@ -8,6 +8,7 @@
 #include "sim_filter_width.h"
 #include "sim_frame_reader.h"
 #include "sim_menu.h"
+#include "sim_scope.h"
 
 #include <array>
 #include <cstddef>
@@ -48,9 +49,14 @@ struct RadioState {
     std::uint8_t nb = 0;
     std::uint8_t nr = 0;
     bool att = false;
-    std::uint8_t tuner = 0; // 0 off, 1 on (a "tune" request also leaves it on)
-    bool scope_on = false;  // 27 10
-    bool scope_out = false; // 27 11: waveform output over CI-V
+    std::uint8_t tuner = 0;                // 0 off, 1 on (a "tune" request also leaves it on)
+    bool scope_on = false;                 // 27 10
+    bool scope_out = false;                // 27 11: waveform output over CI-V
+    bool scope_fixed = false;              // 27 14: centre mode (the default) or fixed
+    std::uint32_t scope_half_span = 25000; // 27 15: the centre mode's "±" span
+    // The fixed mode's edges: those of the real radio's capture.
+    std::uint64_t scope_fixed_low = 1800000;
+    std::uint64_t scope_fixed_high = 2000000;
     bool powered = true;
     // The other one-byte functions of command 16.
     std::uint8_t anf = 0;                           // 16 41 auto notch
@@ -119,6 +125,10 @@ std::string state_line(const RadioState& state);
 
 // Scope waveform frames flow while both scope switches are on.
 bool scope_streaming(const RadioState& state);
+
+// What the scope shows now: centre mode around the operating frequency, or the
+// fixed edges (out of range while the frequency lies outside them).
+ScopeView scope_view(const RadioState& state);
 
 std::optional<std::uint8_t> mode_code(std::string_view name);
 std::string_view mode_name(std::uint8_t code);

@@ -74,16 +74,16 @@ std::vector<std::vector<std::uint8_t>> replay_sweeps(std::span<const std::uint8_
 }
 
 std::vector<std::uint8_t> sweep_frames(std::span<const std::uint8_t, kSweepPoints> points,
-                                       std::uint64_t centre_hz) {
+                                       const ScopeView& view) {
     std::vector<std::uint8_t> out;
     out.reserve(600);
     std::array<std::uint8_t, 12> first{};
-    first[0] = 0x00; // centre mode
-    const auto centre = civ::encode_frequency(centre_hz);
-    const auto half_span = civ::encode_frequency(kScopeSpanHz / 2);
-    std::copy(centre.begin(), centre.end(), first.begin() + 1);
-    std::copy(half_span.begin(), half_span.end(), first.begin() + 6);
-    first[11] = 0x00; // within range
+    first[0] = view.fixed ? 0x01 : 0x00;
+    const auto one = civ::encode_frequency(view.first_hz);
+    const auto two = civ::encode_frequency(view.second_hz);
+    std::copy(one.begin(), one.end(), first.begin() + 1);
+    std::copy(two.begin(), two.end(), first.begin() + 6);
+    first[11] = view.out_of_range ? 0x01 : 0x00;
     append_division(out, 0x01, first);
     for (std::size_t n = 2, from = 0; from < kSweepPoints; ++n) {
         const std::size_t count = std::min(kDivisionPoints, kSweepPoints - from);
@@ -98,24 +98,30 @@ ScopeSource::ScopeSource(std::vector<std::vector<std::uint8_t>> sweeps) : sweeps
     if (sweeps_.empty()) sweeps_.push_back(synthetic_sweep());
 }
 
-std::vector<std::uint8_t> ScopeSource::next_frames(std::uint64_t centre_hz, std::mt19937& rng) {
+std::vector<std::uint8_t> ScopeSource::next_frames(const ScopeView& view, std::mt19937& rng) {
     const std::vector<std::uint8_t>& source = sweeps_[index_];
     index_ = (index_ + 1) % sweeps_.size();
     phase_ = std::fmod(phase_ + 0.04, 2.0 * M_PI);
 
-    // Bin of the display's first point on an absolute frequency grid, so that
-    // tuning moves the picture and a signal keeps its frequency.
-    const std::uint64_t first_bin = centre_hz * kSweepPoints / kScopeSpanHz;
+    // Each point's bin on an absolute frequency grid at the capture's resolution,
+    // so that tuning moves the picture and a signal keeps its frequency.
+    const double low = view.fixed ? static_cast<double>(view.first_hz)
+                                  : static_cast<double>(view.first_hz) - static_cast<double>(view.second_hz);
+    const double width = view.fixed ? static_cast<double>(view.second_hz) - static_cast<double>(view.first_hz)
+                                    : 2.0 * static_cast<double>(view.second_hz);
+    const double bin_hz = static_cast<double>(kCaptureSpanHz) / static_cast<double>(kSweepPoints);
     const auto drift = static_cast<std::int64_t>(std::lround(2.0 * std::sin(phase_)));
     std::uniform_int_distribution<int> noise(-3, 3);
     std::array<std::uint8_t, kSweepPoints> points{};
     for (std::size_t i = 0; i < kSweepPoints; ++i) {
-        const auto bin = static_cast<std::int64_t>((first_bin + i) % kSweepPoints) + drift;
-        const auto at = static_cast<std::size_t>((bin + static_cast<std::int64_t>(kSweepPoints)) %
-                                                 static_cast<std::int64_t>(kSweepPoints));
+        const double hz = low + width * static_cast<double>(i) / static_cast<double>(kSweepPoints);
+        const auto absolute = static_cast<std::int64_t>(std::floor(hz / bin_hz));
+        // Below 0 Hz (a wide span near the bottom of the range) wraps too.
+        constexpr auto n = static_cast<std::int64_t>(kSweepPoints);
+        const auto at = static_cast<std::size_t>(((absolute + drift) % n + n) % n);
         points[i] = static_cast<std::uint8_t>(std::clamp(source[at] + noise(rng), 0, 160));
     }
-    return sweep_frames(points, centre_hz);
+    return sweep_frames(points, view);
 }
 
 } // namespace kestrane::sim

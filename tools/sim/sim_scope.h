@@ -10,25 +10,35 @@
 
 namespace kestrane::sim {
 
-inline constexpr std::size_t kSweepPoints = 475;     // 9 divisions of 50 points, 1 of 25
-inline constexpr std::uint32_t kScopeSpanHz = 50000; // centre mode, ±25 kHz
+inline constexpr std::size_t kSweepPoints = 475; // 9 divisions of 50 points, 1 of 25
+// The capture's resolution: 475 points over ±25 kHz.
+inline constexpr std::uint32_t kCaptureSpanHz = 50000;
+
+// What the first division says: centre mode (the centre and the half span) or
+// fixed (the lower and upper edge), and whether the frequency is out of range.
+struct ScopeView {
+    bool fixed = false;
+    std::uint64_t first_hz = 0;
+    std::uint64_t second_hz = 0;
+    bool out_of_range = false;
+};
 
 // The complete sweeps (division 01, then 02..11 adding up to 475 points) in a
 // capture of concatenated frames; incomplete ones are skipped.
 std::vector<std::vector<std::uint8_t>> replay_sweeps(std::span<const std::uint8_t> capture);
 
-// The 11 frames of one sweep: division 01 carries centre mode, the centre
-// frequency and the half span; 02..10 carry 50 points each, 11 the last 25.
+// The 11 frames of one sweep: division 01 carries the view (mode, two
+// frequencies, out of range); 02..10 carry 50 points each, 11 the last 25.
 std::vector<std::uint8_t> sweep_frames(std::span<const std::uint8_t, kSweepPoints> points,
-                                       std::uint64_t centre_hz);
+                                       const ScopeView& view);
 
 class ScopeSource {
   public:
     explicit ScopeSource(std::vector<std::vector<std::uint8_t>> sweeps);
 
-    // The next sweep's frames. The signals stay put in frequency as the
-    // radio is tuned, drift slowly and carry a little noise.
-    std::vector<std::uint8_t> next_frames(std::uint64_t centre_hz, std::mt19937& rng);
+    // The next sweep's frames. The signals stay put in frequency as the radio is
+    // tuned or the span changes, drift slowly and carry a little noise.
+    std::vector<std::uint8_t> next_frames(const ScopeView& view, std::mt19937& rng);
 
   private:
     std::vector<std::vector<std::uint8_t>> sweeps_;

@@ -9,6 +9,7 @@
 #include "memory_form.h"
 #include "radio/mode.h"
 #include "scope/scope_state.h"
+#include "scope_name_list.h"
 #include "url_opener.h"
 
 #include <chrono>
@@ -128,6 +129,7 @@ struct AppState {
     bool ptt_held_by_space = false;
 
     ScopeState scope;
+    ScopeNames scope_names;
 
     std::vector<Memory> memories;
     // The memory manager's form, and its command to the category headers for
@@ -146,6 +148,10 @@ struct AppState {
     std::vector<EibiStation> eibi_results;
     std::vector<EibiStation> eibi_near;
     EibiListInputs eibi_list_inputs;
+    // Counts the times the eibi table or the memory list was read anew: what was
+    // gathered from them is gathered again.
+    std::uint64_t eibi_revision = 0;
+    std::uint64_t memories_revision = 0;
     std::string eibi_status = "Prêt (memories.db actif)";
     std::optional<Receiver<std::string>> eibi_status_receiver;
     std::shared_ptr<EibiJob> eibi_job;

@@ -68,7 +68,10 @@ void ask_import(AppState& app, const TableImport& import) {
 void run_memories_import(AppState& app, bool windows1252) {
     const auto error = import_memories_csv(app.csv_memories_file);
     report(app, error, "Mémoires restaurées !", app.csv_memories_file, windows1252 && !error);
-    if (!error) app.memories = init_and_load_memories();
+    if (!error) {
+        app.memories = init_and_load_memories();
+        ++app.memories_revision;
+    }
 }
 
 void run_eibi_import(AppState& app, bool windows1252) {

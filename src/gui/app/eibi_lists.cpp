@@ -22,6 +22,7 @@ void refresh_eibi_lists(AppState& app) {
 
 void requery_eibi_lists(AppState& app) {
     app.eibi_list_inputs = {};
+    ++app.eibi_revision;
     refresh_eibi_lists(app);
 }
 

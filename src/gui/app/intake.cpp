@@ -88,8 +88,19 @@ bool apply_transmitting(AppState& app, bool on, Clock::time_point now) {
     return store(app.transmitting, on);
 }
 
-bool apply_spectrum_line(AppState& app, const ev::SpectrumLine& line) {
+// The line's axis is the radio's own span or fixed range: in centre mode it also
+// becomes the stored span. Just after the operator chose a span, the sweeps already
+// under way still show the old one.
+void apply_sweep_axis(ScopeState& scope, const std::optional<ScopeAxis>& axis, Clock::time_point now) {
+    if (scope.span_chosen_at && now - *scope.span_chosen_at < kGuardWindow) return;
+    scope.axis = axis;
+    if (axis && axis->mode == ScopeMode::Centre && axis->second_hz <= UINT32_MAX / 2)
+        scope.span = static_cast<std::uint32_t>(axis->second_hz * 2);
+}
+
+bool apply_spectrum_line(AppState& app, const ev::SpectrumLine& line, Clock::time_point now) {
     if (line.points.empty()) return false;
+    apply_sweep_axis(app.scope, line.axis, now);
     push_line(app.scope, line.points);
     return true;
 }
@@ -118,7 +129,7 @@ bool apply_event(AppState& app, const RadioEvent& event, Clock::time_point now) 
                           [&](const ev::Tuner& e) { return store(app.tuner, e.on); },
                           [&](const ev::NoiseBlanker& e) { return store(app.noise_blanker, e.on); },
                           [&](const ev::NoiseReduction& e) { return store(app.noise_reduction, e.on); },
-                          [&](const ev::SpectrumLine& e) { return apply_spectrum_line(app, e); },
+                          [&](const ev::SpectrumLine& e) { return apply_spectrum_line(app, e, now); },
                           // The eleven levels, through the level table.
                           [&](const auto& level) { return apply_level(app, level); },
                           // Handled by take_in once the channel is drained.

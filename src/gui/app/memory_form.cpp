@@ -24,6 +24,7 @@ bool blank(std::string_view text) {
 // Every write is followed by a reload, so the list shows what the table holds.
 void reload(AppState& app) {
     app.memories = init_and_load_memories();
+    ++app.memories_revision;
 }
 
 void clear_entry(MemoryForm& form) {

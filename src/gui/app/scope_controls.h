@@ -1,11 +1,13 @@
 // What the scope window's controls do: the stream button, the span and palette
-// choices, and tuning by a click in the waterfall.
+// choices, and tuning by a click in the waterfall, over the range the radio shows.
 #pragma once
 
 #include "app_state.h"
+#include "scope/scope_range.h"
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -29,7 +31,23 @@ inline constexpr std::array<SpanChoice, 8> kSpanChoices = {{
 
 // The span selector's closed text: "±", half the span in kHz in its shortest
 // decimal form, " kHz" (5 000 -> "±2.5 kHz", 10 000 -> "±5 kHz").
-std::string span_text(std::uint32_t span);
+std::string span_text(std::uint64_t span);
+
+// What the span selector shows: the radio's own span (centre mode) or its two
+// edges in kHz (fixed mode, "1800-2000 kHz") when the sweeps say, else `span`.
+std::string span_selector_text(const ScopeState& scope);
+
+// The span the selector's list marks as chosen: the radio's in centre mode (none
+// in fixed mode), else `span`.
+std::optional<std::uint32_t> shown_span(const ScopeState& scope);
+
+// A span chosen in the selector: stored, the user action marked, and while
+// connected the radio's scope set to centre mode with that span. Until the
+// radio's sweeps show it, the display is centred on the frequency with it.
+void choose_span(AppState& app, std::uint32_t span);
+
+// The frequencies the scope window shows now.
+ScopeRange shown_range(const AppState& app);
 
 // "ACTIVER LE FLUX" / "DÉSACTIVER LE FLUX": inverts `enabled`, marks the user
 // action, and while connected sends SetScope with the new value.
@@ -41,9 +59,10 @@ void choose_palette(ScopeState& scope, std::uint8_t palette);
 // The frequency a click at `x` on an image spanning left..right stands for: the
 // centre is `frequency`, the edges frequency -/+ span / 2, rounded to whole kHz;
 // a negative result saturates to 0.
-std::uint64_t click_frequency(std::uint64_t frequency, std::uint32_t span, float left, float right, float x);
+std::uint64_t click_frequency(std::uint64_t frequency, std::uint64_t span, float left, float right, float x);
 
-// Tunes to click_frequency through set_frequency (which clamps to the radio's range).
+// Tunes to click_frequency over the shown range (its centre and width) through
+// set_frequency (which clamps to the radio's range).
 void tune_by_click(AppState& app, float left, float right, float x);
 
 } // namespace kestrane

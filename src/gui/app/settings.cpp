@@ -104,6 +104,8 @@ constexpr std::array<SettingKey, kSettingCount> kSettings = {
     setting<&AppState::scope, &ScopeState::waterfall_palette>("scope_waterfall_palette", 0),
     setting<&AppState::scope, &ScopeState::waterfall_width>("scope_waterfall_width", 475),
     setting<&AppState::scope, &ScopeState::waterfall_height>("scope_waterfall_height", 100),
+    setting<&AppState::scope, &ScopeState::station_names>("scope_station_names", true),
+    setting<&AppState::scope, &ScopeState::memory_names>("scope_memory_names", true),
     setting<&AppState::tx_lock>("tx_lock", false),
     setting<&AppState::usb_rx_level>("usb_rx_level", 128),
     setting<&AppState::usb_tx_level>("usb_tx_level", 128),

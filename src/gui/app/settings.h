@@ -15,7 +15,7 @@
 
 namespace kestrane {
 
-inline constexpr std::size_t kSettingCount = 45;
+inline constexpr std::size_t kSettingCount = 47;
 
 // The shared CAT port: a stored port outside this range gives the default (kCatDefaultPort).
 inline constexpr std::uint32_t kMinCatPort = 1024;

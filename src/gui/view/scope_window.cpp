@@ -1,4 +1,5 @@
 #include "scope_window.h"
+#include "spectrum_annotations.h"
 #include "spectrum_plot.h"
 
 #include "fonts.h"
@@ -45,6 +46,16 @@ constexpr std::array<ColourSlider, 2> kColourSliders = {{
     {"Contraste :", "##waterfall_gain", &ScopeState::waterfall_gain, 0.5f, 5.0f, "%.2f", "x"},
 }};
 
+// The kinds of names on the spectrum, each with its checkbox.
+struct NameKind {
+    const char* label;
+    bool ScopeState::*shown;
+};
+constexpr std::array<NameKind, 2> kNameKinds = {{
+    {"Stations EiBi", &ScopeState::station_names},
+    {"Mémoires", &ScopeState::memory_names},
+}};
+
 // A thin vertical line with 6 points on either side, in a row.
 void row_separator() {
     ImGui::SameLine(0.0f, 6.0f);
@@ -70,13 +81,34 @@ void draw_control_row(AppState& app) {
     }
     ImGui::SameLine();
     ImGui::SetNextItemWidth(110.0f);
-    if (ImGui::BeginCombo("##scope_span_cb", span_text(scope.span).c_str())) {
+    if (ImGui::BeginCombo("##scope_span_cb", span_selector_text(scope).c_str())) {
+        const std::optional<std::uint32_t> shown = shown_span(scope);
         for (const SpanChoice& choice : kSpanChoices) {
             const std::string text(choice.label);
-            if (ImGui::Selectable(text.c_str(), choice.span == scope.span)) scope.span = choice.span;
+            if (ImGui::Selectable(text.c_str(), choice.span == shown)) choose_span(app, choice.span);
         }
         ImGui::EndCombo();
     }
+}
+
+// "Spectre FFT en Temps Réel", and at the right of its line the two kinds of
+// names the spectrum can show.
+void draw_spectrum_heading(AppState& app) {
+    label("Spectre FFT en Temps Réel");
+    ScopeState& scope = app.scope;
+    const ImGuiStyle& style = ImGui::GetStyle();
+    FontScope font(kLabelSize);
+    const float box = ImGui::GetFrameHeight();
+    float needed = 0.0f;
+    for (const NameKind& kind : kNameKinds)
+        needed += box + style.ItemInnerSpacing.x + ImGui::CalcTextSize(kind.label).x + style.ItemSpacing.x;
+    ImGui::SameLine(std::max(0.0f, ImGui::GetWindowContentRegionMax().x - needed + style.ItemSpacing.x));
+    ImGui::PushStyleVar(ImGuiStyleVar_FramePadding, ImVec2(style.FramePadding.x, 1.0f));
+    for (std::size_t i = 0; i < kNameKinds.size(); ++i) {
+        if (i > 0) ImGui::SameLine();
+        ImGui::Checkbox(kNameKinds[i].label, &(scope.*kNameKinds[i].shown));
+    }
+    ImGui::PopStyleVar();
 }
 
 void draw_colour_settings(ScopeState& scope) {
@@ -137,8 +169,10 @@ void draw_waterfall_image(AppState& app) {
     if (released && !dragged && ImGui::IsMousePosValid()) tune_by_click(app, min.x, max.x, io.MousePos.x);
 
     // On a whole pixel: a line between two columns is drawn in both at half its colour.
-    const float centre = std::floor(min.x + (max.x - min.x) * 0.5f);
-    draw->AddLine(ImVec2(centre, min.y), ImVec2(centre, max.y), kCentreMarker, 1.0f);
+    if (const std::optional<float> marker = frequency_marker(app)) {
+        const float at = std::floor(min.x + (max.x - min.x) * *marker);
+        draw->AddLine(ImVec2(at, min.y), ImVec2(at, max.y), kCentreMarker, 1.0f);
+    }
 }
 
 } // namespace
@@ -153,8 +187,10 @@ void draw_scope_window(AppState& app) {
         add_space(4.0f);
         if (ImGui::CollapsingHeader("⚙ Réglages Cascade & Couleurs")) draw_colour_settings(scope);
         add_space(6.0f);
-        label("Spectre FFT en Temps Réel");
-        draw_spectrum(scope.spectrum);
+        draw_spectrum_heading(app);
+        draw_spectrum_names(app);
+        draw_spectrum(scope.spectrum, frequency_marker(app), scope.axis && scope.axis->out_of_range);
+        draw_frequency_scale(app);
         add_space(6.0f);
         label("Historique Cascade (Waterfall) - Cliquer pour accorder");
         if (scope.texture) draw_waterfall_image(app);

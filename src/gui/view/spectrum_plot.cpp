@@ -1,10 +1,12 @@
 #include "spectrum_plot.h"
 
+#include "gui/view/fonts.h"
 #include "gui/view/panel_layout.h"
 
 #include <imgui.h>
 
 #include <algorithm>
+#include <cfloat>
 #include <cmath>
 
 namespace kestrane {
@@ -17,10 +19,12 @@ constexpr ImU32 kGrid = IM_COL32(25, 30, 25, 255);
 // Given as the premultiplied bytes (182, 168, 39, 120).
 constexpr ImU32 kCentreMarker = premultiplied_to_straight(182, 168, 39, 120);
 constexpr ImU32 kTrace = IM_COL32(0, 230, 118, 255);
+constexpr ImU32 kOutOfRange = IM_COL32(255, 150, 50, 255);
 
 } // namespace
 
-void draw_spectrum(const std::vector<std::uint8_t>& spectrum) {
+void draw_spectrum(const std::vector<std::uint8_t>& spectrum, std::optional<float> marker,
+                   bool out_of_range) {
     const float width = std::max(0.0f, ImGui::GetContentRegionAvail().x);
     const ImVec2 min = ImGui::GetCursorScreenPos();
     const ImVec2 max(min.x + width, min.y + kPlotHeight);
@@ -38,8 +42,10 @@ void draw_spectrum(const std::vector<std::uint8_t>& spectrum) {
         const float y = min.y + k * kPlotHeight / 4.0f;
         draw->AddLine(ImVec2(min.x, y), ImVec2(max.x, y), kGrid, 1.0f);
     }
-    const float centre = std::floor(min.x + width / 2.0f); // on a whole pixel, as the waterfall's
-    draw->AddLine(ImVec2(centre, min.y), ImVec2(centre, max.y), kCentreMarker, 1.0f);
+    if (marker) {
+        const float at = std::floor(min.x + width * *marker); // on a whole pixel, as the waterfall's
+        draw->AddLine(ImVec2(at, min.y), ImVec2(at, max.y), kCentreMarker, 1.0f);
+    }
 
     if (!spectrum.empty()) {
         // One step per point: the last point lies a step short of the right edge.
@@ -50,6 +56,12 @@ void draw_spectrum(const std::vector<std::uint8_t>& spectrum) {
             points[i] = ImVec2(min.x + step * static_cast<float>(i), max.y - level * kPlotHeight);
         }
         draw->AddPolyline(points.data(), static_cast<int>(points.size()), kTrace, 0, 1.5f);
+    }
+    if (out_of_range) {
+        ImFont* font = font_at(10.0f);
+        const char* text = "HORS PLAGE";
+        const float w = font->CalcTextSizeA(font->FontSize, FLT_MAX, 0.0f, text).x;
+        draw->AddText(font, font->FontSize, ImVec2(max.x - w - 6.0f, min.y + 3.0f), kOutOfRange, text);
     }
     draw->PopClipRect();
 }

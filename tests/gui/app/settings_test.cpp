@@ -253,6 +253,8 @@ TEST(SettingsSave, ThePairsComeInWriteOrderWithTheirTextForms) {
         {"scope_waterfall_palette", "0"},
         {"scope_waterfall_width", "475"},
         {"scope_waterfall_height", "100"},
+        {"scope_station_names", "1"},
+        {"scope_memory_names", "1"},
         {"tx_lock", "0"},
         {"usb_rx_level", "128"},
         {"usb_tx_level", "128"},
