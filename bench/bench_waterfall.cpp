@@ -2,7 +2,7 @@
 // at the radio's 475 x 100 and at a large 1000 x 1000, three ways:
 //   formula    - every pixel of the picture through the palette formulas (as first specified),
 //   table      - every pixel through the 256-entry colour table (render_waterfall),
-//   push_line  - the program's path: the picture shifted a row, one row coloured.
+//   push_line  - the program's path: one row coloured into the ring, the others left in place.
 // Lines are the real captured sweeps, stretched to the width.
 #include "scope/waterfall.h"
 

@@ -64,7 +64,8 @@ std::optional<unsigned int> GlWaterfallTexture::upload(const std::uint8_t* rgba,
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    // Rows wrap: the picture is a ring drawn from its head down.
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_REPEAT);
     glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, rgba);
     if (glGetError() != GL_NO_ERROR) {
         release();
@@ -73,6 +74,17 @@ std::optional<unsigned int> GlWaterfallTexture::upload(const std::uint8_t* rgba,
     width_ = width;
     height_ = height;
     return name_;
+}
+
+std::optional<unsigned int> GlWaterfallTexture::upload_rows(const std::uint8_t* rgba, int first, int count) {
+    if (name_ == 0 || first < 0 || count <= 0 || first > height_ - count) return std::nullopt;
+    changed_ = true;
+    clear_gl_errors();
+    TextureBinding bound(name_);
+    glTexSubImage2D(GL_TEXTURE_2D, 0, 0, first, width_, count, GL_RGBA, GL_UNSIGNED_BYTE, rgba);
+    if (glGetError() == GL_NO_ERROR) return name_;
+    release();
+    return std::nullopt;
 }
 
 std::optional<unsigned int> GlWaterfallTexture::take_changed() {

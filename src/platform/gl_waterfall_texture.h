@@ -1,5 +1,5 @@
-// The waterfall's OpenGL texture: created once, updated in place while the
-// picture keeps its size, replaced when the size changes, deleted with this object
+// The waterfall's OpenGL texture: created once, updated in place (whole or some
+// rows) while the picture keeps its size, replaced when the size changes, deleted with this object
 // (which must go before the GL context does).
 #pragma once
 
@@ -15,6 +15,7 @@ class GlWaterfallTexture final : public WaterfallTexture {
     GlWaterfallTexture& operator=(const GlWaterfallTexture&) = delete;
 
     std::optional<unsigned int> upload(const std::uint8_t* rgba, int width, int height) override;
+    std::optional<unsigned int> upload_rows(const std::uint8_t* rgba, int first, int count) override;
     // The texture's name when it changed since the last call: what it shows must be drawn again.
     std::optional<unsigned int> take_changed();
 

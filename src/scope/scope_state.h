@@ -16,7 +16,10 @@ namespace kestrane {
 struct ScopeState {
     std::optional<unsigned int> texture;
     std::vector<std::uint8_t> spectrum = std::vector<std::uint8_t>(475, 0);
-    std::vector<std::uint8_t> image; // RGBA, waterfall_width x waterfall_height, row 0 at the top
+    // RGBA, waterfall_width x waterfall_height, a ring of rows: row `ring_head`
+    // holds the newest line, the rows after it (wrapping) the older ones.
+    std::vector<std::uint8_t> image;
+    std::uint64_t ring_head = 0;
     std::uint64_t waterfall_width = 475;
     std::uint64_t waterfall_height = 100;
     std::vector<std::vector<std::uint8_t>> history; // newest first
@@ -36,11 +39,15 @@ struct ScopeState {
     bool show_window = false;
     bool enabled = false;
     bool dirty = true;
+    // How many rows from the head changed since the last upload, when only they
+    // did; the whole picture changed when it reaches waterfall_height.
+    std::uint64_t fresh_rows = 0;
     std::uint8_t waterfall_palette = 0;
 
-    // The size of the picture `texture` holds (the image may have changed since).
+    // The size and ring head of the picture `texture` holds (the image may have changed since).
     int texture_width = 0;
     int texture_height = 0;
+    int texture_head = 0;
     // Where uploads go: the window's GPU texture, owned by the window system;
     // absent without a screen, when nothing is uploaded.
     WaterfallTexture* gpu = nullptr;

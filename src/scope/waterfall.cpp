@@ -4,6 +4,7 @@
 #include <bit>
 #include <climits>
 #include <cstring>
+#include <utility>
 
 namespace kestrane {
 namespace {
@@ -67,6 +68,8 @@ void insert_newest(ScopeState& scope, std::span<const std::uint8_t> line) {
 
 void render_waterfall(ScopeState& scope) {
     scope.dirty = true;
+    scope.ring_head = 0;
+    scope.fresh_rows = scope.waterfall_height;
     const std::size_t width = static_cast<std::size_t>(scope.waterfall_width);
     const std::size_t height = static_cast<std::size_t>(scope.waterfall_height);
     if (width == 0 || height == 0) return;
@@ -83,26 +86,30 @@ void render_waterfall(ScopeState& scope) {
 
 void push_line(ScopeState& scope, std::span<const std::uint8_t> line) {
     if (line.empty()) return;
-    const std::size_t height = static_cast<std::size_t>(scope.waterfall_height);
+    const std::uint64_t height = scope.waterfall_height;
     if (line.size() != scope.waterfall_width) {
         scope.waterfall_width = line.size();
         scope.image.assign(picture_bytes(scope), 0);
         for (std::size_t a = 3; a < scope.image.size(); a += kChannels) scope.image[a] = 255;
         scope.history.clear();
+        scope.ring_head = 0;
+        scope.fresh_rows = height; // the whole picture changed
     }
     scope.spectrum.assign(line.begin(), line.end());
     insert_newest(scope, line);
 
-    // The rows below the top are the previous picture moved down one, as long as
-    // it was drawn with the same colours and has the current size.
+    // The other rows stay where they are, as long as they were drawn with the
+    // same colours and at the current size: the line takes the oldest row's
+    // place and becomes the head.
     const bool colours_changed = refresh_colours(scope);
-    if (colours_changed || scope.image.size() != picture_bytes(scope) || height == 0) {
+    if (colours_changed || scope.image.size() != picture_bytes(scope) || height == 0 ||
+        scope.ring_head >= height) {
         render_waterfall(scope);
         return;
     }
-    const std::size_t row = row_bytes(scope);
-    std::memmove(scope.image.data() + row, scope.image.data(), row * (height - 1));
-    colour_row(scope.colours, line, scope.image.data());
+    scope.ring_head = (scope.ring_head + height - 1) % height;
+    colour_row(scope.colours, line, scope.image.data() + scope.ring_head * row_bytes(scope));
+    scope.fresh_rows = std::min(scope.fresh_rows + 1, height);
     scope.dirty = true;
 }
 
@@ -110,17 +117,37 @@ bool upload_waterfall_texture(ScopeState& scope, std::chrono::steady_clock::time
     if (!scope.dirty || !scope.gpu || now - scope.last_upload < kUploadInterval) return false;
     scope.dirty = false;
     scope.last_upload = now;
+    const std::uint64_t fresh = std::exchange(scope.fresh_rows, 0);
     const std::uint64_t width = scope.waterfall_width;
     const std::uint64_t height = scope.waterfall_height;
     // A picture without pixels has nothing to show; one the GPU's sizes cannot
     // express is not offered.
     if (width == 0 || height == 0 || width > INT_MAX || height > INT_MAX ||
-        scope.image.size() != picture_bytes(scope))
+        scope.image.size() != picture_bytes(scope) || scope.ring_head >= height)
         return false;
-    scope.texture = scope.gpu->upload(scope.image.data(), static_cast<int>(width), static_cast<int>(height));
+    const bool same_texture = scope.texture && scope.texture_width == static_cast<int>(width) &&
+                              scope.texture_height == static_cast<int>(height);
+    if (same_texture && fresh > 0 && fresh < height) {
+        // The fresh rows run from the head down, wrapping past the last row at most once.
+        const std::uint64_t head = scope.ring_head;
+        const std::uint64_t to_end = std::min(fresh, height - head);
+        scope.texture = scope.gpu->upload_rows(scope.image.data() + head * row_bytes(scope),
+                                               static_cast<int>(head), static_cast<int>(to_end));
+        if (scope.texture && fresh > to_end)
+            scope.texture = scope.gpu->upload_rows(scope.image.data(), 0, static_cast<int>(fresh - to_end));
+    } else {
+        scope.texture =
+            scope.gpu->upload(scope.image.data(), static_cast<int>(width), static_cast<int>(height));
+    }
     scope.texture_width = scope.texture ? static_cast<int>(width) : 0;
     scope.texture_height = scope.texture ? static_cast<int>(height) : 0;
+    scope.texture_head = scope.texture ? static_cast<int>(scope.ring_head) : 0;
     return scope.texture.has_value();
+}
+
+float waterfall_texture_top(const ScopeState& scope) {
+    if (scope.texture_height <= 0) return 0.0f;
+    return static_cast<float>(scope.texture_head) / static_cast<float>(scope.texture_height);
 }
 
 std::optional<std::chrono::steady_clock::time_point> next_upload_due(const ScopeState& scope) {

@@ -143,7 +143,7 @@ TEST_F(PanelsSim, TheStreamButtonStartsAndStopsTheRadiosSweeps) {
     EXPECT_TRUE(sim_reads(sim_, "scope_on", "1", 10000ms));
     EXPECT_TRUE(sim_reads(sim_, "scope_out", "1", 10000ms));
 
-    // Real sweeps of 475 points fill the history, newest first; the top row is the
+    // Real sweeps of 475 points fill the history, newest first; the ring's head row is the
     // newest in the palette's colours, its carriers above the noise.
     ASSERT_TRUE(pump_until(
         app_, [&] { return app_.scope.history.size() >= 5; }, 20000ms));
@@ -153,7 +153,7 @@ TEST_F(PanelsSim, TheStreamButtonStartsAndStopsTheRadiosSweeps) {
     for (std::size_t p = 0; p < 475; ++p) {
         const Rgba c =
             level_colour(WaterfallPalette::Rainbow, amplitude_level(app_.scope.spectrum[p], 25.0f, 1.0f));
-        const std::uint8_t* pixel = &app_.scope.image[p * 4];
+        const std::uint8_t* pixel = &app_.scope.image[(app_.scope.ring_head * 475 + p) * 4];
         ASSERT_EQ((Rgba{pixel[0], pixel[1], pixel[2], pixel[3]}), c) << "point " << p;
         above_threshold += c != Rgba{0, 0, 0, 255};
     }

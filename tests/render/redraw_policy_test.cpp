@@ -196,7 +196,8 @@ ScopeRun stream_lines(bool shown, Clock::duration line_gap, int line_count) {
         loop.policy.frame_drawn(loop.now);
         ++run.frames;
     }
-    run.last_line_shown = !gpu.uploads.empty() && gpu.uploads.back().rgba == scope.image;
+    run.last_line_shown =
+        !gpu.uploads.empty() && gpu.shown(scope.texture_head) == test_support::picture_in_order(scope);
     return run;
 }
 

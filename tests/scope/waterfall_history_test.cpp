@@ -1,5 +1,6 @@
 // waterfall_history.bin in a temporary folder: rows cut at the width, newest
 // first, and a failed save that leaves the previous file as it was.
+#include "helpers/recording_texture.h"
 #include "helpers/temp_folder.h"
 #include "scope/waterfall.h"
 #include "scope/waterfall_history.h"
@@ -122,7 +123,7 @@ TEST(WaterfallHistory, SaveWritesTheRowsNewestFirstAndLoadsThemBack) {
     ScopeState again = built(475);
     load_waterfall_history(again);
     EXPECT_EQ(again.history, scope.history);
-    EXPECT_EQ(again.image, scope.image);
+    EXPECT_EQ(test_support::picture_in_order(again), test_support::picture_in_order(scope));
 
     // A run in which nothing arrived and nothing was loaded leaves an empty file.
     ASSERT_FALSE(save_waterfall_history(built(475)).has_value());

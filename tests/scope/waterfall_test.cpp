@@ -1,7 +1,10 @@
 // The scope model: lines into the spectrum, the history and the picture; the
-// picture shifted a row per line must equal a whole redraw; uploads paced.
+// ring of rows, as drawn and as the texture shows it, must equal a whole redraw;
+// uploads paced, one row per line.
 #include "helpers/recording_texture.h"
 #include "scope/waterfall.h"
+
+using kestrane::test_support::picture_in_order;
 
 #include <gtest/gtest.h>
 
@@ -13,7 +16,7 @@ namespace {
 using namespace std::chrono_literals;
 using Line = std::vector<std::uint8_t>;
 
-// A record as start-up builds it: black picture, flat spectrum.
+// A record as start-up builds it: black picture, flat spectrum, the colours drawn once.
 ScopeState built(std::uint64_t width = 475, std::uint64_t height = 100) {
     ScopeState scope;
     scope.waterfall_width = width;
@@ -21,6 +24,7 @@ ScopeState built(std::uint64_t width = 475, std::uint64_t height = 100) {
     scope.image.assign(width * height * 4, 0);
     for (std::size_t a = 3; a < scope.image.size(); a += 4) scope.image[a] = 255;
     scope.spectrum.assign(width, 0);
+    render_waterfall(scope);
     return scope;
 }
 
@@ -30,8 +34,10 @@ Line ramp(std::size_t n, std::uint8_t seed) {
     return line;
 }
 
+// Rows as drawn: counted from the ring's head.
 Rgba pixel(const ScopeState& scope, std::size_t row, std::size_t column) {
-    const std::uint8_t* p = &scope.image[(row * scope.waterfall_width + column) * 4];
+    const std::size_t ring_row = (scope.ring_head + row) % scope.waterfall_height;
+    const std::uint8_t* p = &scope.image[(ring_row * scope.waterfall_width + column) * 4];
     return {p[0], p[1], p[2], p[3]};
 }
 
@@ -119,14 +125,22 @@ TEST(RenderWaterfall, RowsFollowTheHistoryAndThePalette) {
     EXPECT_EQ(pixel(scope, 0, 2), (Rgba{255, 255, 0, 255}));
 }
 
-TEST(RenderWaterfall, AShiftedPictureEqualsAWholeRedrawAfterAnySequence) {
+// Lines, widths, colours and uploads in any order: what the texture shows from
+// its head equals the picture as drawn, which equals a whole redraw.
+TEST(RenderWaterfall, TheRingAndItsTextureEqualAWholeRedrawAfterAnySequence) {
     std::mt19937 rng(7);
     auto pick = [&rng](int n) { return std::uniform_int_distribution<int>(0, n - 1)(rng); };
+    test_support::RecordingTexture gpu;
     ScopeState scope = built(475, 20);
+    scope.gpu = &gpu;
+    auto now = scope.last_upload;
     bool colours_unapplied = false;
+    std::size_t row_uploads = 0;
     for (int step = 0; step < 3000; ++step) {
         const int action = pick(20);
-        colours_unapplied = action == 3 || (action == 4 && colours_unapplied);
+        // An empty line and an upload draw nothing: a colour changed before them is still unapplied.
+        const bool draws_nothing = action == 4 || (action >= 5 && action <= 7);
+        colours_unapplied = action == 3 || (draws_nothing && colours_unapplied);
         switch (action) {
         case 0: // another width from the radio
             push_line(scope,
@@ -146,6 +160,16 @@ TEST(RenderWaterfall, AShiftedPictureEqualsAWholeRedrawAfterAnySequence) {
         case 4:
             push_line(scope, Line{});
             break;
+        case 5:
+        case 6:
+        case 7: { // a frame: some lines since the last upload (up to more than the ring holds)
+            now += 1s;
+            const std::size_t before = gpu.uploads.size();
+            if (!upload_waterfall_texture(scope, now)) break;
+            for (std::size_t u = before; u < gpu.uploads.size(); ++u) row_uploads += !gpu.uploads[u].whole;
+            ASSERT_EQ(gpu.shown(scope.texture_head), picture_in_order(scope)) << "after step " << step;
+            break;
+        }
         default: {
             Line line(scope.waterfall_width);
             for (auto& v : line) v = static_cast<std::uint8_t>(pick(256));
@@ -155,9 +179,10 @@ TEST(RenderWaterfall, AShiftedPictureEqualsAWholeRedrawAfterAnySequence) {
         if (!colours_unapplied && (step % 50 == 0 || step > 2950)) {
             ScopeState whole = scope;
             render_waterfall(whole);
-            ASSERT_EQ(scope.image, whole.image) << "after step " << step;
+            ASSERT_EQ(picture_in_order(scope), whole.image) << "after step " << step;
         }
     }
+    EXPECT_GT(row_uploads, 0u);
 }
 
 TEST(RenderWaterfall, AHistoryLongerThanThePictureDrawsItsFirstRowsAndShiftsCorrectly) {
@@ -168,7 +193,7 @@ TEST(RenderWaterfall, AHistoryLongerThanThePictureDrawsItsFirstRowsAndShiftsCorr
     EXPECT_EQ(scope.history.size(), 3u); // held H or more: one row removed for the one added
     ScopeState whole = scope;
     render_waterfall(whole);
-    EXPECT_EQ(scope.image, whole.image);
+    EXPECT_EQ(picture_in_order(scope), whole.image);
 }
 
 TEST(UploadWaterfallTexture, AtMostOnePicturePer33Milliseconds) {
@@ -186,7 +211,8 @@ TEST(UploadWaterfallTexture, AtMostOnePicturePer33Milliseconds) {
     // Unchanged: nothing more, however late.
     EXPECT_FALSE(upload_waterfall_texture(scope, start + 2s));
 
-    // Two lines 10 ms apart: the first goes at once, both together 33 ms later.
+    // Two lines 10 ms apart: the first goes at once, the second 33 ms later, each
+    // as the one row it changed, in the texture it updates.
     const auto t = start + 3s;
     push_line(scope, ramp(475, 1));
     EXPECT_TRUE(upload_waterfall_texture(scope, t));
@@ -196,13 +222,38 @@ TEST(UploadWaterfallTexture, AtMostOnePicturePer33Milliseconds) {
     EXPECT_EQ(next_upload_due(scope), t + 33ms);
     EXPECT_TRUE(upload_waterfall_texture(scope, t + 33ms));
     ASSERT_EQ(gpu.uploads.size(), 3u);
-    EXPECT_EQ(gpu.uploads.back().rgba, scope.image);
+    for (std::size_t u : {1u, 2u}) {
+        EXPECT_FALSE(gpu.uploads[u].whole) << "upload " << u;
+        EXPECT_EQ(gpu.uploads[u].rows, 1) << "upload " << u;
+    }
+    EXPECT_EQ(gpu.uploads[2].first_row, 98);
+    EXPECT_EQ(scope.texture_head, 98);
+    EXPECT_FLOAT_EQ(waterfall_texture_top(scope), 0.98f);
+    EXPECT_EQ(gpu.shown(scope.texture_head), picture_in_order(scope));
     EXPECT_EQ(gpu.uploads[1].handle, gpu.uploads[2].handle) << "same size: updated in place";
     EXPECT_EQ(next_upload_due(scope), std::nullopt);
+
+    // Rows that wrap past the ring's last row: two pieces, the lower one first.
+    for (int i = 0; i < 99; ++i) push_line(scope, ramp(475, static_cast<std::uint8_t>(i)));
+    ASSERT_TRUE(upload_waterfall_texture(scope, t + 100ms));
+    EXPECT_EQ(gpu.uploads.back().first_row, 0);
+    EXPECT_EQ(gpu.uploads.back().rows, 98);
+    EXPECT_EQ(gpu.uploads[gpu.uploads.size() - 2].first_row, 99);
+    EXPECT_EQ(gpu.shown(scope.texture_head), picture_in_order(scope));
+    // A recolouring goes whole, once.
+    const std::size_t before_recolour = gpu.uploads.size();
+    scope.waterfall_palette = 3;
+    render_waterfall(scope);
+    ASSERT_TRUE(upload_waterfall_texture(scope, t + 200ms));
+    ASSERT_EQ(gpu.uploads.size(), before_recolour + 1);
+    EXPECT_TRUE(gpu.uploads.back().whole);
+    EXPECT_EQ(scope.texture_head, 0);
+    EXPECT_EQ(gpu.shown(scope.texture_head), picture_in_order(scope));
 
     // A new width: a new texture of the new size.
     push_line(scope, ramp(500, 3));
     EXPECT_TRUE(upload_waterfall_texture(scope, t + 1s));
+    EXPECT_TRUE(gpu.uploads.back().whole);
     EXPECT_NE(gpu.uploads.back().handle, gpu.uploads[2].handle);
     EXPECT_EQ(scope.texture_width, 500);
     EXPECT_EQ(scope.texture_height, 100);

@@ -25,6 +25,7 @@ void build_scope_picture(ScopeState& scope) {
     scope.image.assign(pixels * 4, 0);
     for (std::size_t alpha = 3; alpha < scope.image.size(); alpha += 4) scope.image[alpha] = 255;
     scope.spectrum.assign(static_cast<std::size_t>(scope.waterfall_width), 0);
+    scope.ring_head = 0;
     scope.dirty = true;
 }
 

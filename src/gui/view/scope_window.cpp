@@ -161,7 +161,10 @@ void draw_waterfall_image(AppState& app) {
     const ImVec2 min = ImGui::GetItemRectMin();
     const ImVec2 max = ImGui::GetItemRectMax();
     ImDrawList* draw = ImGui::GetWindowDrawList();
-    draw->AddImage(reinterpret_cast<ImTextureID>(static_cast<std::intptr_t>(*scope.texture)), min, max);
+    // The texture is a ring: from its newest row down one whole height, wrapping.
+    const float top = waterfall_texture_top(scope);
+    draw->AddImage(reinterpret_cast<ImTextureID>(static_cast<std::intptr_t>(*scope.texture)), min, max,
+                   ImVec2(0.0f, top), ImVec2(1.0f, top + 1.0f));
     if (ImGui::IsItemHovered()) ImGui::SetMouseCursor(ImGuiMouseCursor_Hand);
 
     const ImGuiIO& io = ImGui::GetIO();

@@ -3,15 +3,16 @@
 // waterfall image tunes, a drag does not; the pointing hand over it.
 #include "gui/view/scope_window.h"
 #include "helpers/headless_imgui.h"
+#include "helpers/injected_input.h"
 #include "helpers/panels_probe.h"
 #include "helpers/recording_texture.h"
 #include "scope/waterfall.h"
-#include "helpers/injected_input.h"
 
 #include <gtest/gtest.h>
 #include <imgui.h>
 #include <imgui_internal.h>
 
+#include <cmath>
 #include <cstdio>
 #include <functional>
 #include <optional>
@@ -54,8 +55,12 @@ class ScopeWindow : public ::testing::Test {
         ImGui::Render();
     }
 
+    // The texture coordinates the waterfall was drawn with in the last frame, as (u, v) corners.
+    std::optional<ImRect> image_uv() const { return image_vertices(&ImDrawVert::uv); }
     // Where the waterfall texture was drawn in the last frame.
-    std::optional<ImRect> image_rect() const {
+    std::optional<ImRect> image_rect() const { return image_vertices(&ImDrawVert::pos); }
+
+    std::optional<ImRect> image_vertices(ImVec2 ImDrawVert::*field) const {
         const ImDrawData* data = ImGui::GetDrawData();
         if (!app.scope.texture) return std::nullopt;
         const auto id = reinterpret_cast<ImTextureID>(static_cast<std::intptr_t>(*app.scope.texture));
@@ -66,7 +71,7 @@ class ScopeWindow : public ::testing::Test {
                 ImRect rect(FLT_MAX, FLT_MAX, -FLT_MAX, -FLT_MAX);
                 for (unsigned i = 0; i < cmd.ElemCount; ++i) {
                     const ImDrawVert& v = list->VtxBuffer[cmd.VtxOffset + list->IdxBuffer[cmd.IdxOffset + i]];
-                    rect.Add(v.pos);
+                    rect.Add(v.*field);
                 }
                 return rect;
             }
@@ -143,7 +148,23 @@ TEST_F(ScopeWindow, UploadsBeforeDrawingAndShowsTheImageAtItsProportions) {
     app.scope.show_window = true;
     frame();
     ASSERT_EQ(gpu.uploads.size(), 2u);
-    EXPECT_EQ(gpu.uploads.back().rgba, app.scope.image);
+
+    // Lines and frames: the texture drawn from the top the window gives it, one
+    // whole height down and wrapping, is the picture a whole redraw makes.
+    for (int i = 2; i < 140; ++i) {
+        push_line(app.scope, sweep(475, i));
+        if (i % 3 == 0) continue; // sometimes two lines between frames
+        app.scope.last_upload -= 1s;
+        frame();
+        const auto uv = image_uv();
+        ASSERT_TRUE(uv);
+        EXPECT_FLOAT_EQ(uv->GetHeight(), 1.0f);
+        const int top = static_cast<int>(std::lround(uv->Min.y * 100.0f));
+        ScopeState whole = app.scope;
+        render_waterfall(whole);
+        ASSERT_EQ(gpu.shown(top), whole.image) << "after line " << i;
+    }
+    EXPECT_FALSE(gpu.uploads.back().whole) << "a line is one row";
 }
 
 TEST_F(ScopeWindow, AClickTunesADragDoesNotAndTheCursorIsAHand) {
