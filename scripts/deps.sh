@@ -21,8 +21,13 @@ KESTRANE_TEST_PACKAGES=(
 kestrane_install_deps() {
   local wanted=("${KESTRANE_PROGRAM_PACKAGES[@]}")
   [ "${1:-all}" = all ] && wanted+=("${KESTRANE_TEST_PACKAGES[@]}")
+  kestrane_install_packages "${wanted[@]}"
+}
+
+# kestrane_install_packages NAME...: installs those of the named packages that are missing.
+kestrane_install_packages() {
   local missing=()
-  for p in "${wanted[@]}"; do
+  for p in "$@"; do
     dpkg -s "$p" >/dev/null 2>&1 || missing+=("$p")
   done
   [ ${#missing[@]} -eq 0 ] && return 0
