@@ -12,7 +12,7 @@ xvfb_pid=""
 sim_pid=""
 wine_cleanup() {
   [ -n "$sim_pid" ] && kill "$sim_pid" 2>/dev/null || true
-  wineserver -k 2>/dev/null || true
+  wineserver -k >/dev/null 2>&1 || true
   [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true
   rm -rf "$work"
 }
@@ -51,10 +51,13 @@ case "$pty" in /dev/*) ;; *) echo "kestrane-sim did not start: $(cat "$work/sim.
 # A port number no real machine is likely to use; Wine makes the device when wineserver restarts.
 com=COM27
 wine reg add 'HKLM\Software\Wine\Ports' /v "$com" /t REG_SZ /d "$pty" /f >/dev/null 2>&1
-wineserver -k 2>/dev/null || true
+wineserver -k >/dev/null 2>&1 || true
 wineserver -w
-wineserver -p
+wineserver -p >/dev/null 2>&1
+# Wine's own background processes start now, away from ctest's output pipes
+# (ctest would wait for them to close).
+timeout 120 wine cmd /c exit >/dev/null 2>&1 || true
 
 echo "== Windows tests under Wine"
 KESTRANE_SIM_COM="$com" KESTRANE_SIM_LOG="$work/sim.log" KESTRANE_SIM_CONTROL="$work/sim-control" \
-  ctest --test-dir "$build" --output-on-failure -j "$jobs" --timeout 300
+  ctest --test-dir "$build" --output-on-failure -j "$jobs" --timeout 300 "$@"

@@ -7,7 +7,7 @@
 #include <windows.h>
 
 #include <algorithm>
-#include <cwctype>
+#include <utility>
 
 namespace kestrane {
 namespace {
