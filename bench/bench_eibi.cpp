@@ -5,7 +5,7 @@
 #include "database/database.h"
 #include "database/eibi.h"
 #include "database/eibi_lines.h"
-#include "database/schedule_encoding.h"
+#include "support/windows1252.h"
 #include "gui/app/eibi_lists.h"
 #include "in_temp_folder.h"
 

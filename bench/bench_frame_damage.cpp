@@ -11,7 +11,7 @@
 #include "gui/view/fonts.h"
 #include "gui/view/panels.h"
 #include "in_temp_folder.h"
-#include "platform/frame_damage.h"
+#include "render/frame_damage.h"
 
 #include <benchmark/benchmark.h>
 #include <imgui.h>

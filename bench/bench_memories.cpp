@@ -1,7 +1,7 @@
 // The memory manager's costs: an add from the form (insert plus reload of the
 // list) and one frame of the "Gestionnaire des Mémoires SQL" window, every
 // category open, with the 23 presets and with 1 000 memories.
-#include "../tests/view/headless_imgui.h"
+#include "../tests/helpers/headless_imgui.h"
 #include "database/database.h"
 #include "database/memories_write.h"
 #include "gui/app/memory_form.h"

@@ -4,7 +4,7 @@
 //   table      - every pixel through the 256-entry colour table (render_waterfall),
 //   push_line  - the program's path: the picture shifted a row, one row coloured.
 // Lines are the real captured sweeps, stretched to the width.
-#include "gui/scope/waterfall.h"
+#include "scope/waterfall.h"
 
 #include <benchmark/benchmark.h>
 

@@ -1,10 +1,13 @@
-# Windows (cross-built by scripts/windows): system libraries, and the sources
-# that belong to the other system.
-set(KESTRANE_OTHER_SYSTEM_SOURCES "/platform/linux/|_posix\\.cpp$|/platform/(xdg_url_opener|glx_sub_buffer|display_loss|quit_signals)\\.cpp$|/database/eibi_download\\.cpp$")
-set(KESTRANE_DOWNLOAD_LIBS winhttp)
-set(KESTRANE_WINDOW_SYSTEM_LIBS gdi32 imm32 dwmapi shell32 ole32 uuid)
+# Windows (cross-built by scripts/windows): the system libraries, and the POSIX
+# file calls of src/support, whose Windows versions are in src/platform/windows.
+set(KESTRANE_SOURCES_ELSEWHERE "/support/(atomic_file|plain_file)\\.cpp$")
 add_compile_definitions(UNICODE _UNICODE WIN32_LEAN_AND_MEAN NOMINMAX _WIN32_WINNT=0x0A00)
-link_libraries(ws2_32)
+
+function(kestrane_windows_libraries)
+  target_link_libraries(kestrane_system PUBLIC PkgConfig::GLFW3 OpenGL::GL
+                        winhttp ws2_32 gdi32 imm32 dwmapi shell32 ole32 uuid)
+  target_link_libraries(kestrane_support PUBLIC kestrane_system)
+endfunction()
 
 # Kestrane.exe: a GUI program with its icon, manifest and version, and the fonts
 # it draws with beside it (Windows has no DejaVu Sans, Symbola or Noto Color Emoji).
@@ -61,11 +64,3 @@ function(kestrane_windows_program target)
   add_dependencies(${target} kestrane_fonts)
 endfunction()
 
-# The Windows implementations, each in the layer whose interface it implements.
-function(kestrane_windows_sources)
-  set(dir ${CMAKE_SOURCE_DIR}/src/platform/windows)
-  add_library(kestrane_windows_text STATIC ${dir}/wide_text.cpp)
-  target_include_directories(kestrane_windows_text PUBLIC ${CMAKE_SOURCE_DIR}/src)
-  target_sources(kestrane_comm PRIVATE ${dir}/serial_port_win32.cpp ${dir}/serial_errors.cpp ${dir}/serial_port_list.cpp)
-  target_link_libraries(kestrane_comm PUBLIC kestrane_windows_text)
-endfunction()

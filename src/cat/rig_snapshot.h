@@ -2,7 +2,7 @@
 // holds, published by the window thread, and the sets it sends back there.
 #pragma once
 
-#include "database/mode.h"
+#include "radio/mode.h"
 
 #include <array>
 #include <cstdint>

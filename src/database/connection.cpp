@@ -1,6 +1,6 @@
 #include "connection.h"
 
-#include "utf8.h"
+#include "support/utf8.h"
 
 #include <sqlite3.h>
 

@@ -2,14 +2,18 @@
 // through a temporary file; imports read the whole file before touching the database.
 #include "csv_backup.h"
 
-#include "atomic_file.h"
-#include "csv.h"
 #include "database.h"
+#include "support/atomic_file.h"
+#include "support/csv_line.h"
+#include "support/integer_text.h"
+#include "support/plain_file.h"
+#include "support/utf8.h"
 #include "transaction.h"
 
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <cstring>
 #include <cstdint>
 #include <limits>
 #include <string_view>
@@ -140,6 +144,37 @@ std::string file_start(const char* header) {
 }
 
 } // namespace
+
+CsvLines read_csv_import_file(const std::filesystem::path& path) {
+    const PlainFile file = read_plain_file(path);
+    switch (file.status) {
+    case PlainFile::Status::Read:
+        break;
+    case PlainFile::Status::NotPlain:
+        // A device or a FIFO could be endless (/dev/zero): only plain files are backups.
+        return std::string("ce n'est pas un fichier ordinaire");
+    case PlainFile::Status::Missing:
+    case PlainFile::Status::Failed:
+        return std::string(std::strerror(file.error));
+    }
+    const std::string& text = file.content;
+    if (!is_valid_utf8(text)) return std::string("le fichier n'est pas du texte UTF-8 valide");
+
+    std::vector<std::string> lines;
+    std::size_t start = 0;
+    bool header = true;
+    while (start < text.size()) {
+        std::size_t end = text.find('\n', start);
+        const bool terminated = end != std::string::npos;
+        if (!terminated) end = text.size();
+        std::string_view line(text.data() + start, end - start);
+        if (terminated && line.ends_with('\r')) line.remove_suffix(1);
+        if (!header) lines.emplace_back(line);
+        header = false;
+        start = end + 1;
+    }
+    return lines;
+}
 
 std::optional<std::string> export_settings_csv(const std::filesystem::path& path) {
     const SettingsMap settings = load_settings();

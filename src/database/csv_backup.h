@@ -6,12 +6,20 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <variant>
+#include <vector>
 
 namespace kestrane {
 
 inline constexpr const char* kSettingsCsvHeader = "key;value";
 inline constexpr const char* kMemoriesCsvHeader = "category;name;frequency;mode;is_data;filter;preamp";
 inline constexpr const char* kEibiCsvHeader = "frequency;station;time;language;target";
+
+// The lines of an import file after its header: the whole file read, checked to
+// be UTF-8, split at line feeds (a final one adds no line), one carriage return
+// before each line feed removed. The error text when it cannot be read.
+using CsvLines = std::variant<std::vector<std::string>, std::string>;
+CsvLines read_csv_import_file(const std::filesystem::path& path);
 
 // Exports write the whole file beside the old one and rename it over it only once
 // complete: a failure leaves the previous backup as it was.

@@ -3,7 +3,7 @@
 // missing id succeeds and changes nothing.
 #pragma once
 
-#include "mode.h"
+#include "radio/mode.h"
 
 #include <cstdint>
 #include <optional>

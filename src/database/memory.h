@@ -1,7 +1,7 @@
 // One row of the memories table.
 #pragma once
 
-#include "mode.h"
+#include "radio/mode.h"
 
 #include <cstdint>
 #include <string>

@@ -1,7 +1,7 @@
 // The memories written into an empty memories table, in order.
 #pragma once
 
-#include "mode.h"
+#include "radio/mode.h"
 
 #include <array>
 #include <cstdint>

@@ -4,7 +4,8 @@
 #include "gui/app/keys.h"
 #include "gui/view/fonts.h"
 #include "gui/view/panels.h"
-#include "partial_redraw.h"
+#include "sub_buffer.h"
+#include "render/partial_redraw.h"
 
 #include <GLFW/glfw3.h>
 #include <backends/imgui_impl_glfw.h>
@@ -153,8 +154,8 @@ std::optional<std::string> AppWindow::open(std::unique_ptr<AppWindow>& out, bool
 
     w->waterfall_texture_ = std::make_unique<GlWaterfallTexture>();
     if (!whole_frames)
-        if (auto sub_buffer = GlxSubBuffer::find())
-            w->partial_ = std::make_unique<PartialRedraw>(*sub_buffer);
+        if (auto sub_buffer = find_sub_buffer())
+            w->partial_ = std::make_unique<PartialRedraw>(std::move(*sub_buffer));
     w->wake_->open();
     out = std::move(w);
     return std::nullopt;

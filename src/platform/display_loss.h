@@ -3,15 +3,15 @@
 // saved, instead of Xlib's default of calling exit() behind its back.
 #pragma once
 
-#include "gui/app/app_state.h"
+#include <functional>
 
 namespace kestrane {
 
-// Installs the X I/O error handlers for the window's display; call once on the
-// window thread after the window opened. `app` must outlive the window.
-void end_cleanly_on_display_loss(AppState& app);
+// Installs the handlers for a lost display; call once on the window thread after
+// the window opened. `exit_hook` unkeys and saves; what it uses must outlive the window.
+void end_cleanly_on_display_loss(std::function<void()> exit_hook);
 
-// True once the connection to the X server was lost.
+// True once the connection to the display was lost.
 bool display_lost();
 
 // Runs the exit hook once, then ends the process with status 1. Never returns.

@@ -3,7 +3,7 @@
 // (which must go before the GL context does).
 #pragma once
 
-#include "gui/scope/waterfall_texture.h"
+#include "scope/waterfall_texture.h"
 
 namespace kestrane {
 

@@ -4,9 +4,9 @@
 #include "display_loss.h"
 #include "gui/app/intake.h"
 #include "gui/app/utc_clock.h"
-#include "gui/scope/waterfall.h"
+#include "scope/waterfall.h"
 #include "gui/view/panels.h"
-#include "redraw_policy.h"
+#include "render/redraw_policy.h"
 
 #include <imgui.h>
 

@@ -3,8 +3,8 @@
 // safety rules, each checked where it matters, on the simulated radio's PTT.
 #include "cat_harness.h"
 #include "gui/app/connection.h"
-#include "support/sim_radio.h"
-#include "support/temp_folder.h"
+#include "helpers/sim_radio.h"
+#include "helpers/temp_folder.h"
 
 #include <gtest/gtest.h>
 

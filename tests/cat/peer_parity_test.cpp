@@ -3,9 +3,9 @@
 // what a digital-mode program reads must not depend on which of the two it asks.
 #include "cat_harness.h"
 #include "gui/app/connection.h"
-#include "support/http_server.h"
-#include "support/sim_radio.h"
-#include "support/temp_folder.h"
+#include "helpers/http_server.h"
+#include "helpers/sim_radio.h"
+#include "helpers/temp_folder.h"
 
 #include <gtest/gtest.h>
 

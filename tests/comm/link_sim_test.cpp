@@ -3,9 +3,9 @@
 #include "comm/link.h"
 #include "comm/link_worker.h"
 #include "comm/poll_schedule.h"
-#include "support/connection_sequence.h"
-#include "support/counting_redraw.h"
-#include "support/sim_radio.h"
+#include "helpers/connection_sequence.h"
+#include "helpers/counting_redraw.h"
+#include "helpers/sim_radio.h"
 
 #include <gtest/gtest.h>
 

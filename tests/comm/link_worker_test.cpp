@@ -3,8 +3,8 @@
 #include "comm/link_worker.h"
 #include "comm/poll_schedule.h"
 #include "fake_port.h"
-#include "support/connection_sequence.h"
-#include "support/counting_redraw.h"
+#include "helpers/connection_sequence.h"
+#include "helpers/counting_redraw.h"
 
 #include <gtest/gtest.h>
 

@@ -3,8 +3,8 @@
 #include "database/csv_backup.h"
 #include "database/database.h"
 #include "database/eibi.h"
-#include "database/schedule_encoding.h"
-#include "support/temp_folder.h"
+#include "support/windows1252.h"
+#include "helpers/temp_folder.h"
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>

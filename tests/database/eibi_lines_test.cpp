@@ -2,8 +2,8 @@
 // a station is on the air.
 #include "database/eibi_lines.h"
 #include "database/eibi_station.h"
-#include "database/schedule_encoding.h"
-#include "database/utf8.h"
+#include "support/windows1252.h"
+#include "support/utf8.h"
 
 #include <gtest/gtest.h>
 

@@ -2,8 +2,8 @@
 // memories.db in a fresh folder.
 #include "database/database.h"
 #include "database/eibi.h"
-#include "database/schedule_encoding.h"
-#include "support/temp_folder.h"
+#include "support/windows1252.h"
+#include "helpers/temp_folder.h"
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>

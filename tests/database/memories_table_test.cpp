@@ -1,6 +1,6 @@
 #include "database/database.h"
 #include "database/preset_memories.h"
-#include "support/temp_folder.h"
+#include "helpers/temp_folder.h"
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>

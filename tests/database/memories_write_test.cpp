@@ -1,7 +1,7 @@
 // The single-row writers against a real memories.db in a temporary folder.
 #include "database/database.h"
 #include "database/memories_write.h"
-#include "support/temp_folder.h"
+#include "helpers/temp_folder.h"
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>

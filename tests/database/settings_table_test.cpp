@@ -1,5 +1,5 @@
 #include "database/database.h"
-#include "support/temp_folder.h"
+#include "helpers/temp_folder.h"
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>

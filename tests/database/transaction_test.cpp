@@ -1,6 +1,6 @@
 #include "database/connection.h"
 #include "database/transaction.h"
-#include "support/temp_folder.h"
+#include "helpers/temp_folder.h"
 
 #include <gtest/gtest.h>
 

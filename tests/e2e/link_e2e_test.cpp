@@ -3,10 +3,10 @@
 #include "gui/app/connection.h"
 #include "gui/app/intake.h"
 #include "gui/app/startup.h"
-#include "support/distinct_state.h"
-#include "support/pseudo_terminal.h"
-#include "support/sim_radio.h"
-#include "support/temp_folder.h"
+#include "helpers/distinct_state.h"
+#include "helpers/pseudo_terminal.h"
+#include "helpers/sim_radio.h"
+#include "helpers/temp_folder.h"
 
 #include <gtest/gtest.h>
 

@@ -2,8 +2,8 @@
 // four frames in order: frequency, mode and filter, DATA, preamp.
 #include "gui/app/connection.h"
 #include "gui/app/memory_recall.h"
-#include "support/sim_radio.h"
-#include "support/temp_folder.h"
+#include "helpers/sim_radio.h"
+#include "helpers/temp_folder.h"
 
 #include <gtest/gtest.h>
 

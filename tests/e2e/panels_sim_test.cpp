@@ -8,10 +8,10 @@
 #include "gui/app/startup.h"
 #include "gui/app/tx_controls.h"
 #include "gui/app/vfo_ops.h"
-#include "gui/scope/palettes.h"
-#include "gui/scope/scope_controls.h"
-#include "support/sim_radio.h"
-#include "support/temp_folder.h"
+#include "scope/palettes.h"
+#include "gui/app/scope_controls.h"
+#include "helpers/sim_radio.h"
+#include "helpers/temp_folder.h"
 
 #include <gtest/gtest.h>
 

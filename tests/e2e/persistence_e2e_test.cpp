@@ -3,7 +3,7 @@
 #include "gui/app/actions.h"
 #include "gui/app/settings.h"
 #include "gui/app/startup.h"
-#include "support/temp_folder.h"
+#include "helpers/temp_folder.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // What a frame changes, found from ImGui's draw data: frames drawn headless with
 // ImGui's own widgets, recorded, and compared with the frame before.
-#include "platform/frame_damage.h"
-#include "view/headless_imgui.h"
+#include "render/frame_damage.h"
+#include "helpers/headless_imgui.h"
 
 #include <gtest/gtest.h>
 #include <imgui.h>

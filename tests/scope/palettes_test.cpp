@@ -1,6 +1,6 @@
 // Amplitude to colour: the four palettes at their band edges, and the 256-entry
 // table against the per-pixel formulas written out independently here.
-#include "gui/scope/palettes.h"
+#include "scope/palettes.h"
 
 #include <gtest/gtest.h>
 

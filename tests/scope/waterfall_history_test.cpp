@@ -1,8 +1,8 @@
 // waterfall_history.bin in a temporary folder: rows cut at the width, newest
 // first, and a failed save that leaves the previous file as it was.
-#include "gui/scope/waterfall.h"
-#include "gui/scope/waterfall_history.h"
-#include "support/temp_folder.h"
+#include "scope/waterfall.h"
+#include "scope/waterfall_history.h"
+#include "helpers/temp_folder.h"
 
 #include <gtest/gtest.h>
 

@@ -4,13 +4,12 @@
 
 #include "app_state.h"
 #include "eibi_lists.h"
+#include "radio/frequency_range.h"
 
 #include <cstdint>
 
 namespace kestrane {
 
-inline constexpr std::uint64_t kMinFrequency = 30000;
-inline constexpr std::uint64_t kMaxFrequency = 74800000;
 inline constexpr auto kGuardWindow = std::chrono::milliseconds(500);
 
 void mark_user_action(AppState& app);

@@ -3,11 +3,10 @@
 
 #include "comm/channel.h"
 #include "comm/link.h"
-#include "database/eibi_download.h"
 #include "database/eibi_station.h"
 #include "database/memory.h"
-#include "database/mode.h"
-#include "gui/scope/scope_state.h"
+#include "radio/mode.h"
+#include "scope/scope_state.h"
 #include "memory_form.h"
 #include "url_opener.h"
 
@@ -27,6 +26,7 @@ inline constexpr const char* kWindowTitle = "Kestrane --Orlavie-- - V15.02.0";
 using Clock = std::chrono::steady_clock;
 
 class CatServer; // src/cat
+struct EibiJob;   // eibi_download.h
 
 // The shared CAT port: its two settings, and what the communication window shows.
 struct CatPort {

@@ -1,7 +1,7 @@
 #include "csv_actions.h"
 
 #include "actions.h"
-#include "database/csv.h"
+#include "support/integer_text.h"
 #include "database/csv_backup.h"
 
 #include <algorithm>

@@ -2,7 +2,7 @@
 #pragma once
 
 #include "app_state.h"
-#include "database/eibi_download.h"
+#include "gui/app/eibi_download.h"
 
 #include <chrono>
 

@@ -1,8 +1,9 @@
 #include "intake.h"
 
 #include "actions.h"
+#include "eibi_download.h"
 #include "connection.h"
-#include "gui/scope/waterfall.h"
+#include "scope/waterfall.h"
 #include "levels.h"
 
 #include <utility>

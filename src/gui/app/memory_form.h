@@ -3,7 +3,7 @@
 #pragma once
 
 #include "database/memory.h"
-#include "database/mode.h"
+#include "radio/mode.h"
 #include "database/preset_memories.h"
 
 #include <array>

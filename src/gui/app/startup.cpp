@@ -4,9 +4,9 @@
 #include "comm/serial_port.h"
 #include "connection.h"
 #include "database/database.h"
-#include "database/help_text.h"
+#include "gui/app/help_text.h"
 #include "eibi_download_job.h"
-#include "gui/scope/waterfall_history.h"
+#include "scope/waterfall_history.h"
 #include "settings.h"
 
 #include <chrono>

@@ -2,6 +2,7 @@
 // that each platform brings its own and tests bring a recording one.
 #pragma once
 
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -13,5 +14,8 @@ class UrlOpener {
     // Starts the browser on `url`; the reason when it could not be started.
     virtual std::optional<std::string> open_url(const std::string& url) = 0;
 };
+
+// The system's own opener (the desktop's choice of browser); each system brings its own.
+std::shared_ptr<UrlOpener> system_url_opener();
 
 } // namespace kestrane

@@ -1,4 +1,4 @@
-#include "gui/scope/scope_window.h"
+#include "gui/view/scope_window.h"
 #include "panels.h"
 
 #include <imgui.h>

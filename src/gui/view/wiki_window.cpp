@@ -1,4 +1,4 @@
-#include "database/help_text.h"
+#include "gui/app/help_text.h"
 #include "fonts.h"
 #include "panel_layout.h"
 #include "panels.h"

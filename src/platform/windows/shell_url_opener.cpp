@@ -1,4 +1,5 @@
-#include "shell_url_opener.h"
+// Opens addresses with ShellExecuteW: the user's default browser.
+#include "gui/app/url_opener.h"
 
 #include "wide_text.h"
 
@@ -8,16 +9,28 @@
 #include <cstdint>
 
 namespace kestrane {
+namespace {
 
-std::optional<std::string> ShellUrlOpener::open_url(const std::string& url) {
-    const bool web = url.rfind("https://", 0) == 0 || url.rfind("http://", 0) == 0;
-    if (!web) return "adresse refusée (ni http ni https)";
-    const std::wstring wide = to_wide(url);
-    const auto result = reinterpret_cast<std::intptr_t>(
-        ShellExecuteW(nullptr, L"open", wide.c_str(), nullptr, nullptr, SW_SHOWNORMAL));
-    // ShellExecuteW reports success with a value above 32.
-    if (result > 32) return std::nullopt;
-    return "navigateur introuvable : " + windows_error_text(static_cast<unsigned long>(result == 0 ? ERROR_OUTOFMEMORY : GetLastError()));
+class ShellUrlOpener final : public UrlOpener {
+  public:
+    // Only http:// and https:// addresses go to the shell, which would start any
+    // program or document named.
+    std::optional<std::string> open_url(const std::string& url) override {
+        const bool web = url.rfind("https://", 0) == 0 || url.rfind("http://", 0) == 0;
+        if (!web) return "adresse refusée (ni http ni https)";
+        const std::wstring wide = to_wide(url);
+        const auto result = reinterpret_cast<std::intptr_t>(
+            ShellExecuteW(nullptr, L"open", wide.c_str(), nullptr, nullptr, SW_SHOWNORMAL));
+        // ShellExecuteW reports success with a value above 32.
+        if (result > 32) return std::nullopt;
+        return "navigateur introuvable : " + windows_error_text(GetLastError());
+    }
+};
+
+} // namespace
+
+std::shared_ptr<UrlOpener> system_url_opener() {
+    return std::make_shared<ShellUrlOpener>();
 }
 
 } // namespace kestrane

@@ -1,0 +1,284 @@
+// POSIX serial ports (termios). Pseudo-terminals open like any other port.
+#ifndef _WIN32
+
+#include "comm/serial_port.h"
+
+#include "support/unique_fd.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <system_error>
+#include <thread>
+#include <utility>
+
+#include <fcntl.h>
+#include <linux/serial.h>
+#include <poll.h>
+#include <sys/file.h>
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <unistd.h>
+
+namespace kestrane {
+
+namespace {
+
+std::string system_text(int err) {
+    return std::system_category().message(err);
+}
+
+// Serial devices belong to the dialout group: without it an operator's open is refused.
+std::string open_error_text(int err) {
+    std::string text = system_text(err);
+    if (err == EACCES || err == EPERM)
+        text += " (l'utilisateur doit faire partie du groupe dialout : sudo usermod -aG dialout $USER, "
+                "puis fermer la session et la rouvrir)";
+    return text;
+}
+
+std::optional<speed_t> speed_for(std::uint32_t baud) {
+    struct Rate {
+        std::uint32_t baud;
+        speed_t speed;
+    };
+    static constexpr Rate kRates[] = {
+        {1200, B1200},     {2400, B2400},     {4800, B4800},     {9600, B9600},
+        {19200, B19200},   {38400, B38400},   {57600, B57600},   {115200, B115200},
+        {230400, B230400}, {460800, B460800}, {921600, B921600},
+    };
+    for (const Rate& r : kRates)
+        if (r.baud == baud) return r.speed;
+    return std::nullopt;
+}
+
+// How long a write may wait for room in the output buffer before it is given up.
+constexpr int kWriteTimeoutMs = 500;
+
+class PosixSerialPort final : public SerialPort {
+  public:
+    explicit PosixSerialPort(UniqueFd fd) : fd_(std::move(fd)) {}
+
+    ReadResult read(std::span<std::uint8_t> buffer) override {
+        ReadResult result;
+        pollfd pfd{fd_.get(), POLLIN, 0};
+        const int ready = ::poll(&pfd, 1, kSerialReadTimeoutMs);
+        if (ready == 0) return result;
+        if (ready < 0) {
+            if (errno == EINTR) return result;
+            return error(errno);
+        }
+        if (pfd.revents & POLLNVAL) return error(EBADF);
+        // Data still waiting is read first; a hang-up shows on the next call.
+        const ssize_t n = ::read(fd_.get(), buffer.data(), buffer.size());
+        if (n > 0) {
+            result.status = ReadResult::Status::Data;
+            result.count = static_cast<std::size_t>(n);
+            return result;
+        }
+        if (n < 0) {
+            if (errno == EAGAIN || errno == EINTR) {
+                if (pfd.revents & (POLLHUP | POLLERR)) return error(EIO);
+                return result;
+            }
+            return error(errno);
+        }
+        // End of file: the device went away.
+        return error(EIO);
+    }
+
+    bool write(std::span<const std::uint8_t> bytes) override {
+        std::size_t done = 0;
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kWriteTimeoutMs);
+        while (done < bytes.size()) {
+            const ssize_t n = ::write(fd_.get(), bytes.data() + done, bytes.size() - done);
+            if (n > 0) {
+                done += static_cast<std::size_t>(n);
+                continue;
+            }
+            if (n < 0 && errno == EINTR) continue;
+            if (n < 0 && errno != EAGAIN) return false;
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                deadline - std::chrono::steady_clock::now());
+            if (left.count() <= 0) return false;
+            pollfd pfd{fd_.get(), POLLOUT, 0};
+            const int ready = ::poll(&pfd, 1, static_cast<int>(left.count()));
+            if (ready < 0 && errno != EINTR) return false;
+            if (ready > 0 && (pfd.revents & (POLLERR | POLLHUP | POLLNVAL))) return false;
+        }
+        return true;
+    }
+
+  private:
+    static ReadResult error(int err) {
+        ReadResult result;
+        result.status = ReadResult::Status::Error;
+        result.error = system_text(err);
+        return result;
+    }
+
+    UniqueFd fd_;
+};
+
+// Splits "ttyUSB10" into ("ttyUSB", 10) so that ttyUSB2 sorts before ttyUSB10.
+std::pair<std::string, long> natural_key(const std::string& path) {
+    std::size_t end = path.size();
+    std::size_t start = end;
+    while (start > 0 && std::isdigit(static_cast<unsigned char>(path[start - 1]))) --start;
+    const long number =
+        start < end ? std::stol(path.substr(start, std::min<std::size_t>(end - start, 9))) : -1;
+    return {path.substr(0, start), number};
+}
+
+// Legacy ports are registered whether or not a UART answers: ask the driver.
+bool uart_present(const std::string& device) {
+    UniqueFd fd(::open(device.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC));
+    if (fd.get() < 0) return false;
+    serial_struct info{};
+    if (::ioctl(fd.get(), TIOCGSERIAL, &info) != 0) return false;
+    return info.type != PORT_UNKNOWN;
+}
+
+// Serial-core ports say in sysfs which UART they found (0: none); older kernels
+// only tell through the driver.
+bool uart_known_present(const std::filesystem::path& sys_entry, const std::string& device) {
+    std::ifstream type_file(sys_entry / "type");
+    int type = -1;
+    if (type_file >> type) return type != PORT_UNKNOWN;
+    if (sys_entry.filename().string().rfind("ttyS", 0) == 0) return uart_present(device);
+    return true;
+}
+
+} // namespace
+
+int ModemLines::clear(int fd, int bits) {
+    return ::ioctl(fd, TIOCMBIC, &bits) == 0 ? 0 : errno;
+}
+
+namespace {
+
+// Lowers DTR and RTS. A pseudo-terminal or an adapter without modem lines refuses
+// the call: there is then no line that could key the transmitter.
+std::optional<std::string> lower_dtr_rts(ModemLines& lines, int fd) {
+    const int err = lines.clear(fd, TIOCM_DTR | TIOCM_RTS);
+    if (err == 0 || err == ENOTTY || err == EINVAL || err == ENOTSUP) return std::nullopt;
+    return system_text(err);
+}
+
+using Deadline = std::chrono::steady_clock::time_point;
+constexpr auto kRetryPause = std::chrono::milliseconds(20);
+
+// Opens the device; a port held with TIOCEXCL (EBUSY) is waited for until `deadline`.
+UniqueFd open_device(const std::string& name, Deadline deadline) {
+    for (;;) {
+        // Non-blocking so that neither the open nor a stalled write can hang the worker.
+        UniqueFd fd(::open(name.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC));
+        if (fd.get() >= 0 || errno != EBUSY || std::chrono::steady_clock::now() >= deadline) return fd;
+        std::this_thread::sleep_for(kRetryPause);
+    }
+}
+
+// Takes the advisory lock, waiting until `deadline` for a holder that is letting go.
+std::optional<std::string> lock_port(int fd, Deadline deadline) {
+    for (;;) {
+        if (::flock(fd, LOCK_EX | LOCK_NB) == 0) return std::nullopt;
+        if (errno == EINTR) continue;
+        if (errno != EWOULDBLOCK) return system_text(errno);
+        if (std::chrono::steady_clock::now() >= deadline) return std::string(kPortInUse);
+        std::this_thread::sleep_for(kRetryPause);
+    }
+}
+
+} // namespace
+
+OpenResult open_serial_port(const std::string& name, std::uint32_t baud_rate) {
+    ModemLines lines;
+    return open_serial_port(name, baud_rate, lines);
+}
+
+OpenResult open_serial_port(const std::string& name, std::uint32_t baud_rate, ModemLines& lines,
+                            std::chrono::milliseconds lock_wait) {
+    OpenResult result;
+    const auto speed = speed_for(baud_rate);
+    if (!speed) {
+        result.error = system_text(EINVAL);
+        return result;
+    }
+    const Deadline deadline = std::chrono::steady_clock::now() + lock_wait;
+    UniqueFd fd = open_device(name, deadline);
+    if (fd.get() < 0) {
+        // EBUSY: another program holds it with TIOCEXCL.
+        result.error = errno == EBUSY ? kPortInUse : open_error_text(errno);
+        return result;
+    }
+    // The open itself raised DTR and RTS: lower them before anything else.
+    if (auto error = lower_dtr_rts(lines, fd.get())) {
+        result.error = *error;
+        return result;
+    }
+    // TIOCEXCL keeps out later opens by other users' programs (root passes it);
+    // the advisory lock is what another Kestrane sees, whoever runs it.
+    if (auto error = lock_port(fd.get(), deadline)) {
+        result.error = *error;
+        return result;
+    }
+    if (::ioctl(fd.get(), TIOCEXCL) != 0) {
+        result.error = system_text(errno);
+        return result;
+    }
+    termios tio{};
+    if (::tcgetattr(fd.get(), &tio) != 0) {
+        result.error = system_text(errno);
+        return result;
+    }
+    ::cfmakeraw(&tio);
+    tio.c_cflag &= ~(PARENB | CSTOPB | CSIZE | CRTSCTS);
+    tio.c_cflag |= CS8 | CLOCAL | CREAD;
+    tio.c_iflag &= ~(IXON | IXOFF | IXANY);
+    tio.c_cc[VMIN] = 0;
+    tio.c_cc[VTIME] = 0;
+    if (::cfsetispeed(&tio, *speed) != 0 || ::cfsetospeed(&tio, *speed) != 0 ||
+        ::tcsetattr(fd.get(), TCSANOW, &tio) != 0) {
+        result.error = system_text(errno);
+        return result;
+    }
+    // A speed change from B0 raises the lines again on some drivers.
+    if (auto error = lower_dtr_rts(lines, fd.get())) {
+        result.error = *error;
+        return result;
+    }
+    ::tcflush(fd.get(), TCIOFLUSH);
+    result.port = std::make_unique<PosixSerialPort>(std::move(fd));
+    return result;
+}
+
+std::optional<std::vector<std::string>> list_serial_ports() {
+    return list_serial_ports("/sys/class/tty");
+}
+
+std::optional<std::vector<std::string>> list_serial_ports(const std::filesystem::path& sys_class_tty) {
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    fs::directory_iterator it(sys_class_tty, ec);
+    if (ec) return std::nullopt;
+    std::vector<std::string> ports;
+    for (const fs::directory_entry& entry : it) {
+        const fs::path device_link = entry.path() / "device";
+        if (!fs::exists(device_link, ec)) continue;
+        const std::string name = entry.path().filename().string();
+        const std::string path = "/dev/" + name;
+        if (!uart_known_present(entry.path(), path)) continue;
+        ports.push_back(path);
+    }
+    std::sort(ports.begin(), ports.end(),
+              [](const std::string& a, const std::string& b) { return natural_key(a) < natural_key(b); });
+    return ports;
+}
+
+} // namespace kestrane
+
+#endif

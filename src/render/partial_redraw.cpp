@@ -1,0 +1,86 @@
+#include "partial_redraw.h"
+
+#define GL_GLEXT_PROTOTYPES
+#include <GL/gl.h>
+#include <backends/imgui_impl_opengl3.h>
+
+#include <utility>
+
+namespace kestrane {
+
+PartialRedraw::~PartialRedraw() {
+    for (ImDrawList* list : scratch_) IM_DELETE(list);
+}
+
+void PartialRedraw::draw(const ImDrawData& frame, std::span<const ImTextureID> updated,
+                         ClearColour background) {
+    DrawnFrame drawn = record_frame(frame, updated, &previous_);
+    // Clip rectangles are rewritten in whole pixels, which only a scale of one keeps exact.
+    const bool unit_scale = frame.FramebufferScale.x == 1.0f && frame.FramebufferScale.y == 1.0f;
+    if (!unit_scale) drawn.opaque = true;
+    const std::vector<PixelBox> boxes = frame_damage(previous_, drawn);
+    if (!boxes.empty()) {
+        glViewport(0, 0, drawn.width, drawn.height);
+        glClearColor(background.r, background.g, background.b, 1.0f);
+        for (const PixelBox& box : boxes) draw_box(frame, drawn, box);
+        glDisable(GL_SCISSOR_TEST);
+        for (const PixelBox& box : boxes) show_(box, drawn.height);
+    }
+    previous_ = std::move(drawn);
+}
+
+void PartialRedraw::draw_box(const ImDrawData& frame, const DrawnFrame& drawn, const PixelBox& box) {
+    glEnable(GL_SCISSOR_TEST);
+    glScissor(box.x0, drawn.height - box.y1, box.x1 - box.x0, box.y1 - box.y0);
+    glClear(GL_COLOR_BUFFER_BIT);
+    if (drawn.opaque) {
+        // Not followed triangle by triangle: every command, scissored to the box.
+        // (Only the whole framebuffer is ever asked for here.)
+        ImGui_ImplOpenGL3_RenderDrawData(const_cast<ImDrawData*>(&frame));
+        return;
+    }
+    while (scratch_.size() < drawn.lists.size()) scratch_.push_back(IM_NEW(ImDrawList)(nullptr));
+    std::vector<ImDrawList*> lists;
+    for (std::size_t n = 0; n < drawn.lists.size(); ++n) {
+        const ImDrawList& source = *frame.CmdLists[n];
+        ImDrawList& out = *scratch_[n];
+        out.CmdBuffer.resize(0);
+        out.IdxBuffer.resize(0);
+        int command = -1;
+        for (const DrawnTriangle& t : drawn.lists[n].triangles) {
+            if (intersect(t.box, box).empty()) continue;
+            if (static_cast<int>(t.command) != command) {
+                command = static_cast<int>(t.command);
+                const ImDrawCmd& from = source.CmdBuffer[command];
+                const PixelBox clip = intersect(scissor_box(from.ClipRect, frame), box);
+                ImDrawCmd cmd = from;
+                // Whole pixels: the backend's rounding gives back exactly this box.
+                cmd.ClipRect = ImVec4(frame.DisplayPos.x + static_cast<float>(clip.x0),
+                                      frame.DisplayPos.y + static_cast<float>(clip.y0),
+                                      frame.DisplayPos.x + static_cast<float>(clip.x1),
+                                      frame.DisplayPos.y + static_cast<float>(clip.y1));
+                cmd.IdxOffset = static_cast<unsigned>(out.IdxBuffer.Size);
+                cmd.ElemCount = 0;
+                out.CmdBuffer.push_back(cmd);
+            }
+            for (unsigned i = 0; i < 3; ++i)
+                out.IdxBuffer.push_back(source.IdxBuffer[static_cast<int>(t.first_index + i)]);
+            out.CmdBuffer.back().ElemCount += 3;
+        }
+        if (out.CmdBuffer.Size == 0) continue;
+        // The vertices are lent for the draw and given back.
+        out.VtxBuffer.swap(frame.CmdLists[n]->VtxBuffer);
+        lists.push_back(&out);
+    }
+    ImDrawData part = frame;
+    part.CmdLists = lists.data();
+    part.CmdListsCount = static_cast<int>(lists.size());
+    ImGui_ImplOpenGL3_RenderDrawData(&part);
+    for (std::size_t n = 0, used = 0; n < drawn.lists.size() && used < lists.size(); ++n) {
+        if (scratch_[n] != lists[used]) continue;
+        scratch_[n]->VtxBuffer.swap(frame.CmdLists[n]->VtxBuffer);
+        ++used;
+    }
+}
+
+} // namespace kestrane

@@ -1,0 +1,47 @@
+// Drawing a frame only where it changed: the back buffer keeps the last frame's
+// pixels; each damaged box is cleared and drawn again (every command scissored to
+// it, only the triangles that reach it), then shown.
+#pragma once
+
+#include "frame_damage.h"
+
+#include <imgui.h>
+
+#include <functional>
+#include <span>
+#include <utility>
+#include <vector>
+
+namespace kestrane {
+
+// Shows `box` (rows from the top) of a back buffer `height` pixels high on screen.
+using ShowBox = std::function<void(const PixelBox& box, int height)>;
+
+struct ClearColour {
+    float r = 0, g = 0, b = 0;
+};
+
+class PartialRedraw {
+  public:
+    explicit PartialRedraw(ShowBox show) : show_(std::move(show)) {}
+    ~PartialRedraw();
+    PartialRedraw(const PartialRedraw&) = delete;
+    PartialRedraw& operator=(const PartialRedraw&) = delete;
+
+    // The next frame is drawn whole (first frame, exposed, resized).
+    void invalidate() { previous_ = {}; }
+
+    // Draws and shows `frame` where it differs from the last one; `updated` are the
+    // textures changed in place since then.
+    void draw(const ImDrawData& frame, std::span<const ImTextureID> updated, ClearColour background);
+
+  private:
+    void draw_box(const ImDrawData& frame, const DrawnFrame& drawn, const PixelBox& box);
+
+    ShowBox show_;
+    DrawnFrame previous_;
+    // One scratch list per drawn list, kept between frames for their memory.
+    std::vector<ImDrawList*> scratch_;
+};
+
+} // namespace kestrane

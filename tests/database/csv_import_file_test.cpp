@@ -1,0 +1,68 @@
+// Reading a whole import file: its lines after the header, or why it cannot be read.
+#include "database/csv_backup.h"
+#include "helpers/temp_folder.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <sys/stat.h>
+
+namespace kestrane {
+namespace {
+
+using test_support::InTempFolder;
+using test_support::write_file;
+using Fields = std::vector<std::string>;
+
+using CsvImportFile = InTempFolder;
+
+Fields lines_of(const std::filesystem::path& path) {
+    CsvLines read = read_csv_import_file(path);
+    if (const auto* error = std::get_if<std::string>(&read)) {
+        ADD_FAILURE() << *error;
+        return {};
+    }
+    return std::get<Fields>(read);
+}
+
+std::string error_of(const std::filesystem::path& path) {
+    CsvLines read = read_csv_import_file(path);
+    const auto* error = std::get_if<std::string>(&read);
+    return error ? *error : std::string();
+}
+
+TEST_F(CsvImportFile, DropsTheHeaderAndSplitsAtLineFeeds) {
+    const std::pair<std::string, Fields> cases[] = {
+        {"", {}},
+        {"header", {}},
+        {"header\n", {}},
+        {"anything at all;x;y\na\nb\n", {"a", "b"}},
+        {"h\na\nb", {"a", "b"}},         // no line feed at the end
+        {"h\r\na\r\nb\r\n", {"a", "b"}}, // one carriage return before each line feed removed
+        {"h\na\r\r\n", {"a\r"}},
+        {"h\na\rb\n", {"a\rb"}},
+        {"h\n\n\na\n", {"", "", "a"}},
+        {"h\na\n\n", {"a", ""}},
+        {"\xEF\xBB\xBFkey;value\nk;v\n", {"k;v"}}, // a spreadsheet's byte-order mark stays in the header
+    };
+    for (const auto& [content, lines] : cases) {
+        write_file("in.csv", content);
+        EXPECT_EQ(lines_of("in.csv"), lines) << content;
+    }
+}
+
+TEST_F(CsvImportFile, UnreadableFilesGiveTheirErrorText) {
+    std::filesystem::create_directory("folder");
+    ::mkfifo("pipe", 0600);
+    write_file("latin1.csv", "key;value\nstation;Radio Fran\xE7"
+                             "aise\n");
+    EXPECT_EQ(error_of("missing.csv"), "No such file or directory");
+    EXPECT_EQ(error_of("no/such/folder/file.csv"), "No such file or directory");
+    EXPECT_EQ(error_of("folder"), "Is a directory");
+    EXPECT_EQ(error_of("pipe"), "ce n'est pas un fichier ordinaire"); // and no hang waiting for a writer
+    EXPECT_EQ(error_of("latin1.csv"), "le fichier n'est pas du texte UTF-8 valide");
+    EXPECT_EQ(error_of(""), "No such file or directory");
+}
+
+} // namespace
+} // namespace kestrane

@@ -1,0 +1,134 @@
+#include "comm/serial_port.h"
+#include "database/database.h"
+#include "gui/app/startup.h"
+#include "helpers/temp_folder.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+
+namespace kestrane {
+namespace {
+
+using test_support::TempFolder;
+
+std::string expected_port_default() {
+    const auto ports = list_serial_ports().value_or(std::vector<std::string>{});
+    return ports.empty() ? "COM3" : ports.front();
+}
+
+TEST(StartUp, EmptyFolderGivesTheDefaults) {
+    TempFolder dir;
+    AppState app;
+    app.active_vfo = 1; // start_up must not trust what the record held before
+    app.af_gain = 1;
+    start_up(app);
+
+    EXPECT_TRUE(std::filesystem::exists("memories.db"));
+    EXPECT_EQ(app.frequency_a, 14074000u);
+    EXPECT_EQ(app.frequency_b, 14074000u);
+    EXPECT_EQ(app.frequency, 14074000u);
+    for (Mode m : {app.mode, app.mode_a, app.mode_b}) EXPECT_EQ(m, Mode::Usb);
+    for (auto f : {app.filter, app.filter_a, app.filter_b}) EXPECT_EQ(f, 1);
+    for (bool d : {app.is_data_mode, app.is_data_mode_a, app.is_data_mode_b}) EXPECT_FALSE(d);
+    EXPECT_EQ(app.active_vfo, 0);
+    EXPECT_EQ(app.vfo_step, 10u);
+    EXPECT_EQ(app.af_gain, 60);
+    EXPECT_EQ(app.rf_gain, 255);
+    EXPECT_EQ(app.squelch, 0);
+    EXPECT_EQ(app.mic_gain, 128);
+    EXPECT_EQ(app.rf_power, 255);
+    EXPECT_EQ(app.comp_level, 128);
+    EXPECT_EQ(app.monitor_level, 128);
+    EXPECT_EQ(app.preamp, 0);
+    EXPECT_EQ(app.agc, 2);
+    for (bool on : {app.attenuator, app.tuner, app.noise_blanker, app.noise_reduction}) EXPECT_FALSE(on);
+    EXPECT_EQ(app.noise_blanker_level, 128);
+    EXPECT_EQ(app.noise_reduction_level, 128);
+    EXPECT_EQ(app.usb_rx_level, 128);
+    EXPECT_EQ(app.usb_tx_level, 128);
+    EXPECT_EQ(app.scope.span, 50000u);
+    EXPECT_FLOAT_EQ(app.scope.waterfall_offset, 25.0f);
+    EXPECT_FLOAT_EQ(app.scope.waterfall_gain, 1.0f);
+    EXPECT_EQ(app.scope.waterfall_palette, 0);
+    EXPECT_EQ(app.scope.waterfall_width, 475u);
+    EXPECT_EQ(app.scope.waterfall_height, 100u);
+    EXPECT_FALSE(app.scope.show_window);
+    EXPECT_FALSE(app.scope.enabled);
+    EXPECT_FALSE(app.tx_lock);
+    EXPECT_FALSE(app.split_active);
+    EXPECT_EQ(app.link.baud_rate, 115200u);
+    EXPECT_EQ(app.link.port_name, expected_port_default());
+
+    // The picture: width x height opaque black pixels, a flat spectrum as wide.
+    ASSERT_EQ(app.scope.image.size(), 475u * 100u * 4u);
+    for (std::size_t i = 0; i < app.scope.image.size(); ++i)
+        ASSERT_EQ(app.scope.image[i], i % 4 == 3 ? 255 : 0) << "byte " << i;
+    EXPECT_EQ(app.scope.spectrum, std::vector<std::uint8_t>(475, 0));
+
+    // The rest of the run starts fresh.
+    EXPECT_FALSE(app.link.connected);
+    EXPECT_FALSE(app.transmitting);
+    EXPECT_FALSE(app.link.command_sender.has_value());
+    EXPECT_FALSE(app.link.event_receiver.has_value());
+    EXPECT_FALSE(app.show_comm_window || app.show_gains_window || app.show_memories_window ||
+                 app.show_csv_window || app.show_wiki_window);
+    EXPECT_EQ(app.list_tab, 0);
+    EXPECT_EQ(app.eibi_status, "Prêt (memories.db actif)");
+    EXPECT_FALSE(app.memories.empty()) << "the preset memories are seeded";
+    EXPECT_FALSE(app.help_text.empty());
+    EXPECT_LT(Clock::now() - app.last_user_action, std::chrono::seconds(5));
+}
+
+TEST(StartUp, ActiveVfoBIsShownWithItsOwnState) {
+    TempFolder dir;
+    ASSERT_FALSE(init_and_load_memories().empty());
+    ASSERT_EQ(save_settings({{"active_vfo", "1"},
+                             {"frequency_a", "7100000"},
+                             {"frequency_b", "21200000"},
+                             {"mode_b", "CW"},
+                             {"filter_b", "3"},
+                             {"is_data_mode_b", "1"}}),
+              std::nullopt);
+    AppState app;
+    start_up(app);
+    EXPECT_EQ(app.active_vfo, 1);
+    EXPECT_EQ(app.frequency, 21200000u);
+    EXPECT_EQ(app.mode, Mode::Cw);
+    EXPECT_EQ(app.filter, 3);
+    EXPECT_TRUE(app.is_data_mode);
+    EXPECT_EQ(app.frequency_a, 7100000u);
+}
+
+TEST(StartUp, UnusableWaterfallSizeStillStarts) {
+    for (const char* width : {"0", "99999999999"}) {
+        TempFolder dir;
+        ASSERT_FALSE(init_and_load_memories().empty());
+        ASSERT_EQ(save_settings({{"scope_waterfall_width", width}, {"scope_waterfall_height", "100000000"}}),
+                  std::nullopt);
+        AppState app;
+        start_up(app);
+        EXPECT_GT(app.scope.waterfall_width, 0u) << width;
+        EXPECT_EQ(app.scope.image.size(), app.scope.waterfall_width * app.scope.waterfall_height * 4)
+            << width;
+        EXPECT_EQ(app.scope.spectrum.size(), app.scope.waterfall_width) << width;
+    }
+}
+
+TEST(StartUp, StoredPortIsKeptAndOnlyFrequencyStoredSetsBothVfos) {
+    TempFolder dir;
+    ASSERT_FALSE(init_and_load_memories().empty());
+    ASSERT_EQ(save_settings({{"port_name", "/dev/ttyUSB7"}, {"frequency", "7100000"}, {"baud_rate", "9600"}}),
+              std::nullopt);
+    AppState app;
+    start_up(app);
+    EXPECT_EQ(app.link.port_name, "/dev/ttyUSB7");
+    EXPECT_EQ(app.link.baud_rate, 9600u);
+    EXPECT_EQ(app.frequency_a, 7100000u);
+    EXPECT_EQ(app.frequency_b, 7100000u);
+    EXPECT_EQ(app.frequency, 7100000u);
+}
+
+} // namespace
+} // namespace kestrane

@@ -1,0 +1,156 @@
+// The CSV backup window drawn headless, each of its six buttons clicked by
+// injected mouse events against real files and a real memories.db in a temporary folder.
+#include "gui/app/startup.h"
+#include "gui/view/panels.h"
+#include "helpers/eibi_lists_marker.h"
+#include "helpers/temp_folder.h"
+#include "helpers/headless_imgui.h"
+#include "helpers/injected_input.h"
+
+#include <gtest/gtest.h>
+#include <imgui.h>
+#include <imgui_internal.h>
+
+#include <filesystem>
+#include <optional>
+#include <string>
+
+namespace kestrane {
+namespace {
+
+constexpr const char* kTitle = "Importateur / Exportateur CSV";
+constexpr int kKeyA = 'A';
+
+using test_support::read_file;
+using test_support::write_file;
+
+class CsvWindow : public ::testing::Test {
+  protected:
+    test_support::HeadlessImGui imgui_{ImVec2(900, 700), false};
+    test_support::TempFolder dir_;
+    AppState app;
+
+    void SetUp() override {
+        ImGuiIO& io = ImGui::GetIO();
+        io.KeyMap[ImGuiKey_A] = kKeyA;
+        test_support::log_text_to(logged_);
+        start_up(app);
+        app.show_csv_window = true;
+    }
+
+    // One frame of the window; returns the text it drew.
+    std::string frame() {
+        logged_.clear();
+        ImGui::NewFrame();
+        ImGui::SetNextWindowPos(ImVec2(50, 50), ImGuiCond_Always);
+        ImGui::LogToClipboard();
+        draw_csv_window(app);
+        ImGui::LogFinish();
+        ImGui::Render();
+        return logged_;
+    }
+
+    std::string click_at(ImVec2 at) {
+        test_support::click_at([this] { frame(); }, at);
+        return frame();
+    }
+
+    // The framed group whose child window carries `id`.
+    static ImGuiWindow* group(const char* id) {
+        const ImGuiWindow* parent = ImGui::FindWindowByName(kTitle);
+        for (ImGuiWindow* w : GImGui->Windows)
+            if (w->ParentWindow == parent && parent != nullptr &&
+                std::string(w->Name).find(std::string("/") + id + "_") != std::string::npos)
+                return w;
+        return nullptr;
+    }
+
+    // The item `label` of the group `id`, found by sweeping the pointer over it.
+    std::optional<ImVec2> locate(const char* id, const char* label) {
+        frame();
+        frame(); // a new window and its cards take their size in the first frames
+        ImGuiWindow* window = group(id);
+        if (window == nullptr) return std::nullopt;
+        return test_support::locate_item([this] { frame(); }, window, window->GetID(label));
+    }
+
+    std::string click(const char* id, const char* label) {
+        const auto at = locate(id, label);
+        EXPECT_TRUE(at.has_value()) << id << " " << label;
+        return at ? click_at(*at) : std::string();
+    }
+
+    static bool painted(ImU32 colour) {
+        const ImGuiWindow* w = ImGui::FindWindowByName(kTitle);
+        if (w == nullptr) return false;
+        for (const ImDrawVert& v : w->DrawList->VtxBuffer)
+            if (v.col == colour) return true;
+        return false;
+    }
+
+    std::string logged_;
+};
+
+TEST_F(CsvWindow, ShowsTheThreeGroupsAndTheStatusLine) {
+    frame();
+    const std::string text = frame();
+    for (const char* expected :
+         {"Gestion des Backups CSV", "Réglages (settings)", "Mémoires (memories)",
+          "Base mondiale EiBi (eibi)", "Fichier :", "settings_backup.csv", "memories_backup.csv",
+          "eibi_backup.csv", "Exporter", "Importer", "Statut : En attente..."})
+        EXPECT_NE(text.find(expected), std::string::npos) << expected << " in\n" << text;
+    EXPECT_TRUE(painted(IM_COL32(100, 200, 255, 255))) << "the title's blue";
+    EXPECT_TRUE(painted(IM_COL32(255, 255, 0, 255))) << "the status line's yellow";
+    ImGuiWindow* groups[] = {group("settings"), group("memories"), group("eibi")};
+    for (ImGuiWindow* g : groups) ASSERT_NE(g, nullptr);
+    EXPECT_LT(groups[0]->Pos.y, groups[1]->Pos.y);
+    EXPECT_LT(groups[1]->Pos.y, groups[2]->Pos.y);
+}
+
+TEST_F(CsvWindow, SettingsButtonsExportAndImportTheTypedFile) {
+    const auto field = locate("settings", "##file");
+    ASSERT_TRUE(field.has_value());
+    click_at(*field);
+    test_support::select_all_and_type([this] { frame(); }, kKeyA, "réglages.csv");
+    EXPECT_EQ(app.csv_settings_file, "réglages.csv");
+
+    EXPECT_NE(click("settings", "Exporter").find("Statut : Réglages exportés !"), std::string::npos);
+    EXPECT_EQ(read_file("réglages.csv"), "key;value\n");
+
+    write_file("réglages.csv", "key;value\nbaud_rate;9600\ntx_lock;1\n");
+    EXPECT_NE(click("settings", "Importer").find("Statut : Réglages importés !"), std::string::npos);
+    EXPECT_EQ(app.link.baud_rate, 9600u);
+    EXPECT_TRUE(app.tx_lock);
+}
+
+TEST_F(CsvWindow, MemoriesButtonsExportAndRestoreTheList) {
+    EXPECT_NE(click("memories", "Exporter").find("Statut : Mémoires exportées !"), std::string::npos);
+    const std::string backup = read_file("memories_backup.csv");
+    EXPECT_TRUE(backup.starts_with("category;name;frequency;mode;is_data;filter;preamp\n")) << backup;
+    EXPECT_NE(backup.find(";RFI Afrique (Ondes courtes);15300000;AM;0;1;0\n"), std::string::npos);
+
+    write_file("memories_backup.csv", "h\nMes mémoires;Balise;28200000;CW;0;2;1\n");
+    EXPECT_NE(click("memories", "Importer").find("Statut : Mémoires restaurées !"), std::string::npos);
+    ASSERT_EQ(app.memories.size(), 1u);
+    EXPECT_EQ(app.memories[0].frequency, 28200000u);
+}
+
+TEST_F(CsvWindow, EibiButtonsExportAndImportAndErrorsShowInTheStatus) {
+    write_file("eibi_backup.csv", "h\n9790000;RFI;0000-2400;F;Eu\n");
+    test_support::mark_eibi_lists(app);
+    EXPECT_NE(click("eibi", "Importer").find("Statut : EiBi importée !"), std::string::npos);
+    EXPECT_TRUE(test_support::eibi_lists_refreshed(app));
+    std::filesystem::remove("eibi_backup.csv");
+    EXPECT_NE(click("eibi", "Exporter").find("Statut : EiBi exportée !"), std::string::npos);
+    EXPECT_EQ(read_file("eibi_backup.csv"),
+              "frequency;station;time;language;target\n9790000;RFI;0000-2400;F;Eu\n");
+
+    app.csv_eibi_file = "missing/eibi.csv";
+    EXPECT_NE(click("eibi", "Exporter").find("Statut : Erreur : No such file or directory"),
+              std::string::npos);
+    EXPECT_NE(click("eibi", "Importer").find("Statut : Erreur : No such file or directory"),
+              std::string::npos);
+}
+
+} // namespace
+} // namespace kestrane

@@ -1,0 +1,633 @@
+// The real program in an X server (Xvfb, Mesa software OpenGL): it shows the
+// window; a quit signal closes it through the exit hook with status 0 and the
+// settings written; a transmitter keyed by holding Space is unkeyed when the
+// window loses the keyboard, when the program is told to quit and when its X
+// server goes away.
+//
+// Each test runs its own Xvfb (chosen by -displayfd), so that tests run side by
+// side never share a screen, a pointer or the keyboard focus.
+#include "scope/palettes.h"
+#include "helpers/http_server.h"
+#include "helpers/sim_radio.h"
+#include "helpers/x_server.h"
+
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <map>
+#include <memory>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+using kestrane::test_support::Child;
+using kestrane::test_support::shell;
+using kestrane::test_support::wait_until;
+using kestrane::test_support::XServer;
+using namespace std::chrono_literals;
+
+struct Rgb {
+    int r, g, b;
+    bool operator==(const Rgb&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& out, Rgb c) {
+    return out << "(" << c.r << ", " << c.g << ", " << c.b << ")";
+}
+
+struct Image {
+    int width = 0, height = 0;
+    std::vector<unsigned char> rgb;
+    Rgb at(int x, int y) const {
+        const unsigned char* p = &rgb[(static_cast<std::size_t>(y) * width + x) * 3];
+        return {p[0], p[1], p[2]};
+    }
+    int count(Rgb colour, int x0, int y0, int x1, int y1) const {
+        int n = 0;
+        for (int y = y0; y < y1 && y < height; ++y)
+            for (int x = x0; x < x1 && x < width; ++x) n += at(x, y) == colour;
+        return n;
+    }
+};
+
+// A binary PPM with 8-bit samples, as ImageMagick writes it with -depth 8.
+std::optional<Image> read_ppm(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::string magic;
+    in >> magic;
+    if (magic != "P6") return std::nullopt;
+    auto number = [&in]() {
+        in >> std::ws;
+        while (in.peek() == '#') {
+            std::string comment;
+            std::getline(in, comment);
+            in >> std::ws;
+        }
+        int n = -1;
+        in >> n;
+        return n;
+    };
+    Image image;
+    image.width = number();
+    image.height = number();
+    const int max = number();
+    in.get();
+    if (image.width <= 0 || image.height <= 0 || max != 255) return std::nullopt;
+    image.rgb.resize(static_cast<std::size_t>(image.width) * image.height * 3);
+    in.read(reinterpret_cast<char*>(image.rgb.data()), static_cast<std::streamsize>(image.rgb.size()));
+    if (!in) return std::nullopt;
+    return image;
+}
+
+// Kestrane in its own working folder, on the given display.
+class Program : public Child {
+  public:
+    Program(const XServer& x, fs::path folder) : x_(x), folder_(std::move(folder)) {
+        pid_ = fork();
+        if (pid_ == 0) {
+            if (chdir(folder_.c_str()) != 0) _exit(126);
+            const int log = open("kestrane.log", O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            if (log >= 0) {
+                dup2(log, STDOUT_FILENO);
+                dup2(log, STDERR_FILENO);
+            }
+            setenv("DISPLAY", x_.display().c_str(), 1);
+            setenv("LIBGL_ALWAYS_SOFTWARE", "1", 1);
+            // Under AddressSanitizer: Mesa's software driver is unloaded at exit and
+            // leaves blocks the leak checker reports as lost. Memory errors still
+            // end the program with a failure; the drawing code is leak-checked by
+            // the headless frame tests.
+            const char* asan = std::getenv("ASAN_OPTIONS");
+            const std::string options =
+                std::string(asan ? asan : "") + (asan && *asan ? ":" : "") + "detect_leaks=0";
+            setenv("ASAN_OPTIONS", options.c_str(), 1);
+            execl(KESTRANE_APP_PATH, KESTRANE_APP_PATH, static_cast<char*>(nullptr));
+            _exit(127);
+        }
+    }
+
+    // The window, mapped and showing its first frame.
+    bool shown(std::chrono::seconds limit) {
+        const bool mapped = wait_until(limit, [this] {
+            std::istringstream ids(
+                x_.run("xdotool search --onlyvisible --pid " + std::to_string(pid_) + " 2>/dev/null"));
+            return (ids >> window_) || exited();
+        });
+        if (!mapped || window_.empty()) return false;
+        return wait_until(limit, [this] {
+            const auto image = screenshot();
+            return image && image->width > 20 && image->at(4, 4) == Rgb{20, 20, 25};
+        });
+    }
+
+    std::optional<Image> screenshot() const {
+        const fs::path shot = folder_ / "window.ppm";
+        fs::remove(shot);
+        x_.run("import -window " + window_ + " -depth 8 " + shot.string() + " 2>/dev/null");
+        return read_ppm(shot);
+    }
+
+    // Pointer and keyboard through XTEST, as a person would.
+    void pointer_to(int x, int y) const {
+        x_.run("xdotool mousemove --window " + window_ + " " + std::to_string(x) + " " + std::to_string(y));
+    }
+    void click(int x, int y) const {
+        x_.run("xdotool mousemove --window " + window_ + " " + std::to_string(x) + " " + std::to_string(y) +
+               " click 1");
+    }
+
+    std::string log() const {
+        std::ifstream in(folder_ / "kestrane.log");
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    }
+
+  private:
+    const XServer& x_;
+    fs::path folder_;
+    std::string window_;
+};
+
+using Radio = kestrane::test_support::SimRadio;
+
+// Index of the first frame the radio received at or after `from` ending with `tail`.
+std::optional<std::size_t> find_frame(const Radio& radio, const std::string& tail, std::size_t from = 0) {
+    const auto frames = radio.frames();
+    for (std::size_t i = from; i < frames.size(); ++i)
+        if (frames[i].size() >= tail.size() &&
+            frames[i].compare(frames[i].size() - tail.size(), tail.size(), tail) == 0)
+            return i;
+    return std::nullopt;
+}
+
+const std::string kPttOn = "94 E0 1C 00 01 FD";
+const std::string kPttOff = "94 E0 1C 00 00 FD";
+
+using Statement = std::unique_ptr<sqlite3_stmt, decltype(&sqlite3_finalize)>;
+
+std::optional<std::string> stored_setting(const fs::path& database, const char* key) {
+    sqlite3* db = nullptr;
+    std::optional<std::string> value;
+    if (sqlite3_open_v2(database.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+        sqlite3_stmt* raw = nullptr;
+        sqlite3_prepare_v2(db, "SELECT value FROM settings WHERE key = ?1", -1, &raw, nullptr);
+        Statement statement(raw, sqlite3_finalize);
+        if (statement) {
+            sqlite3_bind_text(statement.get(), 1, key, -1, SQLITE_STATIC);
+            if (sqlite3_step(statement.get()) == SQLITE_ROW)
+                value = reinterpret_cast<const char*>(sqlite3_column_text(statement.get(), 0));
+        }
+    }
+    sqlite3_close(db);
+    return value;
+}
+
+// A working folder with one stored setting.
+void store_setting(const fs::path& folder, const std::string& key, const std::string& value) {
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open((folder / "memories.db").c_str(), &db), SQLITE_OK);
+    EXPECT_EQ(sqlite3_exec(db,
+                           "CREATE TABLE IF NOT EXISTS settings (key TEXT PRIMARY KEY, value TEXT NOT NULL);",
+                           nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    sqlite3_stmt* raw = nullptr;
+    sqlite3_prepare_v2(db, "INSERT OR REPLACE INTO settings (key, value) VALUES (?1, ?2)", -1, &raw, nullptr);
+    Statement statement(raw, sqlite3_finalize);
+    ASSERT_TRUE(statement);
+    sqlite3_bind_text(statement.get(), 1, key.c_str(), -1, SQLITE_TRANSIENT);
+    sqlite3_bind_text(statement.get(), 2, value.c_str(), -1, SQLITE_TRANSIENT);
+    EXPECT_EQ(sqlite3_step(statement.get()), SQLITE_DONE);
+    statement.reset();
+    sqlite3_close(db);
+}
+
+// A working folder whose stored port is the simulated radio's.
+void store_port(const fs::path& folder, const std::string& port) {
+    store_setting(folder, "port_name", port);
+}
+
+// Rows of the eibi table as another reader sees them; -1 while there is none.
+long long eibi_rows(const fs::path& database) {
+    sqlite3* db = nullptr;
+    long long rows = -1;
+    if (sqlite3_open_v2(database.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+        sqlite3_stmt* raw = nullptr;
+        sqlite3_prepare_v2(db, "SELECT COUNT(*) FROM eibi", -1, &raw, nullptr);
+        Statement statement(raw, sqlite3_finalize);
+        if (statement && sqlite3_step(statement.get()) == SQLITE_ROW)
+            rows = sqlite3_column_int64(statement.get(), 0);
+    }
+    sqlite3_close(db);
+    return rows;
+}
+
+// Connects from the top bar, then rests the pointer over the main panel.
+void connect_and_point(Program& program, Radio& radio) {
+    // " Connecter le Transceiver " is the rightmost button of the top bar.
+    program.click(1265, 19);
+    ASSERT_TRUE(wait_until(30s, [&] { return radio.frames().size() >= 40; })) << "not connected\n"
+                                                                              << program.log();
+    program.pointer_to(650, 700);
+}
+
+class RealWindow : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        // Each test starts its own X server: a missing tool is a failure, not a skip,
+        // so that running ctest directly cannot pass over the window silently.
+        for (const char* tool : {"Xvfb", "xdotool", "import"})
+            ASSERT_FALSE(shell(std::string("command -v ") + tool).empty())
+                << tool << " is not installed (scripts/test installs it)";
+        std::string pattern = (fs::temp_directory_path() / "kestrane-window-XXXXXX").string();
+        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+        folder_ = pattern;
+        x_.emplace();
+        ASSERT_FALSE(x_->display().empty()) << "Xvfb did not start";
+    }
+    void TearDown() override {
+        x_.reset();
+        if (folder_.empty()) return;
+        if (HasFailure())
+            std::printf("Kept for inspection: %s\n", folder_.c_str());
+        else
+            fs::remove_all(folder_);
+    }
+
+    fs::path folder(const char* name) const {
+        const fs::path path = folder_ / name;
+        fs::create_directories(path);
+        return path;
+    }
+
+    fs::path folder_;
+    std::optional<XServer> x_;
+};
+
+constexpr Rgb kTopBar{20, 20, 25};
+constexpr Rgb kMainPanel{15, 15, 20};
+constexpr Rgb kDigits{120, 255, 180};
+
+TEST_F(RealWindow, ShowsTheMainWindowAndQuitsCleanlyOnEachSignal) {
+    struct Quit {
+        int signal;
+        const char* name;
+    };
+    for (const Quit quit : {Quit{SIGTERM, "SIGTERM"}, Quit{SIGINT, "SIGINT"}, Quit{SIGHUP, "SIGHUP"}}) {
+        SCOPED_TRACE(quit.name);
+        const fs::path work = folder(quit.name);
+        Program program(*x_, work);
+        ASSERT_TRUE(program.shown(60s)) << program.log();
+        if (quit.signal == SIGTERM) {
+            const auto image = program.screenshot();
+            ASSERT_TRUE(image);
+            EXPECT_EQ(image->width, 1300);
+            EXPECT_EQ(image->height, 900);
+            // The top bar across the top, the main panel below it, left and right.
+            EXPECT_EQ(image->at(4, 4), kTopBar);
+            EXPECT_EQ(image->at(image->width - 4, 33), kTopBar);
+            EXPECT_EQ(image->at(5, 60), kMainPanel);
+            EXPECT_EQ(image->at(image->width - 5, image->height - 5), kMainPanel);
+            EXPECT_EQ(image->at(image->width / 2, image->height - 20), kMainPanel);
+            // The frequency digits, in the left column.
+            EXPECT_GT(image->count(kDigits, 0, 40, image->width / 3, 320), 200);
+        }
+
+        ASSERT_EQ(kill(program.pid(), quit.signal), 0);
+        const auto status = program.wait_exit(60s);
+        ASSERT_TRUE(status) << "still running after " << quit.name;
+        EXPECT_EQ(*status, 0) << program.log();
+        EXPECT_EQ(stored_setting(work / "memories.db", "frequency_a"), "14074000");
+        EXPECT_EQ(stored_setting(work / "memories.db", "vfo_step"), "10");
+    }
+}
+
+TEST_F(RealWindow, HeldSpaceIsReleasedByAFocusLossAndByAQuitSignal) {
+    const fs::path work = folder("ptt");
+    Radio radio;
+    ASSERT_TRUE(radio.started()) << radio.failure();
+    store_port(work, radio.device());
+    Program program(*x_, work);
+    ASSERT_TRUE(program.shown(60s)) << program.log();
+
+    ASSERT_NO_FATAL_FAILURE(connect_and_point(program, radio));
+
+    // Held Space keys the transmitter; the keyboard going to another window unkeys it.
+    x_->run("xdotool keydown space");
+    std::optional<std::size_t> on;
+    ASSERT_TRUE(wait_until(20s, [&] { return (on = find_frame(radio, kPttOn)).has_value(); }));
+    // The root window (depth 0 of the search) takes the keyboard.
+    x_->run("xdotool windowfocus $(xdotool search --maxdepth 0 --name '')");
+    EXPECT_TRUE(wait_until(20s, [&] { return find_frame(radio, kPttOff, *on).has_value(); }))
+        << "still keyed";
+    x_->run("xdotool keyup space");
+
+    // Keyed again, then told to quit while Space is still down: the exit hook unkeys it.
+    x_->run("xdotool windowfocus --sync $(xdotool search --onlyvisible --pid " +
+            std::to_string(program.pid()) + ")");
+    program.pointer_to(650, 700);
+    const std::size_t before = radio.frames().size();
+    x_->run("xdotool keydown space");
+    std::optional<std::size_t> again;
+    ASSERT_TRUE(wait_until(20s, [&] { return (again = find_frame(radio, kPttOn, before)).has_value(); }));
+    // A broken pipe (its standard error piped to a reader that went away) must
+    // not end it behind the exit hook's back.
+    ASSERT_EQ(kill(program.pid(), SIGPIPE), 0);
+    std::this_thread::sleep_for(500ms);
+    EXPECT_FALSE(program.exited()) << "ended by SIGPIPE with the transmitter keyed";
+    ASSERT_EQ(kill(program.pid(), SIGTERM), 0);
+    const auto status = program.wait_exit(60s);
+    x_->run("xdotool keyup space");
+    ASSERT_TRUE(status);
+    EXPECT_EQ(*status, 0) << program.log();
+    EXPECT_TRUE(find_frame(radio, kPttOff, *again)) << "the transmitter was left keyed";
+}
+
+TEST_F(RealWindow, ALostXServerStillUnkeysTheTransmitterAndSavesTheSettings) {
+    const fs::path work = folder("xlost");
+    Radio radio;
+    ASSERT_TRUE(radio.started()) << radio.failure();
+    store_port(work, radio.device());
+    Program program(*x_, work);
+    ASSERT_TRUE(program.shown(60s)) << program.log();
+
+    ASSERT_NO_FATAL_FAILURE(connect_and_point(program, radio));
+    x_->run("xdotool keydown space");
+    std::optional<std::size_t> on;
+    ASSERT_TRUE(wait_until(20s, [&] { return (on = find_frame(radio, kPttOn)).has_value(); }));
+
+    // The X server goes away with Space still down: the connection breaks under the program.
+    ASSERT_EQ(kill(x_->pid(), SIGTERM), 0);
+    ASSERT_TRUE(x_->wait_exit(30s)) << "Xvfb did not end";
+    const auto status = program.wait_exit(60s);
+    ASSERT_TRUE(status) << "still running without its X server\n" << program.log();
+    EXPECT_EQ(*status, 1) << program.log();
+    EXPECT_TRUE(find_frame(radio, kPttOff, *on)) << "the transmitter was left keyed\n" << program.log();
+    EXPECT_NE(program.log().find("Kestrane : connexion au serveur X perdue"), std::string::npos)
+        << program.log();
+    EXPECT_TRUE(stored_setting(work / "memories.db", "frequency_a").has_value());
+}
+
+TEST_F(RealWindow, MemoryManagerAndMemTabShowTheCategoriesWithTheirEmoji) {
+    const fs::path work = folder("memories");
+    Program program(*x_, work);
+    ASSERT_TRUE(program.shown(60s)) << program.log();
+    program.click(975, 67); // the "MEM." tab
+    program.click(196, 19); // "Gérer les Mémoires"
+    program.pointer_to(1290, 890);
+    // The manager opens at (325, 70), 650 x 500, its form title in (100, 200, 255);
+    // the MEM. tab's headings are in (255, 200, 100).
+    std::optional<Image> image;
+    ASSERT_TRUE(wait_until(30s, [&] {
+        image = program.screenshot();
+        return image && image->count({100, 200, 255}, 330, 95, 975, 130) > 20;
+    })) << "the manager window did not open";
+    EXPECT_GT(image->count({255, 200, 100}, 885, 80, 1290, 320), 50) << "no MEM. headings";
+    // The category headers, each led by its emoji: the colour emoji's red circle
+    // and the radio's own colours, not the grey of a missing glyph.
+    int red = 0, coloured = 0;
+    for (int y = 305; y < 395; ++y)
+        for (int x = 335; x < 380; ++x) {
+            const Rgb c = image->at(x, y);
+            red += c.r > 180 && c.g < 90 && c.b < 90;
+            coloured += std::abs(c.r - c.g) > 60 || std::abs(c.g - c.b) > 60;
+        }
+    EXPECT_GT(red, 15) << "the red circle of the emergency category";
+    EXPECT_GT(coloured, 40);
+    if (HasFailure()) x_->run("import -window root " + (work / "memories.png").string());
+}
+
+// Where the EiBi controls are in a 1300 x 900 window: the third tab of the right
+// column's card, then the download button and "🔍" inside the tab.
+constexpr int kEibiTab[] = {999, 66};
+constexpr int kDownloadButton[] = {938, 90};
+constexpr int kSearchButton[] = {1031, 113};
+// The "STATIONS PROBABLES" card below the tab card, and the tab's rows.
+constexpr int kCardArea[] = {880, 330, 1290, 660};
+constexpr int kTabRows[] = {890, 128, 1260, 320};
+// An on-air row: premultiplied RGBA (15, 53, 17, 45) over the card's (28, 28, 33).
+constexpr Rgb kOnAirFill{38, 76, 44};
+constexpr Rgb kCardFill{28, 28, 33};
+
+// Started with KESTRANE_EIBI_URL at the test's own server.
+std::unique_ptr<Program> program_with_schedule_at(const XServer& x, const fs::path& work,
+                                                  const std::string& url) {
+    setenv("KESTRANE_EIBI_URL", url.c_str(), 1);
+    auto program = std::make_unique<Program>(x, work);
+    unsetenv("KESTRANE_EIBI_URL");
+    return program;
+}
+
+TEST_F(RealWindow, DownloadsTheScheduleAndShowsTheStationsNearTheFrequency) {
+    const fs::path work = folder("eibi");
+    std::ifstream schedule(fs::path(KESTRANE_TEST_DATA) / "eibi" / "sked-a25.csv", std::ios::binary);
+    kestrane::test_support::HttpServer server(kestrane::test_support::HttpServer::Reply::Body,
+                                              std::string(std::istreambuf_iterator<char>(schedule), {}));
+    // 6150 kHz: "Rádio Saturno" is on the air all day, and other stations are near.
+    store_setting(work, "frequency_a", "6150000");
+    auto program = program_with_schedule_at(*x_, work, server.url());
+    ASSERT_TRUE(program->shown(60s)) << program->log();
+
+    program->click(kEibiTab[0], kEibiTab[1]);
+    std::this_thread::sleep_for(1s);
+    program->click(kDownloadButton[0], kDownloadButton[1]);
+    ASSERT_TRUE(wait_until(180s, [&] { return eibi_rows(work / "memories.db") == 9750; }))
+        << "rows: " << eibi_rows(work / "memories.db") << "\n"
+        << program->log();
+    EXPECT_EQ(server.requests(), 1);
+
+    // The lists follow the next search; the card then holds the on-air station.
+    std::this_thread::sleep_for(1s);
+    program->click(kSearchButton[0], kSearchButton[1]);
+    program->pointer_to(650, 800);
+    std::optional<Image> image;
+    const bool filled = wait_until(30s, [&] {
+        image = program->screenshot();
+        return image &&
+               image->count(kOnAirFill, kCardArea[0], kCardArea[1], kCardArea[2], kCardArea[3]) > 2000;
+    });
+    ASSERT_TRUE(image);
+    const fs::path shot = folder_ / "stations_card.ppm";
+    fs::copy_file(folder_ / "eibi" / "window.ppm", shot, fs::copy_options::overwrite_existing);
+    EXPECT_TRUE(filled) << "no on-air row in the card; screenshot " << shot;
+    int text = 0;
+    for (int y = kTabRows[1]; y < kTabRows[3]; ++y)
+        for (int x = kTabRows[0]; x < kTabRows[2]; ++x) text += !(image->at(x, y) == kCardFill);
+    EXPECT_GT(text, 3000) << "the EIBI tab shows no rows";
+
+    ASSERT_EQ(kill(program->pid(), SIGTERM), 0);
+    const auto status = program->wait_exit(60s);
+    ASSERT_TRUE(status);
+    EXPECT_EQ(*status, 0) << program->log();
+}
+
+TEST_F(RealWindow, QuittingDuringADownloadNeitherHangsNorLosesTheSettings) {
+    const fs::path work = folder("eibi-quit");
+    kestrane::test_support::HttpServer server(kestrane::test_support::HttpServer::Reply::Silent);
+    store_setting(work, "frequency_a", "7100000");
+    auto program = program_with_schedule_at(*x_, work, server.url());
+    ASSERT_TRUE(program->shown(60s)) << program->log();
+    program->click(kEibiTab[0], kEibiTab[1]);
+    std::this_thread::sleep_for(1s);
+    program->click(kDownloadButton[0], kDownloadButton[1]);
+    ASSERT_TRUE(wait_until(30s, [&] { return server.requests() == 1; })) << "no download started";
+
+    ASSERT_EQ(kill(program->pid(), SIGTERM), 0);
+    const auto status = program->wait_exit(60s);
+    ASSERT_TRUE(status) << "still running with its download";
+    EXPECT_EQ(*status, 0) << program->log();
+    EXPECT_EQ(stored_setting(work / "memories.db", "frequency_a"), "7100000");
+    EXPECT_EQ(eibi_rows(work / "memories.db"), 0);
+}
+
+// The scope window where it first opens: its stream button, and the waterfall
+// image (475 x 100 scaled into the window's 479-point width).
+constexpr int kStreamButtonX = 867, kStreamButtonY = 377;
+constexpr int kWaterfallLeft = 793, kWaterfallRight = 1272, kWaterfallTop = 534, kWaterfallBottom = 635;
+
+// How much of the waterfall image is drawn in the default palette's colours (at
+// threshold 25, contrast 1), allowing for the texture's linear filtering; the
+// centre marker's column is left out.
+struct WaterfallLook {
+    double in_palette = 0, not_black = 0;
+    std::size_t distinct = 0;
+};
+WaterfallLook look_at_waterfall(const Image& image) {
+    std::vector<Rgb> palette;
+    for (int v = 0; v < 256; ++v) {
+        const kestrane::Rgba c =
+            kestrane::level_colour(kestrane::WaterfallPalette::Rainbow,
+                                   kestrane::amplitude_level(static_cast<std::uint8_t>(v), 25.0f, 1.0f));
+        palette.push_back({c.r, c.g, c.b});
+    }
+    const int centre = (kWaterfallLeft + kWaterfallRight) / 2;
+    std::size_t pixels = 0, near = 0, lit = 0;
+    std::vector<Rgb> seen;
+    for (int y = kWaterfallTop + 3; y < kWaterfallBottom - 3; ++y)
+        for (int x = kWaterfallLeft + 2; x < kWaterfallRight - 2; ++x) {
+            if (std::abs(x - centre) <= 4) continue;
+            const Rgb c = image.at(x, y);
+            ++pixels;
+            lit += !(c == Rgb{0, 0, 0});
+            int best = 1 << 30;
+            for (const Rgb& p : palette)
+                best = std::min(best, (c.r - p.r) * (c.r - p.r) + (c.g - p.g) * (c.g - p.g) +
+                                          (c.b - p.b) * (c.b - p.b));
+            near += best <= 15 * 15;
+            if (seen.size() < 1000 && std::find(seen.begin(), seen.end(), c) == seen.end()) seen.push_back(c);
+        }
+    return {static_cast<double>(near) / pixels, static_cast<double>(lit) / pixels, seen.size()};
+}
+
+bool looks_like_the_sweeps(const WaterfallLook& look) {
+    return look.in_palette > 0.97 && look.not_black > 0.05 && look.distinct >= 50;
+}
+
+std::ostream& operator<<(std::ostream& out, const WaterfallLook& look) {
+    return out << look.in_palette * 100 << " % in the palette, " << look.not_black * 100 << " % not black, "
+               << look.distinct << " colours";
+}
+
+TEST_F(RealWindow, TheScopeStreamsTunesByAClickAndKeepsItsWaterfallAcrossARestart) {
+    const fs::path work = folder("scope");
+    Radio radio;
+    ASSERT_TRUE(radio.started()) << radio.failure();
+    store_port(work, radio.device());
+    store_setting(work, "scope_show_window", "1");
+    {
+        Program program(*x_, work);
+        ASSERT_TRUE(program.shown(60s)) << program.log();
+        ASSERT_NO_FATAL_FAILURE(connect_and_point(program, radio));
+        EXPECT_EQ(radio.state()["scope_out"], "0");
+
+        program.click(kStreamButtonX, kStreamButtonY);
+        ASSERT_TRUE(wait_until(20s, [&] { return radio.state()["scope_out"] == "1"; }))
+            << "the stream stayed off";
+        program.pointer_to(650, 700);
+        // A hundred sweeps fill the picture down to its last row.
+        std::optional<Image> shot;
+        WaterfallLook look;
+        const bool filled = wait_until(60s, [&] {
+            shot = program.screenshot();
+            if (!shot) return false;
+            look = look_at_waterfall(*shot);
+            const bool bottom_lit = shot->count(Rgb{0, 0, 0}, kWaterfallLeft + 2, kWaterfallBottom - 4,
+                                                kWaterfallRight - 2, kWaterfallBottom - 3) < 400;
+            return looks_like_the_sweeps(look) && bottom_lit;
+        });
+        EXPECT_TRUE(filled) << look;
+        if (shot) std::printf("streaming: %s\n", (std::ostringstream() << look).str().c_str());
+
+        // 30 % across the image: the frequency less 20 % of the 50 kHz span, in whole kHz.
+        program.click(kWaterfallLeft + (kWaterfallRight - kWaterfallLeft) * 3 / 10,
+                      (kWaterfallTop + kWaterfallBottom) / 2);
+        EXPECT_TRUE(wait_until(20s, [&] { return radio.state()["freq_a"] == "14064000"; }))
+            << "the radio is on " << radio.state()["freq_a"];
+        program.pointer_to(650, 700);
+
+        ASSERT_EQ(kill(program.pid(), SIGTERM), 0);
+        const auto status = program.wait_exit(60s);
+        ASSERT_TRUE(status);
+        EXPECT_EQ(*status, 0) << program.log();
+    }
+    EXPECT_EQ(fs::file_size(work / "waterfall_history.bin"), 47500u);
+    EXPECT_EQ(stored_setting(work / "memories.db", "scope_enabled"), "1");
+
+    // Started again and not connected: the saved rows are the picture before any line arrives.
+    const auto rows_before = radio.frames().size();
+    Program again(*x_, work);
+    ASSERT_TRUE(again.shown(60s)) << again.log();
+    WaterfallLook look;
+    EXPECT_TRUE(wait_until(30s, [&] {
+        const auto shot = again.screenshot();
+        return shot && looks_like_the_sweeps(look = look_at_waterfall(*shot));
+    })) << look;
+    std::printf("after the restart: %s\n", (std::ostringstream() << look).str().c_str());
+    EXPECT_EQ(radio.frames().size(), rows_before) << "it was not to connect";
+    ASSERT_EQ(kill(again.pid(), SIGTERM), 0);
+    EXPECT_EQ(again.wait_exit(60s), 0);
+}
+
+TEST(NoDisplay, TheProgramStopsWithTheReasonAndTouchesNothing) {
+    std::string pattern = (fs::temp_directory_path() / "kestrane-nodisplay-XXXXXX").string();
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+    const fs::path work = pattern;
+    const pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        if (chdir(work.c_str()) != 0) _exit(126);
+        const int log = open("kestrane.log", O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        if (log >= 0) dup2(log, STDERR_FILENO);
+        unsetenv("DISPLAY");
+        unsetenv("WAYLAND_DISPLAY");
+        execl(KESTRANE_APP_PATH, KESTRANE_APP_PATH, static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 1);
+    std::ifstream in(work / "kestrane.log");
+    const std::string log((std::istreambuf_iterator<char>(in)), {});
+    EXPECT_NE(log.find("Kestrane : "), std::string::npos) << log;
+    // Start-up never ran: no database was created, so nothing stored could be overwritten.
+    EXPECT_FALSE(fs::exists(work / "memories.db"));
+    fs::remove_all(work);
+}
+
+} // namespace
