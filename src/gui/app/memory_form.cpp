@@ -9,8 +9,6 @@
 #include <cstdio>
 #include <limits>
 
-#include <locale.h>
-#include <stdlib.h>
 
 namespace kestrane {
 
@@ -33,6 +31,32 @@ void clear_entry(MemoryForm& form) {
     form.frequency_text.clear();
 }
 
+// For a decimal number out of a double's range: whether it is too large (its
+// decimal exponent is positive) rather than too small.
+bool overflows(std::string_view number) {
+    if (!number.empty() && number.front() == '-') number.remove_prefix(1);
+    const std::size_t e = number.find_first_of("eE");
+    const std::string_view mantissa = number.substr(0, e);
+    const std::size_t point = mantissa.find('.');
+    std::string_view whole = mantissa.substr(0, point);
+    while (!whole.empty() && whole.front() == '0') whole.remove_prefix(1);
+    long exponent = static_cast<long>(whole.size());
+    if (whole.empty() && point != std::string_view::npos) {
+        const std::size_t first = mantissa.substr(point + 1).find_first_not_of('0');
+        if (first != std::string_view::npos) exponent = -static_cast<long>(first);
+    }
+    if (e != std::string_view::npos) {
+        const char* from = number.data() + e + 1;
+        const char* to = number.data() + number.size();
+        if (from < to && *from == '+') ++from;
+        long power = 0;
+        const auto [stop, failed] = std::from_chars(from, to, power);
+        if (failed == std::errc::result_out_of_range) return *from != '-';
+        return power > -exponent; // exponent + power > 0, without overflow
+    }
+    return exponent > 0;
+}
+
 } // namespace
 
 std::optional<std::uint64_t> parse_frequency_text(std::string_view text) {
@@ -45,10 +69,10 @@ std::optional<std::uint64_t> parse_frequency_text(std::string_view text) {
     const auto [stop, error] = std::from_chars(copy.data(), end, mhz);
     if (stop != end) return std::nullopt;
     // A number beyond a double's range is still a number: it underflows towards
-    // 0 or overflows to infinity, which strtod tells apart (from_chars does not).
+    // 0 or overflows to infinity, which from_chars does not tell apart.
     if (error == std::errc::result_out_of_range) {
-        static const locale_t c_locale = newlocale(LC_ALL_MASK, "C", locale_t{});
-        mhz = strtod_l(copy.c_str(), nullptr, c_locale);
+        const double sign = copy.front() == '-' ? -1.0 : 1.0;
+        mhz = overflows(copy) ? sign * std::numeric_limits<double>::infinity() : 0.0;
     } else if (error != std::errc{}) {
         return std::nullopt;
     }

@@ -39,7 +39,9 @@ QuitSignals::QuitSignals() {
     quit_event = CreateEventW(nullptr, TRUE, FALSE, nullptr);
     stop_event = CreateEventW(nullptr, TRUE, FALSE, nullptr);
     done_event = CreateEventW(nullptr, TRUE, FALSE, nullptr);
-    // A program started from a console gets that console's Ctrl+C.
+    // Kestrane.exe is a GUI program: started from a console, it joins that
+    // console so that a Ctrl+C there reaches it.
+    AttachConsole(ATTACH_PARENT_PROCESS);
     SetConsoleCtrlHandler(on_console_event, TRUE);
     watcher_ = std::thread([this] { watch(); });
 }
