@@ -271,7 +271,7 @@ void BM_LinkAgainstSim(benchmark::State& state) {
         const double cpu = other_threads_cpu_seconds() - cpu0;
         const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
         const auto log = read_log(sim.log_path);
-        link_disconnect(link, false);
+        link_disconnect(link);
 
         std::map<std::string, int> counts;
         int rotation = 0;

@@ -1,13 +1,13 @@
 // The EiBi schedule's costs: the import of the real 9 750-row file (alone: the
 // text is already UTF-8), against the sqlite3 command-line tool importing the
-// same rows as five columns; refresh_eibi_lists with that table loaded, as it
-// runs on every tuning step; and the peak memory of a download's import.
+// same rows as five columns; refresh_eibi_lists with that table loaded, at each
+// tuning step, with and without a search text; and the peak memory of a download's import.
 #include "database/database.h"
 #include "database/eibi.h"
 #include "database/eibi_lines.h"
-#include "support/windows1252.h"
 #include "gui/app/eibi_lists.h"
 #include "in_temp_folder.h"
+#include "support/windows1252.h"
 
 #include <benchmark/benchmark.h>
 
@@ -103,19 +103,24 @@ void BM_Sqlite3ShellImport(benchmark::State& state) {
 }
 BENCHMARK(BM_Sqlite3ShellImport)->Unit(benchmark::kMillisecond)->UseManualTime();
 
+// One tuning step per iteration (10 Hz up), as the knob or a polled frequency
+// report drives it: with an empty search text, and with a station name typed.
 void BM_RefreshEibiLists(benchmark::State& state) {
     fresh_database();
     import_eibi(schedule_text());
     AppState app;
     app.frequency = 6150000;
+    app.eibi_search = state.range(0) == 0 ? "" : "Radio";
     for (auto _ : state) {
+        app.frequency += 10;
         refresh_eibi_lists(app);
         benchmark::DoNotOptimize(app.eibi_near.data());
     }
+    state.SetLabel(state.range(0) == 0 ? "empty search" : "search \"Radio\"");
     state.counters["near"] = static_cast<double>(app.eibi_near.size());
     state.counters["results"] = static_cast<double>(app.eibi_results.size());
 }
-BENCHMARK(BM_RefreshEibiLists)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_RefreshEibiLists)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 // In a child of its own: the peak resident size while a downloaded body (as
 // read from the network) is converted and imported, and the size before.

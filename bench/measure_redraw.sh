@@ -15,12 +15,7 @@ seconds="${2:-30}"
 rounds="${3:-2}"
 source "$root/bench/window_bench.sh"
 
-coproc SIM { exec "$sim"; }
-pids+=("$SIM_PID")
-exec {sim_out}<&"${SIM[0]}"
-read -r pty <&"$sim_out"
-cat <&"$sim_out" >/dev/null &
-pids+=($!)
+start_sim
 
 # measure LOG SECONDS LABEL
 measure() {
@@ -41,31 +36,14 @@ measure() {
     "$cpu_median" "$area_median" "$area_p95"
 }
 
-# start PATH: Kestrane on the shared data folder, drawing whole frames or damaged boxes.
+# start: Kestrane drawing whole frames or damaged boxes, as $path says.
 start() {
   local flag=()
   [ "$path" = whole ] && flag=(--full-redraw)
-  rm -f "$work/run/frames.log"
-  (cd "$work/run" && KESTRANE_PROBE_LOG="$work/run/frames.log" LD_PRELOAD="$work/frame_probe.so" exec "$app" "${flag[@]}") \
-    >"$work/run/out.log" 2>&1 &
-  app_pid=$!
-  pids+=("$app_pid")
-  until [ -s "$work/run/frames.log" ]; do sleep 0.01; done
-  window="$(xdotool search --sync --onlyvisible --pid "$app_pid" | head -n 1)"
-  sleep 2
-  xdotool mousemove --window "$window" 650 820
+  start_kestrane "${flag[@]}"
 }
-connect() {
-  xdotool mousemove --window "$window" 1265 19 click 1
-  sleep 1
-  xdotool mousemove --window "$window" 650 820
-  sleep 4
-}
-stop() {
-  kill -TERM "$app_pid"
-  wait "$app_pid" || true
-}
-settings() { sqlite3 "$work/run/memories.db" "$1"; }
+connect() { connect_kestrane; }
+stop() { stop_process "$app_pid"; }
 
 mkdir -p "$work/run"
 # A first start creates the database.

@@ -1,11 +1,12 @@
 # Sourced by the window measurements: checks the build and the tools, makes a
 # work folder removed at exit with every process listed in `pids`, starts a
 # private Xvfb (Mesa software OpenGL) and builds the frame probe.
-# Expects `root` (the source tree) and `build` (the build folder) to be set.
+# Expects `root` (the source tree) and `build` (the build folder) to be set;
+# `packages` (program|all|bench, default all) chooses what is installed.
 app="$build/kestrane"
 sim="$build/kestrane-sim"
 source "$root/scripts/deps.sh"
-kestrane_install_deps all # sqlite3, Xvfb and xdotool are test-only packages
+kestrane_install_deps "${packages:-all}" # sqlite3, Xvfb and xdotool are test-only packages
 for tool in Xvfb xdotool sqlite3 cc bc; do
   command -v "$tool" >/dev/null || { echo "missing: $tool" >&2; exit 1; }
 done
@@ -29,3 +30,48 @@ cc -shared -fPIC -O2 -o "$work/frame_probe.so" "$root/bench/frame_probe.c" -ldl
 
 ticks_per_second="$(getconf CLK_TCK)"
 cpu_ticks() { awk '{ print $14 + $15 }' "/proc/$1/stat"; }
+
+# start_kestrane [FLAG...]: Kestrane on the data folder $work/run with the frame
+# probe (log $work/run/frames.log); sets app_pid and window, pointer parked still.
+start_kestrane() {
+  rm -f "$work/run/frames.log"
+  (cd "$work/run" && KESTRANE_PROBE_LOG="$work/run/frames.log" LD_PRELOAD="$work/frame_probe.so" exec "$app" "$@") \
+    >"$work/run/out.log" 2>&1 &
+  app_pid=$!
+  pids+=("$app_pid")
+  until [ -s "$work/run/frames.log" ]; do sleep 0.01; done
+  window="$(xdotool search --sync --onlyvisible --pid "$app_pid" | head -n 1)"
+  sleep 2
+  xdotool mousemove --window "$window" 650 820
+}
+# " Connecter le Transceiver ", then the pointer back where it rests.
+connect_kestrane() {
+  xdotool mousemove --window "$window" 1265 19 click 1
+  sleep 1
+  xdotool mousemove --window "$window" 650 820
+  sleep 4
+}
+stop_process() {
+  kill -TERM "$1"
+  wait "$1" || true
+}
+settings() { sqlite3 "$work/run/memories.db" "$1"; }
+
+# start_sim: a simulated radio of its own (one at a time); sets sim_pid and pty.
+sim_count=0
+start_sim() {
+  sim_count=$((sim_count + 1))
+  local fifo="$work/sim$sim_count.in"
+  mkfifo "$fifo"
+  exec {sim_in}<>"$fifo" # held open: the radio runs until its input closes
+  "$sim" <"$fifo" >"$work/sim$sim_count.out" 2>&1 &
+  sim_pid=$!
+  pids+=("$sim_pid")
+  until [ -s "$work/sim$sim_count.out" ]; do sleep 0.01; done
+  read -r pty <"$work/sim$sim_count.out"
+}
+stop_sim() {
+  echo quit >&"$sim_in"
+  exec {sim_in}>&-
+  wait "$sim_pid" || true
+}

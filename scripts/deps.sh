@@ -13,14 +13,18 @@ KESTRANE_TEST_PACKAGES=(
   libgtest-dev libbenchmark-dev
   xvfb xauth imagemagick xdotool sqlite3 bc
   libhamlib-utils flrig
+  clang-14 libclang-rt-14-dev  # scripts/fuzz: the libFuzzer targets
   # Tests of the installed program and of its Debian package (dpkg-shlibdeps).
   desktop-file-utils appstream-util dpkg-dev
 )
+# Only for bench/measure_peers.sh and profiling: the peers measured against, and perf.
+KESTRANE_BENCH_PACKAGES=(wfview flrig linux-perf)
 
-# kestrane_install_deps program|all
+# kestrane_install_deps program|all|bench (bench: all, and the measurement's peers)
 kestrane_install_deps() {
   local wanted=("${KESTRANE_PROGRAM_PACKAGES[@]}")
-  [ "${1:-all}" = all ] && wanted+=("${KESTRANE_TEST_PACKAGES[@]}")
+  [ "${1:-all}" != program ] && wanted+=("${KESTRANE_TEST_PACKAGES[@]}")
+  [ "${1:-all}" = bench ] && wanted+=("${KESTRANE_BENCH_PACKAGES[@]}")
   kestrane_install_packages "${wanted[@]}"
 }
 

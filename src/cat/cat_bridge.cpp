@@ -1,6 +1,7 @@
 #include "cat_bridge.h"
 
 #include "gui/app/actions.h"
+#include "gui/app/eibi_lists.h"
 #include "gui/app/levels.h"
 #include "gui/app/receive_controls.h"
 #include "gui/app/tx_controls.h"
@@ -19,17 +20,42 @@ std::uint8_t active_index(const AppState& app) {
     return app.active_vfo == 0 ? 0 : 1;
 }
 
-// Runs `change` on VFO `vfo` as the operator would: the panel works on the active
-// VFO, so the other one is selected for the change and the active one again after.
-template <class F> void on_vfo(AppState& app, std::uint8_t vfo, F change) {
-    const std::uint8_t active = active_index(app);
-    if (vfo == active) {
-        change();
+// A client's set always reaches the radio, even when the panel believes the
+// radio holds the value already: that belief may be stale (changed on the
+// radio's front panel, not read back yet, or never readable at all).
+
+// The VFO not selected is set with the radio's own commands for it (25, 26),
+// so nothing swaps on the air, least of all while transmitting split.
+void set_frequency_of(AppState& app, std::uint8_t vfo, std::uint64_t hz) {
+    mark_user_action(app);
+    if (vfo != active_index(app)) {
+        (vfo == 0 ? app.frequency_a : app.frequency_b) = hz;
+        send_if_connected(app, cmd::SetOtherFrequency{hz});
         return;
     }
-    select_vfo(app, vfo);
-    change();
-    select_vfo(app, active);
+    app.frequency = hz;
+    (vfo == 0 ? app.frequency_a : app.frequency_b) = hz;
+    send_if_connected(app, cmd::SetFrequency{hz});
+    refresh_eibi_lists(app);
+}
+
+void set_mode_of(AppState& app, const catset::ModeSet& set) {
+    mark_user_action(app);
+    const bool a = set.vfo == 0;
+    Mode& mode = a ? app.mode_a : app.mode_b;
+    std::uint8_t& filter = a ? app.filter_a : app.filter_b;
+    bool& data = a ? app.is_data_mode_a : app.is_data_mode_b;
+    mode = set.mode;
+    if (set.filter) filter = *set.filter;
+    data = set.data;
+    if (set.vfo != active_index(app)) {
+        send_if_connected(app, cmd::SetOtherMode{static_cast<std::uint8_t>(mode), data, filter});
+        return;
+    }
+    load_active_vfo(app);
+    // The mode first: the data flag applies to the mode the radio is in.
+    send_if_connected(app, cmd::SetMode{static_cast<std::uint8_t>(mode), filter});
+    send_if_connected(app, cmd::SetDataMode{data});
 }
 
 const LevelControl& level_control(std::uint8_t AppState::*field) {
@@ -43,31 +69,37 @@ const SwitchControl& switch_control(bool AppState::*field) {
 }
 
 void set_switch(AppState& app, bool AppState::*field, bool on) {
-    if (app.*field != on) toggle_switch(app, switch_control(field));
+    mark_user_action(app);
+    app.*field = on;
+    send_if_connected(app, switch_control(field).command(on));
+}
+
+void set_level_to(AppState& app, std::uint8_t AppState::*field, std::uint8_t value) {
+    const LevelControl& control = level_control(field);
+    app.*field = value;
+    level_changed(app, control);
 }
 
 void apply_level(AppState& app, const catset::Level& set) {
     switch (set.level) {
     case CatLevel::Af:
-        return set_level(app, level_control(&AppState::af_gain), set.value);
+        return set_level_to(app, &AppState::af_gain, set.value);
     case CatLevel::Rf:
-        return set_level(app, level_control(&AppState::rf_gain), set.value);
+        return set_level_to(app, &AppState::rf_gain, set.value);
     case CatLevel::Squelch:
-        return set_level(app, level_control(&AppState::squelch), set.value);
+        return set_level_to(app, &AppState::squelch, set.value);
     case CatLevel::MicGain:
-        return set_level(app, level_control(&AppState::mic_gain), set.value);
+        return set_level_to(app, &AppState::mic_gain, set.value);
     case CatLevel::RfPower:
-        return set_level(app, level_control(&AppState::rf_power), set.value);
+        return set_level_to(app, &AppState::rf_power, set.value);
     case CatLevel::Comp:
-        return set_level(app, level_control(&AppState::comp_level), set.value);
+        return set_level_to(app, &AppState::comp_level, set.value);
     case CatLevel::NrLevel:
-        return set_level(app, level_control(&AppState::noise_reduction_level), set.value);
+        return set_level_to(app, &AppState::noise_reduction_level, set.value);
     case CatLevel::Preamp:
-        if (app.preamp != set.value) set_preamp(app, set.value);
-        return;
+        return set_preamp(app, set.value);
     case CatLevel::Agc:
-        if (app.agc != set.value) set_agc(app, set.value);
-        return;
+        return set_agc(app, set.value);
     case CatLevel::Attenuator:
         return set_switch(app, &AppState::attenuator, set.value != 0);
     }
@@ -84,18 +116,40 @@ void apply_func(AppState& app, const catset::Func& set) {
     }
 }
 
-void apply_mode(AppState& app, const catset::ModeSet& set) {
-    on_vfo(app, set.vfo, [&] {
-        // The mode first: the data flag and the filter apply to the mode the radio is in.
-        if (app.mode != set.mode) kestrane::set_mode(app, set.mode);
-        if (set.filter && *set.filter != app.filter) set_filter(app, *set.filter);
-        if (app.is_data_mode != set.data) toggle_data_mode(app);
-    });
+void set_split(AppState& app, bool on) {
+    mark_user_action(app);
+    app.split_active = on;
+    send_if_connected(app, cmd::SetSplit{on});
 }
 
 bool is_ptt(const CatRequest& request, bool on) {
     const auto* ptt = std::get_if<catset::Ptt>(&request.set);
     return ptt && ptt->on == on;
+}
+
+// Unkey first, then stop: the sets still queued go with their connections, and
+// a transmitter keyed by any of them is unkeyed.
+void stop_server(AppState& app) {
+    CatPort& cat = app.cat;
+    if (!cat.server) return;
+    cat.server->stop();
+    const std::vector<CatRequest> left = cat.server->take_requests();
+    if (std::any_of(left.begin(), left.end(), [](const CatRequest& r) { return is_ptt(r, false); }))
+        apply_cat_set(app, catset::Ptt{false});
+    cat.server.reset();
+}
+
+// The server's thread ended on its own: its keyers are unkeyed, the operator told,
+// and it is not restarted on the same port until the operator asks.
+void end_failed_server(AppState& app) {
+    CatPort& cat = app.cat;
+    if (!cat.server) return;
+    const std::optional<std::string> failure = cat.server->failure();
+    if (!failure) return;
+    stop_server(app);
+    cat.error = "Erreur du serveur CAT : " + *failure;
+    cat.failed_port = cat.port;
+    app.eibi_status = cat.error;
 }
 
 } // namespace
@@ -131,26 +185,14 @@ RigSnapshot rig_snapshot(const AppState& app) {
 
 int apply_cat_set(AppState& app, const CatSet& set) {
     if (!app.link.connected) return kCatNotAvailable;
+    // The selection moves the transmit frequency: never while on the air.
+    if (std::holds_alternative<catset::Vfo>(set) && app.transmitting) return kCatRejected;
     std::visit(Overloaded{
-                   [&](const catset::Frequency& s) {
-                       on_vfo(app, s.vfo, [&] { set_frequency(app, static_cast<std::int64_t>(s.hz)); });
-                   },
-                   [&](const catset::ModeSet& s) { apply_mode(app, s); },
-                   [&](const catset::Vfo& s) {
-                       if (active_index(app) != s.vfo) select_vfo(app, s.vfo);
-                   },
-                   [&](const catset::Split& s) {
-                       if (app.split_active != s.on) toggle_split(app);
-                   },
-                   [&](const catset::Ptt& s) {
-                       if (app.transmitting != s.on) {
-                           toggle_transmit(app);
-                       } else if (!s.on) {
-                           // A poll answered before the key may have said "off": unkey all the same.
-                           mark_user_action(app);
-                           send_if_connected(app, cmd::SetPtt{false});
-                       }
-                   },
+                   [&](const catset::Frequency& s) { set_frequency_of(app, s.vfo, s.hz); },
+                   [&](const catset::ModeSet& s) { set_mode_of(app, s); },
+                   [&](const catset::Vfo& s) { select_vfo(app, s.vfo); },
+                   [&](const catset::Split& s) { set_split(app, s.on); },
+                   [&](const catset::Ptt& s) { set_transmit(app, s.on); },
                    [&](const catset::Level& s) { apply_level(app, s); },
                    [&](const catset::Func& s) { apply_func(app, s); },
                },
@@ -178,12 +220,13 @@ bool step_cat_server(AppState& app) {
     const std::size_t clients_before = cat.clients;
     const std::string error_before = cat.error;
 
+    end_failed_server(app);
     if (!cat.enabled) {
-        cat.server.reset();
+        stop_server(app);
         cat.error.clear();
         cat.failed_port.reset();
     } else if (cat.server && cat.server->requested_port() != cat.port) {
-        cat.server.reset(); // the port was changed: listen on the new one
+        stop_server(app); // the port was changed: listen on the new one
     }
     if (cat.enabled && !cat.server && cat.failed_port != cat.port) {
         CatServerOptions options;
@@ -225,7 +268,7 @@ void publish_cat_state(const AppState& app) {
 }
 
 void stop_cat_server(AppState& app) {
-    app.cat.server.reset();
+    stop_server(app);
     app.cat.listening = false;
     app.cat.clients = 0;
 }

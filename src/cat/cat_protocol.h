@@ -4,6 +4,7 @@
 // outcome is known, so a read right after it sees the new value.
 #pragma once
 
+#include "radio/frequency_range.h"
 #include "rig_snapshot.h"
 
 #include <optional>
@@ -12,31 +13,27 @@
 
 namespace kestrane {
 
-inline constexpr std::uint64_t kCatMinFrequency = 30000;
-inline constexpr std::uint64_t kCatMaxFrequency = 74800000;
+// A set on its way to the window thread.
+struct CatPendingSet {
+    CatSet value;
+    std::string reply_header; // the extended form's first line; empty in the plain form
 
-struct CatOutcome {
-    // The whole reply when there is no set; otherwise the extended-form header
-    // that goes before the set's "RPRT n" line (empty in the plain form).
-    std::string reply;
-    std::optional<CatSet> set;
-    bool close = false; // "q": the reply, then the connection ends
+    // The reply once the set was applied with reply code `code`.
+    std::string reply(int code) const;
 };
 
-// Protocol lines are printable ASCII (tabs allowed); anything else is not a client speaking it.
-bool is_protocol_text(std::string_view line);
+struct CatOutcome {
+    std::string reply;                // the whole reply, when the line holds no set
+    std::optional<CatPendingSet> set; // otherwise: answered once applied
+    bool close = false;               // "q": the reply, then the connection ends
+    // Not a rigctld client (a web page's HTTP request, bytes that are no text, or
+    // an unknown command before any known one): closed at once, nothing of it applied.
+    bool foreign = false;
+    bool known_command = false; // a command of the protocol, even if refused
+};
 
-// One line without its "\n" (a trailing "\r" is dropped). An empty line gives an
-// empty reply and nothing else; a line that is not protocol text, RPRT -1.
-CatOutcome respond(std::string_view line, const RigSnapshot& rig);
-
-// The reply to a set once applied: the header, then "RPRT <code>\n".
-std::string finish_set(const CatOutcome& outcome, int code);
-
-// The passband a filter gives in a mode, in Hz.
-int passband_hz(Mode mode, std::uint8_t filter);
-
-// The dB above S9 the S-meter reading stands for (-54 = S0, 0 = S9, +60 = full scale).
-int strength_db(std::uint8_t meter_s);
+// One line without its "\n" (a trailing "\r" is dropped). `spoken`: the
+// connection sent a known command before. An empty line gives an empty reply.
+CatOutcome respond(std::string_view line, const RigSnapshot& rig, bool spoken);
 
 } // namespace kestrane

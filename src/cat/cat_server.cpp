@@ -3,88 +3,259 @@
 #include "cat_protocol.h"
 
 #include <algorithm>
-#include <cerrno>
-#include <cstring>
 #include <map>
 #include <utility>
-
-#include <arpa/inet.h>
-#include <fcntl.h>
-#include <netinet/in.h>
-#include <poll.h>
-#include <sys/eventfd.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 namespace kestrane {
 namespace {
 
 using SteadyClock = std::chrono::steady_clock;
 
-// What a client may leave unread before it counts as stuck and is dropped.
-constexpr std::size_t kMaxUnsent = 256 * 1024;
 // Bytes read from one client per turn of the loop, so a flood cannot starve the others.
 constexpr std::size_t kReadChunk = 16 * 1024;
-constexpr int kPollTimeoutMs = 500;
+// The longest a turn waits: silent keyers are looked at this often.
+constexpr auto kWaitLimit = std::chrono::milliseconds(500);
+
+bool is_unkey(const CatSet& set) {
+    const auto* ptt = std::get_if<catset::Ptt>(&set);
+    return ptt && !ptt->on;
+}
+
+bool is_key(const CatSet& set) {
+    const auto* ptt = std::get_if<catset::Ptt>(&set);
+    return ptt && ptt->on;
+}
 
 struct Client {
-    UniqueFd socket;
+    std::unique_ptr<CatConnection> connection;
     std::string in;
     std::string out;
     SteadyClock::time_point last_heard;
-    // The set sent to the window and not yet answered: its reply's header.
-    std::optional<CatOutcome> pending;
-    bool pending_key = false; // the pending set keys the transmitter
-    bool holds_ptt = false;   // this connection keyed the transmitter and has not unkeyed it
-    bool closing = false;     // "q" answered: close once the reply is out
+    // The set sent to the window and not yet answered.
+    std::optional<CatPendingSet> pending;
+    bool holds_ptt = false; // this connection keyed the transmitter and has not unkeyed it
+    bool spoken = false;    // it sent a command of the protocol: a client, not a web page
+    bool closing = false;   // "q" answered: close once the reply is out
     bool dead = false;
+
+    bool keyed() const { return holds_ptt || (pending && is_key(pending->value)); }
+
+    // Queues a reply; a client that leaves too much unread is dropped at once.
+    void queue(std::string_view reply) {
+        out += reply;
+        if (out.size() > kCatMaxUnsent) dead = true;
+    }
 };
 
-std::string bind_error(int error, std::uint16_t port) {
-    if (error == EADDRINUSE) return "Port " + std::to_string(port) + " déjà utilisé";
-    return "Serveur CAT : " + std::string(std::strerror(error));
+// The connections and what one turn of the loop does to them, step by step.
+class Session {
+  public:
+    Session(CatListener& listener, const CatServerOptions& options)
+        : listener_(listener), options_(options) {}
+
+    std::size_t size() const { return clients_.size(); }
+
+    // The wait's list: a client with a set out is not read past what one line may hold.
+    std::vector<CatWaitEntry>& wait_entries() {
+        entries_.clear();
+        ids_.clear();
+        for (auto& [id, client] : clients_) {
+            CatWaitEntry entry;
+            entry.connection = client.connection.get();
+            entry.want_read = !client.pending || client.in.size() < kCatMaxLine;
+            entry.want_write = !client.out.empty();
+            entries_.push_back(entry);
+            ids_.push_back(id);
+        }
+        return entries_;
+    }
+
+    // Whether new connections are taken now: not for a while after an accept failed.
+    bool accepting(SteadyClock::time_point now) const { return now >= accept_resumes_; }
+    std::chrono::milliseconds wait_limit(SteadyClock::time_point now) const {
+        if (now >= accept_resumes_) return kWaitLimit;
+        const auto left = std::chrono::ceil<std::chrono::milliseconds>(accept_resumes_ - now);
+        return std::min<std::chrono::milliseconds>(kWaitLimit, left);
+    }
+
+    // The window's outcomes: each set's reply. Any unkey wins: no connection is
+    // left holding a key it did not lift itself.
+    void take_answers(const std::vector<CatAnswer>& answers) {
+        bool unkeyed = false;
+        for (const CatAnswer& answer : answers) {
+            auto found = clients_.find(answer.client);
+            if (found == clients_.end() || !found->second.pending) continue;
+            Client& client = found->second;
+            const CatPendingSet set = std::move(*client.pending);
+            client.pending.reset();
+            client.queue(set.reply(answer.code));
+            if (answer.code == kCatOk && is_key(set.value)) client.holds_ptt = true;
+            if (answer.code == kCatOk && is_unkey(set.value)) unkeyed = true;
+        }
+        if (unkeyed)
+            for (auto& [id, client] : clients_) client.holds_ptt = false;
+    }
+
+    // Takes every waiting connection; past the limit they are closed at once. When
+    // accepting fails (out of file handles), the listener stays ready: new ones
+    // wait a while instead of the loop spinning on it.
+    void accept_new(SteadyClock::time_point now) {
+        for (;;) {
+            AcceptResult accepted = listener_.accept();
+            if (accepted.failed) {
+                accept_resumes_ = now + options_.accept_pause;
+                return;
+            }
+            if (!accepted.connection) return;
+            if (clients_.size() >= options_.max_clients) continue;
+            Client& client = clients_[next_id_++];
+            client.connection = std::move(accepted.connection);
+            client.last_heard = now;
+        }
+    }
+
+    void read_ready(SteadyClock::time_point now) {
+        for (std::size_t i = 0; i < ids_.size(); ++i) {
+            Client& client = clients_[ids_[i]];
+            const CatWaitEntry& entry = entries_[i];
+            if (entry.failed) client.dead = true;
+            if (client.dead || !(entry.readable || entry.hung_up)) continue;
+            char buffer[kReadChunk];
+            const IoResult got = client.connection->receive(buffer);
+            if (got.status == IoStatus::Done) {
+                client.in.append(buffer, got.count);
+                client.last_heard = now;
+            } else if (got.status != IoStatus::WouldBlock) {
+                client.dead = true;
+            }
+        }
+    }
+
+    // Each client's complete lines, in order, until one holds a set: its further
+    // lines wait for that set's outcome.
+    void answer_lines(const RigSnapshot& rig, std::vector<CatRequest>& requests) {
+        for (auto& [id, client] : clients_) {
+            while (!client.dead && !client.closing && !client.pending) {
+                const std::size_t newline = client.in.find('\n');
+                if (newline == std::string::npos) {
+                    if (client.in.size() > kCatMaxLine) client.dead = true;
+                    break;
+                }
+                if (newline > kCatMaxLine) {
+                    client.dead = true;
+                    break;
+                }
+                CatOutcome outcome = respond(std::string_view(client.in.data(), newline), rig, client.spoken);
+                client.in.erase(0, newline + 1);
+                if (outcome.foreign) {
+                    // A web page's request, or no client of this protocol: none of it is applied.
+                    client.in.clear();
+                    client.dead = true;
+                    break;
+                }
+                client.spoken |= outcome.known_command;
+                if (outcome.set) {
+                    // Any unkey frees this connection of its key, whatever becomes of it.
+                    if (is_unkey(outcome.set->value)) client.holds_ptt = false;
+                    requests.push_back({id, outcome.set->value});
+                    client.pending = std::move(outcome.set);
+                    break;
+                }
+                client.queue(outcome.reply);
+                client.closing = outcome.close;
+            }
+        }
+    }
+
+    // A program killed while transmitting sends no unkey.
+    void unkey_silent(SteadyClock::time_point now, std::vector<CatRequest>& requests) {
+        for (auto& [id, client] : clients_) {
+            if (client.holds_ptt && now - client.last_heard >= options_.ptt_silence) {
+                client.holds_ptt = false;
+                requests.push_back({0, catset::Ptt{false}});
+            }
+        }
+    }
+
+    void write_out() {
+        for (auto& [id, client] : clients_) {
+            while (!client.dead && !client.out.empty()) {
+                const IoResult sent = client.connection->send(client.out);
+                if (sent.status == IoStatus::Done && sent.count > 0) {
+                    client.out.erase(0, sent.count);
+                } else {
+                    if (sent.status == IoStatus::Failed) client.dead = true;
+                    break;
+                }
+            }
+            if (client.closing && client.out.empty()) client.dead = true;
+        }
+    }
+
+    // Closes the dead; one keyed by its connection and never unkeyed must not stay on air.
+    void drop_dead(std::vector<CatRequest>& requests) {
+        for (auto it = clients_.begin(); it != clients_.end();) {
+            if (!it->second.dead) {
+                ++it;
+                continue;
+            }
+            if (it->second.keyed()) requests.push_back({0, catset::Ptt{false}});
+            it = clients_.erase(it);
+        }
+    }
+
+    // On the way out, however the thread ends.
+    void close_all(std::vector<CatRequest>& requests) {
+        for (auto& [id, client] : clients_) client.dead = true;
+        drop_dead(requests);
+    }
+
+  private:
+    CatListener& listener_;
+    const CatServerOptions& options_;
+    std::map<std::uint64_t, Client> clients_;
+    std::uint64_t next_id_ = 1;
+    std::vector<CatWaitEntry> entries_;
+    std::vector<std::uint64_t> ids_;
+    SteadyClock::time_point accept_resumes_{};
+};
+
+std::string listen_error_text(const ListenError& error, std::uint16_t port) {
+    if (error.port_in_use) return "Port " + std::to_string(port) + " déjà utilisé";
+    return "Serveur CAT : " + error.text;
 }
 
 } // namespace
 
 std::variant<std::unique_ptr<CatServer>, std::string> CatServer::start(CatServerOptions options) {
-    UniqueFd listener(::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0));
-    if (listener.get() < 0) return bind_error(errno, options.port);
-    const int yes = 1;
-    // A restart right after a stop must not wait for the old connections' TIME_WAIT;
-    // on Linux this does not let two servers share the port.
-    ::setsockopt(listener.get(), SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_port = htons(options.port);
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    if (::bind(listener.get(), reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
-        ::listen(listener.get(), 64) != 0)
-        return bind_error(errno, options.port);
-    socklen_t length = sizeof address;
-    ::getsockname(listener.get(), reinterpret_cast<sockaddr*>(&address), &length);
-    UniqueFd wake(::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC));
-    if (wake.get() < 0) return bind_error(errno, options.port);
-    const std::uint16_t port = ntohs(address.sin_port);
-    return std::unique_ptr<CatServer>(
-        new CatServer(std::move(listener), std::move(wake), port, std::move(options)));
+    auto listened = listen_on_loopback(options.port);
+    if (auto* error = std::get_if<ListenError>(&listened)) return listen_error_text(*error, options.port);
+    return start_on(std::move(std::get<std::unique_ptr<CatListener>>(listened)), std::move(options));
 }
 
-CatServer::CatServer(UniqueFd listen_fd, UniqueFd wake_fd, std::uint16_t port, CatServerOptions options)
-    : listen_fd_(std::move(listen_fd)), wake_fd_(std::move(wake_fd)), port_(port),
-      options_(std::move(options)) {
+std::unique_ptr<CatServer> CatServer::start_on(std::unique_ptr<CatListener> listener,
+                                               CatServerOptions options) {
+    return std::unique_ptr<CatServer>(new CatServer(std::move(listener), std::move(options)));
+}
+
+CatServer::CatServer(std::unique_ptr<CatListener> listener, CatServerOptions options)
+    : listener_(std::move(listener)), port_(listener_->port()), options_(std::move(options)) {
     thread_ = std::thread([this] { run(); });
 }
 
 CatServer::~CatServer() {
+    stop();
+}
+
+void CatServer::stop() {
     stop_ = true;
-    wake_thread();
+    listener_->wake();
     if (thread_.joinable()) thread_.join();
 }
 
-void CatServer::wake_thread() {
-    const std::uint64_t one = 1;
-    (void)!::write(wake_fd_.get(), &one, sizeof one);
+std::optional<std::string> CatServer::failure() const {
+    std::lock_guard lock(mutex_);
+    return failure_;
 }
 
 void CatServer::publish(const RigSnapshot& snapshot) {
@@ -103,37 +274,34 @@ void CatServer::complete(const RigSnapshot& snapshot, const std::vector<CatAnswe
         snapshot_ = snapshot;
         answers_.insert(answers_.end(), answers.begin(), answers.end());
     }
-    if (!answers.empty()) wake_thread();
+    if (!answers.empty()) listener_->wake();
+}
+
+void CatServer::hand_over(std::vector<CatRequest>& requests, bool count_changed) {
+    if (requests.empty() && !count_changed) return;
+    {
+        std::lock_guard lock(mutex_);
+        requests_.insert(requests_.end(), requests.begin(), requests.end());
+    }
+    requests.clear();
+    if (options_.wake_window) options_.wake_window->request_redraw();
 }
 
 void CatServer::run() {
-    std::map<std::uint64_t, Client> clients;
-    std::uint64_t next_id = 1;
-    std::vector<pollfd> fds;
-    std::vector<std::uint64_t> ids;
+    Session session(*listener_, options_);
+    std::vector<CatRequest> requests;
+    std::optional<std::string> failure;
 
     while (!stop_) {
-        fds.clear();
-        ids.clear();
-        fds.push_back({wake_fd_.get(), POLLIN, 0});
-        fds.push_back({listen_fd_.get(), POLLIN, 0});
-        for (auto& [id, client] : clients) {
-            short events = POLLRDHUP;
-            // While a set is out, its client's further lines wait; the socket is not read
-            // past what one line may hold.
-            if (!client.pending || client.in.size() < kCatMaxLine) events |= POLLIN;
-            if (!client.out.empty()) events |= POLLOUT;
-            fds.push_back({client.socket.get(), events, 0});
-            ids.push_back(id);
+        const auto before = SteadyClock::now();
+        const CatWaitResult waited =
+            listener_->wait(session.accepting(before), session.wait_entries(), session.wait_limit(before));
+        if (!waited.ok) {
+            failure = waited.error;
+            break;
         }
-        if (::poll(fds.data(), fds.size(), kPollTimeoutMs) < 0 && errno != EINTR) break;
         if (stop_) break;
         const auto now = SteadyClock::now();
-
-        if (fds[0].revents & POLLIN) {
-            std::uint64_t count = 0;
-            (void)!::read(wake_fd_.get(), &count, sizeof count);
-        }
 
         RigSnapshot rig;
         std::vector<CatAnswer> answers;
@@ -142,121 +310,26 @@ void CatServer::run() {
             rig = snapshot_;
             answers.swap(answers_);
         }
-        bool unkeyed = false;
-        for (const CatAnswer& answer : answers) {
-            auto found = clients.find(answer.client);
-            if (found == clients.end() || !found->second.pending) continue;
-            Client& client = found->second;
-            client.out += finish_set(*client.pending, answer.code);
-            if (answer.code == kCatOk && client.pending_key) client.holds_ptt = true;
-            const auto* ptt = std::get_if<catset::Ptt>(&*client.pending->set);
-            if (answer.code == kCatOk && ptt && !ptt->on) unkeyed = true;
-            client.pending.reset();
-            client.pending_key = false;
-        }
-        // Any unkey wins: no connection is left holding a key it did not lift itself.
-        if (unkeyed)
-            for (auto& [id, client] : clients) client.holds_ptt = false;
-
-        if (fds[1].revents & POLLIN) {
-            for (;;) {
-                UniqueFd socket(::accept4(listen_fd_.get(), nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC));
-                if (socket.get() < 0) break;
-                if (clients.size() >= options_.max_clients) continue; // closed at once
-                Client& client = clients[next_id++];
-                client.socket = std::move(socket);
-                client.last_heard = now;
-            }
-        }
-
-        for (std::size_t i = 0; i < ids.size(); ++i) {
-            Client& client = clients[ids[i]];
-            const short revents = fds[i + 2].revents;
-            if (revents & (POLLERR | POLLNVAL)) client.dead = true;
-            if (!client.dead && (revents & (POLLIN | POLLRDHUP | POLLHUP))) {
-                char buffer[kReadChunk];
-                const ssize_t n = ::recv(client.socket.get(), buffer, sizeof buffer, 0);
-                if (n > 0) {
-                    client.in.append(buffer, static_cast<std::size_t>(n));
-                    client.last_heard = now;
-                } else if (n == 0 || (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)) {
-                    client.dead = true;
-                }
-            }
-        }
-
-        std::vector<CatRequest> requests;
-        for (auto& [id, client] : clients) {
-            while (!client.dead && !client.closing && !client.pending) {
-                const std::size_t newline = client.in.find('\n');
-                if (newline == std::string::npos) {
-                    if (client.in.size() > kCatMaxLine) client.dead = true;
-                    break;
-                }
-                const std::string_view line(client.in.data(), newline);
-                std::string_view text = line;
-                if (text.ends_with('\r')) text.remove_suffix(1);
-                if (line.size() > kCatMaxLine || !is_protocol_text(text)) {
-                    client.dead = true;
-                    break;
-                }
-                CatOutcome outcome = respond(line, rig);
-                client.in.erase(0, newline + 1);
-                if (outcome.set) {
-                    const auto* ptt = std::get_if<catset::Ptt>(&*outcome.set);
-                    // Any unkey frees this connection of its key, whatever becomes of it.
-                    if (ptt && !ptt->on) client.holds_ptt = false;
-                    client.pending_key = ptt && ptt->on;
-                    requests.push_back({id, *outcome.set});
-                    client.pending = std::move(outcome);
-                    break;
-                }
-                client.out += outcome.reply;
-                client.closing = outcome.close;
-            }
-            if (client.holds_ptt && now - client.last_heard >= options_.ptt_silence) {
-                // A program killed while transmitting sends no unkey.
-                client.holds_ptt = false;
-                requests.push_back({0, catset::Ptt{false}});
-            }
-        }
-
-        for (auto& [id, client] : clients) {
-            while (!client.dead && !client.out.empty()) {
-                const ssize_t n =
-                    ::send(client.socket.get(), client.out.data(), client.out.size(), MSG_NOSIGNAL);
-                if (n > 0) {
-                    client.out.erase(0, static_cast<std::size_t>(n));
-                } else {
-                    if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)
-                        client.dead = true;
-                    break;
-                }
-            }
-            if (client.out.size() > kMaxUnsent) client.dead = true;
-            if (client.closing && client.out.empty()) client.dead = true;
-        }
-
-        for (auto it = clients.begin(); it != clients.end();) {
-            if (!it->second.dead) {
-                ++it;
-                continue;
-            }
-            // Keyed by this connection and never unkeyed: it must not stay on air.
-            if (it->second.holds_ptt || it->second.pending_key) requests.push_back({0, catset::Ptt{false}});
-            it = clients.erase(it);
-        }
+        session.take_answers(answers);
+        if (waited.listener_ready && session.accepting(now)) session.accept_new(now);
+        session.read_ready(now);
+        session.answer_lines(rig, requests);
+        session.unkey_silent(now, requests);
+        session.write_out();
+        session.drop_dead(requests);
         // The communication window shows how many programs are connected.
-        const bool count_changed = clients_.exchange(clients.size()) != clients.size();
-
-        if (!requests.empty() || count_changed) {
-            {
-                std::lock_guard lock(mutex_);
-                requests_.insert(requests_.end(), requests.begin(), requests.end());
-            }
-            if (options_.wake_window) options_.wake_window->request_redraw();
-        }
+        const bool count_changed = clients_.exchange(session.size()) != session.size();
+        hand_over(requests, count_changed);
     }
+
+    // However the thread ends, no connection it served stays keyed.
+    session.close_all(requests);
+    clients_ = 0;
+    {
+        std::lock_guard lock(mutex_);
+        failure_ = failure;
+    }
+    hand_over(requests, true);
 }
 
 } // namespace kestrane

@@ -1,19 +1,21 @@
-// The shared CAT port's sockets: a thread of its own listening on 127.0.0.1
-// only (a transmitter is never keyable from another machine), answering reads
-// from the last published snapshot and handing sets to the window thread, which
-// applies them and posts the outcomes back. Non-blocking sockets under one poll
-// loop, so a slow or stuck client never holds up another or the window.
+// The shared CAT port's server: a thread of its own answering reads from the
+// last published snapshot and handing sets to the window thread, which applies
+// them and posts the outcomes back. Non-blocking sockets under one wait, so a
+// slow or stuck client never holds up another or the window. The sockets are
+// behind CatListener: the rules here hold on every system.
 #pragma once
 
+#include "cat_sockets.h"
 #include "comm/link.h"
+#include "default_port.h"
 #include "rig_snapshot.h"
-#include "support/unique_fd.h"
 
 #include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <variant>
@@ -22,11 +24,13 @@
 namespace kestrane {
 
 struct CatServerOptions {
-    std::uint16_t port = 4532; // 0: any free port (tests)
+    std::uint16_t port = kCatDefaultPort; // 0: any free port (tests)
     std::shared_ptr<RedrawRequester> wake_window;
     std::size_t max_clients = 32;
     // A client that keyed the transmitter and then sent nothing for this long is unkeyed.
     std::chrono::steady_clock::duration ptt_silence = std::chrono::seconds(10);
+    // After a failed accept (out of file handles): how long new connections wait.
+    std::chrono::milliseconds accept_pause = std::chrono::seconds(1);
 };
 
 // A set for the window thread. Client 0 is the server itself: an unkey for a
@@ -42,13 +46,19 @@ struct CatAnswer {
 };
 
 inline constexpr std::size_t kCatMaxLine = 4096;
+// What a client may leave unread before it counts as stuck and is dropped
+// (checked at every reply, so it never holds more than this and one reply).
+inline constexpr std::size_t kCatMaxUnsent = 256 * 1024;
 
 class CatServer {
   public:
     // Binds and starts the thread; the French error text when it cannot
     // ("Port 4532 déjà utilisé" when the port is taken).
     static std::variant<std::unique_ptr<CatServer>, std::string> start(CatServerOptions options);
-    ~CatServer(); // closes every connection and ends the thread
+    // The same on a listener of the caller's.
+    static std::unique_ptr<CatServer> start_on(std::unique_ptr<CatListener> listener,
+                                               CatServerOptions options);
+    ~CatServer(); // stops (see stop)
 
     CatServer(const CatServer&) = delete;
     CatServer& operator=(const CatServer&) = delete;
@@ -65,22 +75,29 @@ class CatServer {
     // a client sees both together, so its next read has the new value.
     void complete(const RigSnapshot& snapshot, const std::vector<CatAnswer>& answers);
 
-  private:
-    CatServer(UniqueFd listen_fd, UniqueFd wake_fd, std::uint16_t port, CatServerOptions options);
-    void run();
-    void wake_thread();
+    // Closes every connection and ends the thread. The requests left, taken after,
+    // hold an unkey for every connection that had keyed the transmitter.
+    void stop();
+    // The thread ended on its own (a failure of the system's sockets): why. Its
+    // unkeys wait in the requests as after stop().
+    std::optional<std::string> failure() const;
 
-    UniqueFd listen_fd_;
-    UniqueFd wake_fd_;
+  private:
+    CatServer(std::unique_ptr<CatListener> listener, CatServerOptions options);
+    void run();
+    void hand_over(std::vector<CatRequest>& requests, bool count_changed);
+
+    std::unique_ptr<CatListener> listener_;
     std::uint16_t port_ = 0;
     CatServerOptions options_;
     std::atomic<bool> stop_{false};
     std::atomic<std::size_t> clients_{0};
 
-    std::mutex mutex_;
+    mutable std::mutex mutex_;
     RigSnapshot snapshot_;
     std::vector<CatRequest> requests_;
     std::vector<CatAnswer> answers_;
+    std::optional<std::string> failure_;
 
     std::thread thread_;
 };

@@ -1,7 +1,10 @@
 // Unbounded multi-producer single-consumer channel. Senders are copyable; the
 // receiver is unique. A receive never blocks and tells "empty" from "closed"
-// (every sender gone); a send fails once the receiver is gone.
+// (every sender gone); a send fails once the receiver is gone. A receiver that
+// sleeps gives a wake-up, signalled by each send and when the last sender goes.
 #pragma once
+
+#include "port_wake_up.h"
 
 #include <deque>
 #include <memory>
@@ -24,6 +27,7 @@ template <class T> struct ChannelCore {
     std::deque<T> queue;
     int senders = 0;
     bool receiver_alive = true;
+    std::shared_ptr<PortWakeUp> wake; // may be null
 };
 } // namespace detail
 
@@ -41,9 +45,14 @@ template <class T> class Sender {
     // Returns false when the receiver is gone; the value is then dropped.
     bool send(T value) const {
         if (!core_) return false;
-        std::lock_guard lock(core_->mutex);
-        if (!core_->receiver_alive) return false;
-        core_->queue.push_back(std::move(value));
+        std::shared_ptr<PortWakeUp> wake;
+        {
+            std::lock_guard lock(core_->mutex);
+            if (!core_->receiver_alive) return false;
+            core_->queue.push_back(std::move(value));
+            wake = core_->wake;
+        }
+        if (wake) wake->signal();
         return true;
     }
 
@@ -55,8 +64,12 @@ template <class T> class Sender {
     }
     void release() {
         if (!core_) return;
-        std::lock_guard lock(core_->mutex);
-        --core_->senders;
+        std::shared_ptr<PortWakeUp> wake;
+        {
+            std::lock_guard lock(core_->mutex);
+            if (--core_->senders == 0) wake = core_->wake;
+        }
+        if (wake) wake->signal();
     }
     std::shared_ptr<detail::ChannelCore<T>> core_;
 };
@@ -93,12 +106,20 @@ template <class T> class Receiver {
         return result;
     }
 
+    // From now on each send, and the last sender's going, signals `wake`.
+    void wake_with(std::shared_ptr<PortWakeUp> wake) {
+        if (!core_) return;
+        std::lock_guard lock(core_->mutex);
+        core_->wake = std::move(wake);
+    }
+
   private:
     void close() {
         if (!core_) return;
         std::lock_guard lock(core_->mutex);
         core_->receiver_alive = false;
         core_->queue.clear();
+        core_->wake.reset();
     }
     std::shared_ptr<detail::ChannelCore<T>> core_;
 };

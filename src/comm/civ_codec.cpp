@@ -1,5 +1,7 @@
 #include "civ_codec.h"
 
+#include "radio/frequency_range.h"
+
 #include <algorithm>
 #include <type_traits>
 
@@ -136,6 +138,11 @@ std::vector<Bytes> command_frames(const RadioCommand& command, std::uint8_t last
                 return {one_byte(0x1C, 0x01, on_off(c.on))};
             } else if constexpr (std::is_same_v<T, cmd::SetScope>) {
                 return {one_byte(0x27, 0x10, on_off(c.on)), one_byte(0x27, 0x11, on_off(c.on))};
+            } else if constexpr (std::is_same_v<T, cmd::SetOtherFrequency>) {
+                return {build_frame(0x25, 0x01, encode_frequency(c.hz))};
+            } else if constexpr (std::is_same_v<T, cmd::SetOtherMode>) {
+                const std::uint8_t data[] = {c.mode, on_off(c.data), c.filter};
+                return {build_frame(0x26, 0x01, data)};
             } else if constexpr (std::is_same_v<T, cmd::SetPower>) {
                 Bytes frame = build_frame(0x18, on_off(c.on));
                 // The wake-up run goes in the same write as the frame.
@@ -165,7 +172,7 @@ Decoded decode_frame(std::span<const std::uint8_t> frame, bool last_data_flag) {
     case 0x00: {
         if (L < 11) return std::monostate{};
         const std::uint64_t hz = decode_frequency(frame.subspan<5, 5>());
-        if (hz < 30000 || hz > 74800000) return std::monostate{};
+        if (!in_frequency_range(hz)) return std::monostate{};
         return RadioEvent{ev::Frequency{hz}};
     }
     case 0x04:

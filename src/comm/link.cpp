@@ -34,9 +34,10 @@ std::optional<std::string> link_connect(Link& link, const std::vector<RadioComma
     return std::nullopt;
 }
 
-void link_disconnect(Link& link, bool transmitting) {
+void link_disconnect(Link& link) {
     if (link.command_sender) {
-        if (transmitting) link.command_sender->send(cmd::SetPtt{false});
+        // Whatever the record says: a "receiving" poll answered before a key may have reset it.
+        link.command_sender->send(cmd::SetPtt{false});
         link.command_sender->send(cmd::Disconnect{});
     }
     link.stop_flag->store(true);

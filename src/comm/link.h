@@ -44,8 +44,9 @@ struct Link {
 std::optional<std::string> link_connect(Link& link, const std::vector<RadioCommand>& initial,
                                         std::shared_ptr<RedrawRequester> redraw);
 
-// Queues PTT off when `transmitting`, then Disconnect; sets the stop flag and drops both channel ends.
-void link_disconnect(Link& link, bool transmitting);
+// Queues PTT off (always) and Disconnect, sets the stop flag and drops both
+// channel ends; the worker writes PTT off first, then what is still queued.
+void link_disconnect(Link& link);
 
 // Queues a command only while connected; a send to an ended worker is ignored.
 void link_send(Link& link, RadioCommand command);

@@ -4,6 +4,7 @@
 #include "poll_schedule.h"
 #include "reply_intake.h"
 
+#include <algorithm>
 #include <array>
 #include <thread>
 #include <type_traits>
@@ -22,18 +23,26 @@ class Worker {
           last_accepted_(started_) {}
 
     void run() {
+        ctx_.commands.wake_with(ctx_.port->wake_up());
         for (;;) {
             if (ctx_.stop->load()) {
                 write_remaining();
                 return;
             }
-            drain_commands();
+            const bool backlog = drain_commands();
             const auto now = PollClock::now();
             if (now - last_accepted_ >= kLinkSilenceLimit) {
-                end_with(kCatLostText);
+                end_with(kLinkLostText);
                 return;
             }
             for (const civ::Query* q : schedule_.due(now, intake_.transmitting)) ctx_.port->write(q->frame());
+            // Asleep until the next poll, a reply or a command; a backlog only lets the reads in.
+            const auto until = backlog ? now
+                                       : std::min(schedule_.next_due(intake_.transmitting),
+                                                  last_accepted_ + kLinkSilenceLimit);
+            const auto timeout = std::chrono::ceil<std::chrono::milliseconds>(until - PollClock::now());
+            if (ctx_.port->wait(std::max(timeout, std::chrono::milliseconds(0))) != WaitResult::Readable)
+                continue;
             const ReadResult read = ctx_.port->read(scratch_);
             if (read.status == ReadResult::Status::Error) {
                 end_with(kSerialLostPrefix + read.error);
@@ -43,7 +52,6 @@ class Worker {
             if (intake_.take(std::span(scratch_).first(count),
                              [this](RadioEvent&& e) { send(std::move(e)); }))
                 last_accepted_ = PollClock::now();
-            std::this_thread::sleep_for(kIdleSleep);
         }
     }
 
@@ -56,31 +64,32 @@ class Worker {
         return true;
     }
 
-    void drain_commands() {
+    // Returns whether commands may be left: the drain ran out of time.
+    bool drain_commands() {
         const auto began = PollClock::now();
         RadioCommand command;
         // A stop ends the drain at once: what is left goes through write_remaining.
         while (!ctx_.stop->load() && take_command(command)) {
-            if (std::holds_alternative<cmd::Disconnect>(command)) return;
+            if (std::holds_alternative<cmd::Disconnect>(command)) return false;
             write_command(command);
-            if (PollClock::now() - began >= kMaxDrainTime) return;
+            if (PollClock::now() - began >= kMaxDrainTime) return true;
         }
+        return false;
     }
 
     // The process may end soon after a stop, before a long backlog is through:
-    // a queued PTT change goes first, and only as "off", since no link is left
-    // to unkey a transmitter keyed now.
+    // PTT off goes first, always. Whether the transmitter is keyed cannot be
+    // known here (a poll answered before a key says "receiving"), one frame is
+    // cheap, and no link is left to unkey it later. Queued PTT commands are
+    // dropped: none may key it again.
     void write_remaining() {
         std::vector<RadioCommand> rest;
-        bool ptt_queued = false;
         RadioCommand command;
-        while (take_command(command)) {
-            if (std::holds_alternative<cmd::SetPtt>(command))
-                ptt_queued = true;
-            else if (!std::holds_alternative<cmd::Disconnect>(command))
+        while (take_command(command))
+            if (!std::holds_alternative<cmd::SetPtt>(command) &&
+                !std::holds_alternative<cmd::Disconnect>(command))
                 rest.push_back(std::move(command));
-        }
-        if (ptt_queued) write_command(cmd::SetPtt{false});
+        write_command(cmd::SetPtt{false});
         for (const RadioCommand& c : rest) write_command(c);
     }
 
@@ -95,6 +104,7 @@ class Worker {
                 using T = std::decay_t<decltype(c)>;
                 if constexpr (std::is_same_v<T, cmd::SetMode>) last_filter_ = c.filter;
                 if constexpr (std::is_same_v<T, cmd::SetDataMode>) data_flags_[selected_] = c.on;
+                if constexpr (std::is_same_v<T, cmd::SetOtherMode>) data_flags_[1 - selected_] = c.data;
                 if constexpr (std::is_same_v<T, cmd::SelectVfo>) selected_ = c.vfo == 0 ? 0 : 1;
                 if constexpr (std::is_same_v<T, cmd::SwapVfo>) std::swap(data_flags_[0], data_flags_[1]);
                 if constexpr (std::is_same_v<T, cmd::EqualizeVfo>)

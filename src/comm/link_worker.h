@@ -14,13 +14,12 @@
 
 namespace kestrane {
 
-inline constexpr const char* kCatLostText =
+inline constexpr const char* kLinkLostText =
     "Liaison CAT perdue : l'émetteur ne répond plus (hors tension ou câble déconnecté)";
 inline constexpr const char* kSerialLostPrefix = "Liaison série perdue : ";
 
 inline constexpr auto kLinkSilenceLimit = std::chrono::milliseconds(2500);
 inline constexpr auto kCommandSpacing = std::chrono::milliseconds(20);
-inline constexpr auto kIdleSleep = std::chrono::milliseconds(5);
 // A drain longer than this lets a poll pass in, so that a flood of commands
 // (a slider dragged for seconds) neither starves the reads nor fakes a silent radio.
 inline constexpr auto kMaxDrainTime = std::chrono::milliseconds(1000);

@@ -1,5 +1,7 @@
 #include "poll_schedule.h"
 
+#include <algorithm>
+
 namespace kestrane {
 
 namespace {
@@ -29,6 +31,12 @@ DueQueries PollSchedule::due(PollClock::time_point now, bool transmitting) {
         rotation_index_ = (rotation_index_ + 1) % kRotation.size();
     }
     return due;
+}
+
+PollClock::time_point PollSchedule::next_due(bool transmitting) const {
+    const PollClock::time_point timers =
+        std::min(meter_ + kMeterPeriod, transmit_state_ + kTransmitStatePeriod);
+    return transmitting ? timers : std::min(timers, rotation_ + kRotationPeriod);
 }
 
 } // namespace kestrane

@@ -20,14 +20,16 @@ inline constexpr auto kRotationPeriod = std::chrono::milliseconds(150);
 inline constexpr std::array<const civ::Query*, 4> kTransmitMeters = {
     &civ::query::kPoMeter, &civ::query::kSwrMeter, &civ::query::kAlcMeter, &civ::query::kCompMeter};
 
-inline constexpr std::array<const civ::Query*, 21> kRotation = {
-    &civ::query::kFrequency,      &civ::query::kMode,         &civ::query::kVfo,
-    &civ::query::kSplit,          &civ::query::kAfGain,       &civ::query::kRfGain,
-    &civ::query::kSquelch,        &civ::query::kRfPower,      &civ::query::kMicGain,
-    &civ::query::kCompLevel,      &civ::query::kMonitorLevel, &civ::query::kPreamp,
-    &civ::query::kAttenuator,     &civ::query::kAgc,          &civ::query::kTuner,
-    &civ::query::kUsbAfLevel,     &civ::query::kUsbModLevel,  &civ::query::kNoiseBlanker,
-    &civ::query::kNoiseReduction, &civ::query::kNbLevel,      &civ::query::kNrLevel,
+// No bare 07: on an Icom radio it is no read but "select VFO mode" (it would pull
+// the radio out of memory mode every turn); the active VFO is the one last selected.
+inline constexpr std::array<const civ::Query*, 20> kRotation = {
+    &civ::query::kFrequency,    &civ::query::kMode,         &civ::query::kSplit,
+    &civ::query::kAfGain,       &civ::query::kRfGain,       &civ::query::kSquelch,
+    &civ::query::kRfPower,      &civ::query::kMicGain,      &civ::query::kCompLevel,
+    &civ::query::kMonitorLevel, &civ::query::kPreamp,       &civ::query::kAttenuator,
+    &civ::query::kAgc,          &civ::query::kTuner,        &civ::query::kUsbAfLevel,
+    &civ::query::kUsbModLevel,  &civ::query::kNoiseBlanker, &civ::query::kNoiseReduction,
+    &civ::query::kNbLevel,      &civ::query::kNrLevel,
 };
 
 // The queries due at one poll pass, in writing order.
@@ -46,6 +48,8 @@ class PollSchedule {
     // Each timer keeps its own cadence (the next slot follows the previous one)
     // unless it fell a whole period behind, as after a burst of commands.
     DueQueries due(PollClock::time_point now, bool transmitting);
+    // When due() next has something to write: the worker sleeps until then.
+    PollClock::time_point next_due(bool transmitting) const;
 
     std::size_t rotation_index() const { return rotation_index_; }
     std::size_t meter_index() const { return meter_index_; }

@@ -34,6 +34,9 @@ struct SetScope { bool on; bool operator==(const SetScope&) const = default; };
 struct SetPower { bool on; bool operator==(const SetPower&) const = default; };
 struct SetUsbAfLevel { std::uint8_t level; bool operator==(const SetUsbAfLevel&) const = default; };
 struct SetUsbModLevel { std::uint8_t level; bool operator==(const SetUsbModLevel&) const = default; };
+// The VFO not selected, set without selecting it (25 01, 26 01): nothing swaps on the air.
+struct SetOtherFrequency { std::uint64_t hz; bool operator==(const SetOtherFrequency&) const = default; };
+struct SetOtherMode { std::uint8_t mode; bool data; std::uint8_t filter; bool operator==(const SetOtherMode&) const = default; };
 struct Disconnect { bool operator==(const Disconnect&) const = default; };
 } // namespace cmd
 
@@ -43,6 +46,6 @@ using RadioCommand =
                  cmd::SetMicGain, cmd::SetRfPower, cmd::SetCompLevel, cmd::SetMonitorLevel, cmd::SetPreamp,
                  cmd::SetAttenuator, cmd::SetAgc, cmd::SetTuner, cmd::SetNoiseBlanker, cmd::SetNoiseReduction,
                  cmd::SetNbLevel, cmd::SetNrLevel, cmd::SetScope, cmd::SetPower, cmd::SetUsbAfLevel,
-                 cmd::SetUsbModLevel, cmd::Disconnect>;
+                 cmd::SetUsbModLevel, cmd::SetOtherFrequency, cmd::SetOtherMode, cmd::Disconnect>;
 
 } // namespace kestrane

@@ -1,5 +1,6 @@
 #include "connection.h"
 
+#include "support/error_text.h"
 #include "support/utf8.h"
 
 #include <sqlite3.h>
@@ -7,6 +8,28 @@
 #include <utility>
 
 namespace kestrane {
+
+namespace {
+
+// The engine's text, with a full disk or a database another program holds said first. A write refused for its
+// size (a file past the system's limit) reaches us as a plain write error.
+std::string described(sqlite3* handle, std::string text) {
+    switch (sqlite3_extended_errcode(handle)) {
+    case SQLITE_FULL:
+        return write_error_text(ENOSPC, text);
+    case SQLITE_BUSY:
+        return std::string(kDatabaseHeldText) + " (" + text + ")";
+    case SQLITE_IOERR_WRITE:
+    case SQLITE_IOERR_FSYNC:
+    case SQLITE_IOERR_TRUNCATE:
+    case SQLITE_IOERR_SHMSIZE:
+        return std::string(kDiskFullOrFailingText) + " (" + text + ")";
+    default:
+        return text;
+    }
+}
+
+} // namespace
 
 Statement& Statement::operator=(Statement&& other) noexcept {
     if (this != &other) {
@@ -91,7 +114,7 @@ std::optional<std::string> Connection::execute(const char* sql) const {
     if (handle_ == nullptr) return std::string("no database connection");
     char* message = nullptr;
     if (sqlite3_exec(handle_, sql, nullptr, nullptr, &message) == SQLITE_OK) return std::nullopt;
-    std::string error = message != nullptr ? message : error_message();
+    std::string error = message != nullptr ? described(handle_, message) : error_message();
     sqlite3_free(message);
     return error;
 }
@@ -102,13 +125,13 @@ bool Connection::in_transaction() const {
 
 std::string Connection::error_message() const {
     if (handle_ == nullptr) return open_error_;
-    return sqlite3_errmsg(handle_);
+    return described(handle_, sqlite3_errmsg(handle_));
 }
 
 Connection Connection::open_with(int flags) {
     sqlite3* handle = nullptr;
     if (sqlite3_open_v2(kDatabaseFile, &handle, flags, nullptr) != SQLITE_OK) {
-        std::string error = handle != nullptr ? sqlite3_errmsg(handle) : "";
+        std::string error = handle != nullptr ? described(handle, sqlite3_errmsg(handle)) : "";
         sqlite3_close_v2(handle);
         return Connection::failed(std::move(error));
     }

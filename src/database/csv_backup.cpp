@@ -3,18 +3,22 @@
 #include "csv_backup.h"
 
 #include "database.h"
+#include "eibi_table.h"
+#include "memories_table.h"
+#include "settings_table.h"
 #include "support/atomic_file.h"
 #include "support/csv_line.h"
+#include "support/int64_saturation.h"
 #include "support/integer_text.h"
 #include "support/plain_file.h"
-#include "support/utf8.h"
+#include "support/windows1252.h"
 #include "transaction.h"
 
 #include <sqlite3.h>
 
 #include <algorithm>
-#include <cstring>
 #include <cstdint>
+#include <cstring>
 #include <limits>
 #include <string_view>
 #include <vector>
@@ -22,13 +26,6 @@
 namespace kestrane {
 
 namespace {
-
-constexpr const char* kUpsertSetting =
-    "INSERT INTO settings (key, value) VALUES (?1, ?2) ON CONFLICT(key) DO UPDATE SET value = excluded.value";
-constexpr const char* kSelectEibi = "SELECT frequency, station, time, language, target FROM eibi";
-
-// Frequencies are stored as signed 64-bit integers: a larger value is no frequency.
-constexpr auto kMaxStoredFrequency = static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max());
 
 // A failed step that refused only this one row; any other failure (locked, full,
 // I/O, read-only) would refuse every following row too, after waiting for the busy
@@ -61,11 +58,12 @@ std::optional<std::string> step_row(const Connection& db, Statement& statement, 
 
 template <class T> T field_or(const std::vector<std::string>& fields, std::size_t index, T fallback) {
     if (index >= fields.size()) return fallback;
-    return parse_decimal<T>(fields[index]).value_or(fallback);
+    return parse_integer<T>(fields[index]).value_or(fallback);
 }
 
+// Frequencies are stored as signed 64-bit integers: a larger value is no frequency.
 std::int64_t frequency_field(const std::string& text) {
-    return static_cast<std::int64_t>(parse_decimal<std::uint64_t>(text, kMaxStoredFrequency).value_or(0));
+    return static_cast<std::int64_t>(parse_integer<std::uint64_t>(text, kInt64Max).value_or(0));
 }
 
 void bind_memory(Statement& insert, const std::vector<std::string>& fields) {
@@ -91,16 +89,9 @@ struct Replacement {
     void (*bind)(Statement&, const std::vector<std::string>&);
 };
 
-constexpr Replacement kMemoriesReplacement = {
-    "DELETE FROM memories",
-    "INSERT INTO memories (category, name, frequency, mode, is_data, filter, preamp) "
-    "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7)",
-    4, bind_memory};
+constexpr Replacement kMemoriesReplacement = {kDeleteAllMemoriesSql, kInsertMemorySql, 4, bind_memory};
 
-constexpr Replacement kEibiReplacement = {
-    "DELETE FROM eibi",
-    "INSERT INTO eibi (frequency, station, time, language, target) VALUES (?1, ?2, ?3, ?4, ?5)", 5,
-    bind_eibi};
+constexpr Replacement kEibiReplacement = {eibi_table::kDeleteAll, eibi_table::kInsert, 5, bind_eibi};
 
 // Empties the table and inserts the file's rows in one transaction: the table
 // holds the whole file or stays as it was.
@@ -143,10 +134,29 @@ std::string file_start(const char* header) {
     return content;
 }
 
+// Lines of the file with at least `min_fields` fields: the rows an import would store.
+std::variant<CsvFileRows, std::string> rows_in_file(const std::filesystem::path& path,
+                                                    std::size_t min_fields) {
+    CsvFileRows found;
+    CsvLines read = read_csv_import_file(path, &found.windows1252);
+    if (auto* error = std::get_if<std::string>(&read)) return std::move(*error);
+    for (const std::string& line : std::get<std::vector<std::string>>(read))
+        found.rows += parse_csv_line(line).size() >= min_fields;
+    return found;
+}
+
+std::uint64_t rows_in_table(const char* count_sql) {
+    const Connection db = open_existing_database();
+    if (!db) return 0;
+    Statement count = db.prepare(count_sql);
+    if (!count || count.step() != SQLITE_ROW) return 0;
+    return static_cast<std::uint64_t>(count.column_int64(0).value_or(0));
+}
+
 } // namespace
 
-CsvLines read_csv_import_file(const std::filesystem::path& path) {
-    const PlainFile file = read_plain_file(path);
+CsvLines read_csv_import_file(const std::filesystem::path& path, bool* windows1252) {
+    PlainFile file = read_plain_file(path);
     switch (file.status) {
     case PlainFile::Status::Read:
         break;
@@ -157,27 +167,40 @@ CsvLines read_csv_import_file(const std::filesystem::path& path) {
     case PlainFile::Status::Failed:
         return std::string(std::strerror(file.error));
     }
-    const std::string& text = file.content;
-    if (!is_valid_utf8(text)) return std::string("le fichier n'est pas du texte UTF-8 valide");
+    const DecodedText decoded = decode_foreign_text(std::move(file.content));
+    if (windows1252 != nullptr) *windows1252 = decoded.windows1252;
+    const std::string& text = decoded.text;
 
-    std::vector<std::string> lines;
+    // A quote toggles the state whether it opens, closes or is doubled inside quotes,
+    // so only a line feed with an even count of quotes before it in the record ends it.
+    std::vector<std::string> records;
     std::size_t start = 0;
     bool header = true;
     while (start < text.size()) {
-        std::size_t end = text.find('\n', start);
-        const bool terminated = end != std::string::npos;
-        if (!terminated) end = text.size();
-        std::string_view line(text.data() + start, end - start);
-        if (terminated && line.ends_with('\r')) line.remove_suffix(1);
-        if (!header) lines.emplace_back(line);
+        bool quoted = false;
+        std::size_t end = start;
+        for (; end < text.size(); ++end) {
+            if (text[end] == '"')
+                quoted = !quoted;
+            else if (text[end] == '\n' && !quoted)
+                break;
+        }
+        const bool terminated = end < text.size();
+        std::string_view record(text.data() + start, end - start);
+        if (terminated && record.ends_with('\r')) record.remove_suffix(1);
+        if (!header) records.emplace_back(record);
         header = false;
         start = end + 1;
     }
-    return lines;
+    return records;
 }
 
 std::optional<std::string> export_settings_csv(const std::filesystem::path& path) {
-    const SettingsMap settings = load_settings();
+    return export_settings_rows_csv(path, load_settings());
+}
+
+std::optional<std::string> export_settings_rows_csv(const std::filesystem::path& path,
+                                                    const SettingsMap& settings) {
     std::vector<std::pair<std::string_view, std::string_view>> rows(settings.begin(), settings.end());
     std::sort(rows.begin(), rows.end());
     std::string content = file_start(kSettingsCsvHeader);
@@ -186,7 +209,14 @@ std::optional<std::string> export_settings_csv(const std::filesystem::path& path
 }
 
 std::optional<std::string> import_settings_csv(const std::filesystem::path& path) {
-    CsvLines read = read_csv_import_file(path);
+    std::vector<std::pair<std::string, std::string>> stored;
+    return import_settings_csv_into(path, stored);
+}
+
+std::optional<std::string> import_settings_csv_into(const std::filesystem::path& path,
+                                                    std::vector<std::pair<std::string, std::string>>& stored,
+                                                    bool* windows1252) {
+    CsvLines read = read_csv_import_file(path, windows1252);
     if (const auto* error = std::get_if<std::string>(&read)) return *error;
     // Opened at the first line with a key and a value: a file without one touches nothing.
     Connection db;
@@ -197,12 +227,14 @@ std::optional<std::string> import_settings_csv(const std::filesystem::path& path
         if (!upsert) {
             db = open_database();
             if (!db) return db.open_error();
-            upsert = db.prepare(kUpsertSetting);
+            upsert = db.prepare(kUpsertSettingSql);
             if (!upsert) return db.error_message();
         }
         upsert.bind_text(1, fields[0]);
         upsert.bind_text(2, fields[1]);
+        const int changes_before = sqlite3_total_changes(db.get());
         if (auto error = step_row(db, upsert, Scope::EachRow)) return error;
+        if (sqlite3_total_changes(db.get()) != changes_before) stored.emplace_back(fields[0], fields[1]);
     }
     return std::nullopt;
 }
@@ -227,7 +259,7 @@ std::optional<std::string> export_eibi_csv(const std::filesystem::path& path) {
     {
         const Connection db = open_database();
         if (!db) return db.open_error();
-        Statement rows = db.prepare(kSelectEibi);
+        Statement rows = db.prepare(eibi_table::kSelectAll);
         if (!rows) return db.error_message();
         for (;;) {
             const int code = rows.step();
@@ -247,6 +279,22 @@ std::optional<std::string> export_eibi_csv(const std::filesystem::path& path) {
 
 std::optional<std::string> import_eibi_csv(const std::filesystem::path& path) {
     return replace_table(path, kEibiReplacement);
+}
+
+std::variant<CsvFileRows, std::string> memories_csv_rows(const std::filesystem::path& path) {
+    return rows_in_file(path, kMemoriesReplacement.min_fields);
+}
+
+std::variant<CsvFileRows, std::string> eibi_csv_rows(const std::filesystem::path& path) {
+    return rows_in_file(path, kEibiReplacement.min_fields);
+}
+
+std::uint64_t memories_table_rows() {
+    return rows_in_table("SELECT COUNT(*) FROM memories");
+}
+
+std::uint64_t eibi_table_rows() {
+    return rows_in_table("SELECT COUNT(*) FROM eibi");
 }
 
 } // namespace kestrane

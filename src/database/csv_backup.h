@@ -3,9 +3,13 @@
 // (the system's or the database's message).
 #pragma once
 
+#include "database.h"
+
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <utility>
 #include <variant>
 #include <vector>
 
@@ -15,22 +19,38 @@ inline constexpr const char* kSettingsCsvHeader = "key;value";
 inline constexpr const char* kMemoriesCsvHeader = "category;name;frequency;mode;is_data;filter;preamp";
 inline constexpr const char* kEibiCsvHeader = "frequency;station;time;language;target";
 
-// The lines of an import file after its header: the whole file read, checked to
-// be UTF-8, split at line feeds (a final one adds no line), one carriage return
-// before each line feed removed. The error text when it cannot be read.
+// The records of an import file after its header: the whole file read, a UTF-8
+// byte-order mark skipped, text that is not UTF-8 read as Windows-1252 (as a
+// spreadsheet on a French Windows saves it; `windows1252` says so), split where
+// the export ends a record: at a line feed outside double quotes (a final one adds
+// no record), one carriage return before it removed. A line break inside quotes
+// stays in its field. The error text when it cannot be read.
 using CsvLines = std::variant<std::vector<std::string>, std::string>;
-CsvLines read_csv_import_file(const std::filesystem::path& path);
+CsvLines read_csv_import_file(const std::filesystem::path& path, bool* windows1252 = nullptr);
+
+// What an import of a file would store, before it replaces a whole table.
+struct CsvFileRows {
+    std::uint64_t rows = 0; // records with enough fields
+    bool windows1252 = false;
+};
 
 // Exports write the whole file beside the old one and rename it over it only once
 // complete: a failure leaves the previous backup as it was.
 
-// The stored settings (not the running values), ordered by key. An unreadable
-// table gives a file with the header only.
+// The stored settings, ordered by key. An unreadable table gives a file with the
+// header only.
 std::optional<std::string> export_settings_csv(const std::filesystem::path& path);
+// The given settings, ordered by key (the window gives the running values).
+std::optional<std::string> export_settings_rows_csv(const std::filesystem::path& path,
+                                                    const SettingsMap& settings);
 // Upserts each line of two or more fields (key, value), each committed on its own:
 // keys absent from the file keep their values. Stops at the first failure of the
 // database itself (locked, full, unreadable); earlier lines stay stored.
 std::optional<std::string> import_settings_csv(const std::filesystem::path& path);
+// The same, adding to `stored` each pair that was stored, in file order.
+std::optional<std::string> import_settings_csv_into(const std::filesystem::path& path,
+                                                    std::vector<std::pair<std::string, std::string>>& stored,
+                                                    bool* windows1252 = nullptr);
 
 // The memory list, ids left out. An unreadable table gives the header only.
 std::optional<std::string> export_memories_csv(const std::filesystem::path& path);
@@ -38,10 +58,20 @@ std::optional<std::string> export_memories_csv(const std::filesystem::path& path
 // transaction: all of the file or nothing changed.
 std::optional<std::string> import_memories_csv(const std::filesystem::path& path);
 
+// How many rows an import of the file would store (its lines of four or more
+// fields), or why it cannot be read.
+std::variant<CsvFileRows, std::string> memories_csv_rows(const std::filesystem::path& path);
+
 // The EiBi rows in storage order; database errors are reported.
 std::optional<std::string> export_eibi_csv(const std::filesystem::path& path);
 // Replaces the eibi table with the file's lines of five or more fields, in one
 // transaction: all of the file or nothing changed.
 std::optional<std::string> import_eibi_csv(const std::filesystem::path& path);
+// How many rows an import of the file would store (lines of five or more fields).
+std::variant<CsvFileRows, std::string> eibi_csv_rows(const std::filesystem::path& path);
+
+// How many rows the table holds now (0 when it cannot be read): what an import replaces.
+std::uint64_t memories_table_rows();
+std::uint64_t eibi_table_rows();
 
 } // namespace kestrane

@@ -25,8 +25,9 @@ struct EibiImport {
 };
 
 // Replaces the eibi table with the stations of `text` (UTF-8) in one
-// transaction. When `stop` becomes true the transaction is rolled back and
-// the table keeps its rows.
+// transaction. When `stop` becomes true, or when not one station would be
+// stored (an empty answer, a web page, a table that refuses every row), the
+// transaction is rolled back, the table keeps its rows and the status says why.
 EibiImport import_eibi(std::string_view text, const std::atomic<bool>* stop = nullptr);
 
 // The EIBI tab: for an empty (after trimming) text, at most 50 stations within

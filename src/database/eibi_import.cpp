@@ -18,18 +18,36 @@ EibiImport failed(std::string status) {
 // How many lines go by between two looks at the stop flag.
 constexpr std::uint64_t kStopCheckLines = 256;
 
+constexpr const char* kKept = " ; la base EiBi précédente est conservée.";
+
+// Why an import that would store no row is rolled back: a portal's page or an
+// empty answer must not replace the schedule with nothing.
+std::string nothing_stored(std::string_view text, std::uint64_t stations, bool prepared,
+                           const std::string& database_error) {
+    if (!prepared) return "Erreur SQLite : " + database_error + kKept;
+    if (text.empty()) return std::string("Erreur : la réponse est vide") + kKept;
+    if (stations == 0)
+        return std::string("Erreur : la réponse n'est pas une grille EiBi (aucune station lisible)") + kKept;
+    return "Erreur : aucune station n'a pu être enregistrée (" + database_error + ")" + kKept;
+}
+
 } // namespace
 
 EibiImport import_eibi(std::string_view text, const std::atomic<bool>* stop) {
     const Connection db = open_database();
     if (!db) return failed("Erreur : memories.db verrouillé.");
     if (db.execute("BEGIN DEFERRED")) return failed("Erreur de transaction SQLite.");
-    (void)db.execute("DELETE FROM eibi");
+    (void)db.execute(eibi_table::kDeleteAll);
 
     EibiImport result;
     bool stopped = false;
+    bool prepared = false;
+    std::uint64_t stations = 0; // lines that are stations, stored or not
+    std::string last_error;
     {
         Statement insert = db.prepare(eibi_table::kInsert);
+        prepared = static_cast<bool>(insert);
+        if (!prepared) last_error = db.error_message();
         std::uint64_t lines = 0;
         for_each_line(text, [&](std::string_view line) {
             if (stopped) return;
@@ -39,23 +57,36 @@ EibiImport import_eibi(std::string_view text, const std::atomic<bool>* stop) {
             }
             const auto station = parse_eibi_line(line);
             if (!station || !insert) return;
+            ++stations;
             // A row that cannot be written is left out; the others still go in.
             const bool bound = eibi_table::bind_frequency(insert, 1, station->frequency) &&
                                insert.bind_text(2, station->station) && insert.bind_text(3, station->time) &&
                                insert.bind_text(4, station->language) && insert.bind_text(5, station->target);
-            if (bound && insert.step() == SQLITE_DONE) ++result.stored;
+            if (bound && insert.step() == SQLITE_DONE)
+                ++result.stored;
+            else
+                last_error = db.error_message();
             insert.reset();
+            // A full disk or an I/O error can end the transaction behind our back:
+            // the rows after it would be committed one by one over the old table.
+            if (!db.in_transaction()) stopped = true;
         });
     }
+    if (stopped && !db.in_transaction())
+        return failed("Erreur lors de l'importation : " + db.error_message());
     if (stopped) {
         (void)db.execute("ROLLBACK");
         return failed("Importation abandonnée.");
     }
-    if (db.execute("COMMIT") || db.in_transaction()) {
+    if (result.stored == 0) {
+        (void)db.execute("ROLLBACK");
+        return failed(nothing_stored(text, stations, prepared, last_error));
+    }
+    if (const auto error = db.execute("COMMIT"); error || db.in_transaction()) {
         // An engine that ended the transaction itself has already rolled it back.
         if (db.in_transaction()) (void)db.execute("ROLLBACK");
         result.stored = 0;
-        result.status = "Erreur lors du commit final.";
+        result.status = "Erreur lors du commit final" + (error ? " : " + *error : std::string()) + ".";
         return result;
     }
     result.committed = true;

@@ -1,11 +1,8 @@
 #include "eibi_lines.h"
 
-#include <algorithm>
+#include "support/decimal_number.h"
+
 #include <array>
-#include <cmath>
-#include <cstdlib>
-#include <limits>
-#include <string>
 
 namespace kestrane {
 
@@ -30,37 +27,9 @@ std::size_t space_at(std::string_view text, bool front) {
     return 0;
 }
 
-bool is_digit(char c) {
-    return c >= '0' && c <= '9';
-}
-
-bool equals_ignoring_case(std::string_view text, std::string_view lower) {
-    return text.size() == lower.size() &&
-           std::equal(text.begin(), text.end(), lower.begin(), [](char a, char b) {
-               return (a >= 'A' && a <= 'Z' ? static_cast<char>(a - 'A' + 'a') : a) == b;
-           });
-}
-
-// Digits with an optional fraction (at least one digit in all), then an optional exponent.
-bool is_decimal_syntax(std::string_view text) {
-    std::size_t i = 0, digits = 0;
-    while (i < text.size() && is_digit(text[i])) ++i, ++digits;
-    if (i < text.size() && text[i] == '.') {
-        ++i;
-        while (i < text.size() && is_digit(text[i])) ++i, ++digits;
-    }
-    if (digits == 0) return false;
-    if (i < text.size() && (text[i] == 'e' || text[i] == 'E')) {
-        ++i;
-        if (i < text.size() && (text[i] == '+' || text[i] == '-')) ++i;
-        const std::size_t exponent = i;
-        while (i < text.size() && is_digit(text[i])) ++i;
-        if (i == exponent) return false;
-    }
-    return i == text.size();
-}
-
 constexpr std::size_t kStationFields = 7;
+// Hz in a kHz text: three decimals.
+constexpr unsigned kKilohertzDecimals = 3;
 
 } // namespace
 
@@ -70,34 +39,8 @@ std::string_view trim_white_space(std::string_view text) {
     return text;
 }
 
-std::optional<double> parse_decimal(std::string_view text) {
-    bool negative = false;
-    if (!text.empty() && (text.front() == '+' || text.front() == '-')) {
-        negative = text.front() == '-';
-        text.remove_prefix(1);
-    }
-    double value = 0.0;
-    if (equals_ignoring_case(text, "inf") || equals_ignoring_case(text, "infinity")) {
-        value = std::numeric_limits<double>::infinity();
-    } else if (equals_ignoring_case(text, "nan")) {
-        value = std::numeric_limits<double>::quiet_NaN();
-    } else if (is_decimal_syntax(text)) {
-        // The program never changes the C locale, so "." is the decimal point.
-        const std::string copy(text);
-        value = std::strtod(copy.c_str(), nullptr);
-    } else {
-        return std::nullopt;
-    }
-    return negative ? -value : value;
-}
-
-std::uint64_t kilohertz_to_hertz(double kilohertz) {
-    if (std::isnan(kilohertz)) return 0;
-    const double hertz = kilohertz * 1000.0;
-    if (hertz <= 0.0) return 0;
-    // 2^64 is exactly representable; anything at or above it saturates.
-    if (hertz >= 18446744073709551616.0) return std::numeric_limits<std::uint64_t>::max();
-    return static_cast<std::uint64_t>(hertz);
+std::optional<std::uint64_t> kilohertz_text_to_hertz(std::string_view text) {
+    return parse_scaled_decimal(text, kKilohertzDecimals);
 }
 
 std::optional<EibiStation> parse_eibi_line(std::string_view line) {
@@ -115,10 +58,10 @@ std::optional<EibiStation> parse_eibi_line(std::string_view line) {
     }
     if (count < kStationFields) return std::nullopt;
 
-    const auto kilohertz = parse_decimal(trim_white_space(fields[0]));
-    if (!kilohertz) return std::nullopt;
+    const auto hertz = kilohertz_text_to_hertz(trim_white_space(fields[0]));
+    if (!hertz) return std::nullopt;
     EibiStation station;
-    station.frequency = kilohertz_to_hertz(*kilohertz);
+    station.frequency = *hertz;
     station.time = trim_white_space(fields[1]);
     station.station = trim_white_space(fields[4]);
     station.language = trim_white_space(fields[5]);

@@ -13,14 +13,10 @@ namespace kestrane {
 // The text without leading and trailing Unicode white space.
 std::string_view trim_white_space(std::string_view text);
 
-// A decimal floating-point number and nothing else: an optional sign, digits with
-// an optional fraction and exponent, or inf, infinity, nan in any case. No
-// surrounding spaces, no hexadecimal.
-std::optional<double> parse_decimal(std::string_view text);
-
-// kHz x 1000, truncated toward zero: NaN and negatives give 0, infinity and
-// overflow the 64-bit maximum.
-std::uint64_t kilohertz_to_hertz(double kilohertz);
+// The schedule's kHz text (or a search text) as Hz, exactly: the one decimal
+// grammar of support/decimal_number.h, digits beyond the third decimal cut,
+// negative gives 0, beyond the 64-bit range the largest value.
+std::optional<std::uint64_t> kilohertz_text_to_hertz(std::string_view text);
 
 // One line, its line feed and carriage return already removed. Skipped (nullopt):
 // the header (begins with "kHz"), a blank line, fewer than 7 ";" fields, a first

@@ -53,11 +53,9 @@ std::vector<EibiStation> search_eibi(std::string_view text, std::uint64_t freque
     if (trim_white_space(text).empty())
         return in_window(kWindowQuery, saturating_sub(frequency, kEmptySearchSpan),
                          saturating_add(frequency, kEmptySearchSpan));
-    if (const auto kilohertz = parse_decimal(text)) {
-        const std::uint64_t hertz = kilohertz_to_hertz(*kilohertz);
-        return in_window(kWindowQuery, saturating_sub(hertz, kSearchTextSpan),
-                         saturating_add(hertz, kSearchTextSpan));
-    }
+    if (const auto hertz = kilohertz_text_to_hertz(text))
+        return in_window(kWindowQuery, saturating_sub(*hertz, kSearchTextSpan),
+                         saturating_add(*hertz, kSearchTextSpan));
     // The operator's % and _ work as wildcards; the text is a bound value, never SQL.
     const Connection db = open_existing_database();
     if (!db) return {};

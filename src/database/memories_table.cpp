@@ -1,6 +1,6 @@
 // Schema, migration, preset seeding and reading of the memories table.
+#include "memories_table.h"
 #include "database.h"
-#include "memory_statements.h"
 #include "preset_memories.h"
 
 #include <sqlite3.h>

@@ -2,11 +2,10 @@
 #include "memories_write.h"
 
 #include "connection.h"
-#include "memory_statements.h"
+#include "memories_table.h"
+#include "support/int64_saturation.h"
 
 #include <sqlite3.h>
-
-#include <limits>
 
 namespace kestrane {
 
@@ -16,13 +15,6 @@ constexpr const char* kUpdateMemory =
     "UPDATE memories SET category = ?1, name = ?2, frequency = ?3, mode = ?4, is_data = ?5, filter = ?6, "
     "preamp = ?7 WHERE id = ?8";
 constexpr const char* kDeleteMemory = "DELETE FROM memories WHERE id = ?1";
-
-// SQLite integers are signed: a frequency above their range is stored as the
-// largest one, so the row still reads back (a wrapped negative one would not).
-std::int64_t storable(std::uint64_t frequency) {
-    constexpr auto largest = static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max());
-    return static_cast<std::int64_t>(frequency < largest ? frequency : largest);
-}
 
 struct MemoryValues {
     std::string_view category;
@@ -36,18 +28,21 @@ struct MemoryValues {
 
 bool bind_values(Statement& statement, const MemoryValues& memory) {
     return statement.bind_text(1, memory.category) && statement.bind_text(2, memory.name) &&
-           statement.bind_int64(3, storable(memory.frequency)) &&
+           statement.bind_int64(3, saturate_to_int64(memory.frequency)) &&
            statement.bind_text(4, mode_text(memory.mode)) &&
            statement.bind_int64(5, memory.is_data ? 1 : 0) && statement.bind_int64(6, memory.filter) &&
            statement.bind_int64(7, memory.preamp);
 }
 
+enum class Rows { Any, AtLeastOne };
+
 // Opens a connection, prepares `sql`, lets `bind` fill it and runs it once.
-template <class Bind> std::optional<std::string> run_once(const char* sql, Bind bind) {
+template <class Bind> std::optional<std::string> run_once(const char* sql, Bind bind, Rows rows = Rows::Any) {
     const Connection db = open_database();
     if (!db) return db.open_error();
     Statement statement = db.prepare(sql);
     if (!statement || !bind(statement) || statement.step() != SQLITE_DONE) return db.error_message();
+    if (rows == Rows::AtLeastOne && sqlite3_changes(db.get()) == 0) return std::string(kMemoryGone);
     return std::nullopt;
 }
 
@@ -64,8 +59,9 @@ std::optional<std::string> update_memory(std::int32_t id, std::string_view categ
                                          std::uint64_t frequency, Mode mode, bool is_data,
                                          std::uint8_t filter, std::uint8_t preamp) {
     const MemoryValues memory{category, name, frequency, mode, is_data, filter, preamp};
-    return run_once(kUpdateMemory,
-                    [&](Statement& s) { return bind_values(s, memory) && s.bind_int64(8, id); });
+    return run_once(
+        kUpdateMemory, [&](Statement& s) { return bind_values(s, memory) && s.bind_int64(8, id); },
+        Rows::AtLeastOne);
 }
 
 std::optional<std::string> delete_memory(std::int32_t id) {

@@ -1,6 +1,7 @@
 // The single-row writers of the memories table. Each opens its own connection;
-// nullopt on success, else the database's error text. Updating or deleting a
-// missing id succeeds and changes nothing.
+// nullopt on success, else the database's error text. Deleting a missing id
+// succeeds and changes nothing; updating one is an error (kMemoryGone), so an
+// edit whose row has gone (renumbered by an import) is not lost silently.
 #pragma once
 
 #include "radio/mode.h"
@@ -11,6 +12,8 @@
 #include <string_view>
 
 namespace kestrane {
+
+inline constexpr const char* kMemoryGone = "cette mémoire n'existe plus dans la base";
 
 // The texts are stored exactly as given; the mode as its text, is_data as 0 or 1.
 std::optional<std::string> insert_memory(std::string_view category, std::string_view name,

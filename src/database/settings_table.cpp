@@ -1,4 +1,5 @@
 // Reading and writing the key/value settings table.
+#include "settings_table.h"
 #include "database.h"
 #include "transaction.h"
 
@@ -6,18 +7,11 @@
 
 namespace kestrane {
 
-namespace {
-
-constexpr const char* kUpsertSetting =
-    "INSERT INTO settings (key, value) VALUES (?1, ?2) ON CONFLICT(key) DO UPDATE SET value = excluded.value";
-
-} // namespace
-
 SettingsMap load_settings() {
     SettingsMap settings;
     const Connection db = open_database();
     if (!db) return settings;
-    Statement rows = db.prepare("SELECT key, value FROM settings");
+    Statement rows = db.prepare(kSelectSettingsSql);
     if (!rows) return settings;
     while (rows.step() == SQLITE_ROW) {
         auto key = rows.column_text(0);
@@ -33,7 +27,7 @@ std::optional<std::string> save_settings(const std::vector<std::pair<std::string
     Transaction transaction(db);
     if (transaction.begin_error()) return transaction.begin_error();
     {
-        Statement upsert = db.prepare(kUpsertSetting);
+        Statement upsert = db.prepare(kUpsertSettingSql);
         if (!upsert) return db.error_message();
         for (const auto& [key, value] : pairs) {
             if (!upsert.bind_text(1, key) || !upsert.bind_text(2, value) || upsert.step() != SQLITE_DONE) {

@@ -4,8 +4,8 @@
 #include "gui/app/keys.h"
 #include "gui/view/fonts.h"
 #include "gui/view/panels.h"
-#include "sub_buffer.h"
 #include "render/partial_redraw.h"
+#include "sub_buffer.h"
 
 #include <GLFW/glfw3.h>
 #include <backends/imgui_impl_glfw.h>

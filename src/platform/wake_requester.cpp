@@ -28,9 +28,9 @@ void WakeRequester::report_news() {
     if (news_wakes_.exchange(false)) wake();
 }
 
-bool WakeRequester::news_wakes(bool wanted) {
-    news_wakes_.store(wanted);
-    return !(wanted && news_.load());
+bool WakeRequester::may_sleep(bool news_wakes) {
+    news_wakes_.store(news_wakes);
+    return !(news_wakes && news_.load());
 }
 
 void WakeRequester::open() {

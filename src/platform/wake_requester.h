@@ -24,9 +24,9 @@ class WakeRequester final : public RedrawRequester {
     void request_redraw() override;
     void report_news() override;
 
-    // Given before each wait: whether news is to wake the loop. False when news
-    // came since the last take_news, so the loop must look before it sleeps.
-    bool news_wakes(bool wanted);
+    // Asked before each wait, with whether news is to wake the loop during it.
+    // False when news came since the last take_news: the loop must look first.
+    bool may_sleep(bool news_wakes);
     // True once after news came.
     bool take_news() { return news_.exchange(false); }
 

@@ -4,9 +4,9 @@
 #include "display_loss.h"
 #include "gui/app/intake.h"
 #include "gui/app/utc_clock.h"
-#include "scope/waterfall.h"
 #include "gui/view/panels.h"
 #include "render/redraw_policy.h"
+#include "scope/waterfall.h"
 
 #include <imgui.h>
 
@@ -47,7 +47,7 @@ void run_window_loop(AppWindow& window, AppState& app, const QuitSignals& signal
             // A frame already due takes in the news when it comes; until then the
             // replies need not wake the loop one by one.
             const bool news_wakes = window.iconified() || !policy.change_pending();
-            if (!window.wake()->news_wakes(news_wakes)) sleep = sleep.zero();
+            if (!window.wake()->may_sleep(news_wakes)) sleep = sleep.zero();
             window.wait_events(std::chrono::duration<double>(sleep).count());
             if (done()) break;
         }

@@ -388,4 +388,31 @@ std::vector<PixelBox> merge_boxes(std::vector<PixelBox> boxes, std::size_t max_b
     return boxes;
 }
 
+std::vector<PixelBox> disjoint_boxes(std::span<const PixelBox> boxes) {
+    std::vector<PixelBox> out;
+    for (const PixelBox& box : boxes) {
+        std::vector<PixelBox> pieces{box};
+        for (const PixelBox& taken : out) {
+            std::vector<PixelBox> rest;
+            for (const PixelBox& p : pieces) {
+                const PixelBox common = intersect(p, taken);
+                if (common.empty()) {
+                    rest.push_back(p);
+                    continue;
+                }
+                // Above, below, then left and right of the part already taken.
+                const PixelBox around[] = {{p.x0, p.y0, p.x1, common.y0},
+                                           {p.x0, common.y1, p.x1, p.y1},
+                                           {p.x0, common.y0, common.x0, common.y1},
+                                           {common.x1, common.y0, p.x1, common.y1}};
+                for (const PixelBox& a : around)
+                    if (!a.empty()) rest.push_back(a);
+            }
+            pieces = std::move(rest);
+        }
+        out.insert(out.end(), pieces.begin(), pieces.end());
+    }
+    return out;
+}
+
 } // namespace kestrane

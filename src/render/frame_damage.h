@@ -85,4 +85,8 @@ std::vector<PixelBox> frame_damage(const DrawnFrame& previous, const DrawnFrame&
 // Joins overlapping or close boxes, then the cheapest pairs, down to `max_boxes`.
 std::vector<PixelBox> merge_boxes(std::vector<PixelBox> boxes, std::size_t max_boxes = kMaxDamageBoxes);
 
+// The same pixels as `boxes`, in boxes that do not overlap (each one's part not
+// already covered by those before it), so that one pass can draw them all.
+std::vector<PixelBox> disjoint_boxes(std::span<const PixelBox> boxes);
+
 } // namespace kestrane

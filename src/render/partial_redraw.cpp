@@ -18,21 +18,29 @@ void PartialRedraw::draw(const ImDrawData& frame, std::span<const ImTextureID> u
     // Clip rectangles are rewritten in whole pixels, which only a scale of one keeps exact.
     const bool unit_scale = frame.FramebufferScale.x == 1.0f && frame.FramebufferScale.y == 1.0f;
     if (!unit_scale) drawn.opaque = true;
-    const std::vector<PixelBox> boxes = frame_damage(previous_, drawn);
+    const std::vector<PixelBox> damage = frame_damage(previous_, drawn);
+    const std::vector<PixelBox> boxes = disjoint_boxes(damage);
     if (!boxes.empty()) {
         glViewport(0, 0, drawn.width, drawn.height);
         glClearColor(background.r, background.g, background.b, 1.0f);
-        for (const PixelBox& box : boxes) draw_box(frame, drawn, box);
+        glEnable(GL_SCISSOR_TEST);
+        for (const PixelBox& box : boxes) {
+            glScissor(box.x0, drawn.height - box.y1, box.x1 - box.x0, box.y1 - box.y0);
+            glClear(GL_COLOR_BUFFER_BIT);
+        }
+        draw_boxes(frame, drawn, boxes);
         glDisable(GL_SCISSOR_TEST);
-        for (const PixelBox& box : boxes) show_(box, drawn.height);
+        // Each show is a round trip to the X server: the fewer, larger boxes.
+        for (const PixelBox& box : damage) show_(box, drawn.height);
     }
     previous_ = std::move(drawn);
 }
 
-void PartialRedraw::draw_box(const ImDrawData& frame, const DrawnFrame& drawn, const PixelBox& box) {
-    glEnable(GL_SCISSOR_TEST);
-    glScissor(box.x0, drawn.height - box.y1, box.x1 - box.x0, box.y1 - box.y0);
-    glClear(GL_COLOR_BUFFER_BIT);
+// The boxes do not overlap, so one pass draws them all: per list, the triangles
+// reaching each box in their order, scissored to it. Each list's vertices then
+// reach the GPU once a frame, not once a box.
+void PartialRedraw::draw_boxes(const ImDrawData& frame, const DrawnFrame& drawn,
+                               std::span<const PixelBox> boxes) {
     if (drawn.opaque) {
         // Not followed triangle by triangle: every command, scissored to the box.
         // (Only the whole framebuffer is ever asked for here.)
@@ -46,26 +54,28 @@ void PartialRedraw::draw_box(const ImDrawData& frame, const DrawnFrame& drawn, c
         ImDrawList& out = *scratch_[n];
         out.CmdBuffer.resize(0);
         out.IdxBuffer.resize(0);
-        int command = -1;
-        for (const DrawnTriangle& t : drawn.lists[n].triangles) {
-            if (intersect(t.box, box).empty()) continue;
-            if (static_cast<int>(t.command) != command) {
-                command = static_cast<int>(t.command);
-                const ImDrawCmd& from = source.CmdBuffer[command];
-                const PixelBox clip = intersect(scissor_box(from.ClipRect, frame), box);
-                ImDrawCmd cmd = from;
-                // Whole pixels: the backend's rounding gives back exactly this box.
-                cmd.ClipRect = ImVec4(frame.DisplayPos.x + static_cast<float>(clip.x0),
-                                      frame.DisplayPos.y + static_cast<float>(clip.y0),
-                                      frame.DisplayPos.x + static_cast<float>(clip.x1),
-                                      frame.DisplayPos.y + static_cast<float>(clip.y1));
-                cmd.IdxOffset = static_cast<unsigned>(out.IdxBuffer.Size);
-                cmd.ElemCount = 0;
-                out.CmdBuffer.push_back(cmd);
+        for (const PixelBox& box : boxes) {
+            int command = -1;
+            for (const DrawnTriangle& t : drawn.lists[n].triangles) {
+                if (intersect(t.box, box).empty()) continue;
+                if (static_cast<int>(t.command) != command) {
+                    command = static_cast<int>(t.command);
+                    const ImDrawCmd& from = source.CmdBuffer[command];
+                    const PixelBox clip = intersect(scissor_box(from.ClipRect, frame), box);
+                    ImDrawCmd cmd = from;
+                    // Whole pixels: the backend's rounding gives back exactly this box.
+                    cmd.ClipRect = ImVec4(frame.DisplayPos.x + static_cast<float>(clip.x0),
+                                          frame.DisplayPos.y + static_cast<float>(clip.y0),
+                                          frame.DisplayPos.x + static_cast<float>(clip.x1),
+                                          frame.DisplayPos.y + static_cast<float>(clip.y1));
+                    cmd.IdxOffset = static_cast<unsigned>(out.IdxBuffer.Size);
+                    cmd.ElemCount = 0;
+                    out.CmdBuffer.push_back(cmd);
+                }
+                for (unsigned i = 0; i < 3; ++i)
+                    out.IdxBuffer.push_back(source.IdxBuffer[static_cast<int>(t.first_index + i)]);
+                out.CmdBuffer.back().ElemCount += 3;
             }
-            for (unsigned i = 0; i < 3; ++i)
-                out.IdxBuffer.push_back(source.IdxBuffer[static_cast<int>(t.first_index + i)]);
-            out.CmdBuffer.back().ElemCount += 3;
         }
         if (out.CmdBuffer.Size == 0) continue;
         // The vertices are lent for the draw and given back.

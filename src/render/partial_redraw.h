@@ -1,6 +1,6 @@
 // Drawing a frame only where it changed: the back buffer keeps the last frame's
-// pixels; each damaged box is cleared and drawn again (every command scissored to
-// it, only the triangles that reach it), then shown.
+// pixels; the damaged boxes are cleared and drawn again in one pass (every command
+// scissored to its box, only the triangles that reach it), then shown.
 #pragma once
 
 #include "frame_damage.h"
@@ -36,7 +36,7 @@ class PartialRedraw {
     void draw(const ImDrawData& frame, std::span<const ImTextureID> updated, ClearColour background);
 
   private:
-    void draw_box(const ImDrawData& frame, const DrawnFrame& drawn, const PixelBox& box);
+    void draw_boxes(const ImDrawData& frame, const DrawnFrame& drawn, std::span<const PixelBox> boxes);
 
     ShowBox show_;
     DrawnFrame previous_;

@@ -5,11 +5,14 @@
 #include "waterfall.h"
 
 namespace kestrane {
+
 void load_waterfall_history(ScopeState& scope, const std::filesystem::path& file) {
     const std::size_t width = static_cast<std::size_t>(scope.waterfall_width);
     // Without a row length the file cannot be cut into rows: it is not read.
     if (width > 0) {
-        const PlainFile read = read_plain_file(file);
+        // The rows the picture can show, whatever the file's size.
+        const auto limit = static_cast<std::size_t>(scope.waterfall_height) * width;
+        const PlainFile read = read_plain_file(file, limit);
         if (read.status == PlainFile::Status::Read) {
             const auto* bytes = reinterpret_cast<const std::uint8_t*>(read.content.data());
             for (std::size_t at = 0; at + width <= read.content.size(); at += width)

@@ -12,8 +12,9 @@ namespace kestrane {
 
 inline constexpr const char* kWaterfallHistoryFile = "waterfall_history.bin";
 
-// Appends every complete row of the file (cut at waterfall_width bytes; a shorter
-// tail is ignored) to the history, then renders the picture. A missing or
+// Appends the complete rows of the file (cut at waterfall_width bytes; a shorter
+// tail is ignored), at most the waterfall_height the picture shows, to the
+// history, then renders the picture. A missing or
 // unreadable file, or a width of 0, adds nothing.
 void load_waterfall_history(ScopeState& scope, const std::filesystem::path& file = kWaterfallHistoryFile);
 

@@ -1,5 +1,6 @@
 #include "atomic_file.h"
 
+#include "support/error_text.h"
 #include "support/unique_fd.h"
 
 #include <cerrno>
@@ -15,7 +16,7 @@ namespace kestrane {
 namespace {
 
 std::string system_message(int error) {
-    return std::strerror(error);
+    return system_error_text(error);
 }
 
 // Closes the descriptor and removes the temporary file unless released.

@@ -13,7 +13,7 @@ namespace kestrane {
 // A decimal integer of type T: an optional sign ("+" only for unsigned types)
 // then digits only, within T's range and at most `max`.
 template <class T>
-std::optional<T> parse_decimal(std::string_view text, T max = std::numeric_limits<T>::max()) {
+std::optional<T> parse_integer(std::string_view text, T max = std::numeric_limits<T>::max()) {
     static_assert(std::is_integral_v<T>);
     const bool negative = std::is_signed_v<T> && text.starts_with('-');
     if (text.starts_with('+') || negative) text.remove_prefix(1);

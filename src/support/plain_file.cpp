@@ -3,13 +3,14 @@
 #include "read_to_end.h"
 #include "unique_fd.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
 
 namespace kestrane {
 
-PlainFile read_plain_file(const std::filesystem::path& path) {
+PlainFile read_plain_file(const std::filesystem::path& path, std::size_t limit) {
     // O_NONBLOCK: opening a FIFO must not hang the caller (it changes nothing for files).
     const UniqueFd file{::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK)};
     if (!file) {
@@ -25,8 +26,9 @@ PlainFile read_plain_file(const std::filesystem::path& path) {
     // A device or a FIFO could be endless (/dev/zero): only plain files are read.
     if (!S_ISREG(info.st_mode)) return {PlainFile::Status::NotPlain, {}, 0};
     PlainFile read{PlainFile::Status::Read, {}, 0};
-    read.content.reserve(static_cast<std::size_t>(info.st_size));
-    if (const int error = read_to_end(file, read.content)) return {PlainFile::Status::Failed, {}, error};
+    read.content.reserve(std::min(static_cast<std::size_t>(info.st_size), limit));
+    if (const int error = read_to_end(file, read.content, limit))
+        return {PlainFile::Status::Failed, {}, error};
     return read;
 }
 

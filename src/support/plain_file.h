@@ -2,6 +2,8 @@
 // a FIFO, a device such as /dev/zero or a directory is refused, not read.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <filesystem>
 #include <string>
 
@@ -9,7 +11,7 @@ namespace kestrane {
 
 struct PlainFile {
     enum class Status {
-        Read,     // `content` holds the whole file
+        Read,     // `content` holds the whole file (or its first `limit` bytes)
         Missing,  // nothing at all under the name (a dangling link is not missing)
         NotPlain, // a FIFO, a device or a socket
         Failed,   // `error` holds the errno (EISDIR for a directory)
@@ -19,6 +21,6 @@ struct PlainFile {
     int error = 0;
 };
 
-PlainFile read_plain_file(const std::filesystem::path& path);
+PlainFile read_plain_file(const std::filesystem::path& path, std::size_t limit = SIZE_MAX);
 
 } // namespace kestrane

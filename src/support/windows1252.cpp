@@ -49,4 +49,11 @@ std::string schedule_text_to_utf8(std::string body) {
     return windows1252_to_utf8(body);
 }
 
+DecodedText decode_foreign_text(std::string bytes) {
+    constexpr std::string_view kUtf8Bom = "\xEF\xBB\xBF";
+    if (std::string_view(bytes).starts_with(kUtf8Bom)) bytes.erase(0, kUtf8Bom.size());
+    if (is_valid_utf8(bytes)) return {std::move(bytes), false};
+    return {windows1252_to_utf8(bytes), true};
+}
+
 } // namespace kestrane

@@ -15,4 +15,13 @@ std::string schedule_text_to_utf8(std::string body);
 // Windows-1252 leaves undefined keep their ISO-8859-1 meaning (C1 controls).
 std::string windows1252_to_utf8(std::string_view bytes);
 
+// Text another program saved (a spreadsheet's CSV, Notepad's info.txt): a UTF-8
+// byte-order mark skipped; valid UTF-8 kept as it is, anything else read as
+// Windows-1252, and said so.
+struct DecodedText {
+    std::string text;
+    bool windows1252 = false;
+};
+DecodedText decode_foreign_text(std::string bytes);
+
 } // namespace kestrane

@@ -178,8 +178,8 @@ void check_set(const CatSet& set) {
         [](const auto& s) {
             using T = std::decay_t<decltype(s)>;
             if constexpr (std::is_same_v<T, catset::Frequency>) {
-                ASSERT_GE(s.hz, kCatMinFrequency);
-                ASSERT_LE(s.hz, kCatMaxFrequency);
+                ASSERT_GE(s.hz, kMinFrequency);
+                ASSERT_LE(s.hz, kMaxFrequency);
                 ASSERT_LE(s.vfo, 1);
             } else if constexpr (std::is_same_v<T, catset::ModeSet>) {
                 ASSERT_LE(s.vfo, 1);
@@ -205,8 +205,16 @@ TEST(CatFuzz, EveryLineGetsAWellFormedReply) {
     for (std::size_t n = 0; n < total; ++n) {
         const std::string line = random_line(rng);
         const RigSnapshot rig = random_rig(rng);
-        const CatOutcome out = respond(line, rig);
-        const std::string reply = out.set ? finish_set(out, kCatOk) : out.reply;
+        // Half the lines on a connection that spoke the protocol before, half on a fresh one.
+        const bool spoken = n % 2 == 0;
+        const CatOutcome out = respond(line, rig, spoken);
+        const std::string reply = out.set ? out.set->reply(kCatOk) : out.reply;
+        if (out.foreign) {
+            // Closed at once: nothing of it is applied or answered.
+            ASSERT_FALSE(out.set) << line;
+            ASSERT_TRUE(out.reply.empty()) << line;
+            continue;
+        }
         if (reply.empty()) {
             // Only a line with no command in it goes unanswered.
             ASSERT_EQ(line.find_first_not_of(" \t\r+;|,"), std::string::npos) << line;
@@ -218,7 +226,7 @@ TEST(CatFuzz, EveryLineGetsAWellFormedReply) {
         if (out.set) {
             ++sets;
             ASSERT_TRUE(rig.connected) << line;
-            check_set(*out.set);
+            check_set(out.set->value);
         }
         if (!rig.connected && !out.set && reply.starts_with("RPRT ")) {
             const int code = std::atoi(reply.c_str() + 5);

@@ -1,12 +1,15 @@
 // Bad input and load through real sockets: garbage, an endless line, a client that
-// never reads, a hundred short connections and eight programs polling for a
-// minute. Nothing may crash, stall another client, or leave a descriptor open.
+// never reads, clients that connect and say nothing, one that floods with sets,
+// a hundred short connections and eight programs polling for a minute. Nothing may crash, stall another
+// client, or leave a descriptor open.
+#include "cat/cat_capabilities.h"
 #include "cat_harness.h"
 
 #include <gtest/gtest.h>
 
 #include <dirent.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <random>
 
@@ -33,7 +36,7 @@ class CatLoad : public test_support::CatOnChannel {
         EXPECT_EQ(client.ask("s VFOA", 2), "0\nVFOA\n");
         EXPECT_EQ(client.ask("f VFOA", 1), "14074000\n");
         EXPECT_EQ(client.ask("f VFOB", 1), "7074000\n");
-        EXPECT_EQ(client.ask("m VFOA", 2), "PKTUSB\n3000\n");
+        EXPECT_EQ(client.ask("m VFOA", 2), "PKTUSB\n1200\n");
         EXPECT_EQ(client.ask("t VFOA", 1), "0\n");
     }
 
@@ -92,6 +95,50 @@ TEST_F(CatLoad, AClientThatNeverReadsIsDroppedWithoutStallingTheOthers) {
     poll_once(good);
 }
 
+TEST_F(CatLoad, ClientsThatConnectAndSayNothingHoldUpNoOne) {
+    std::vector<std::unique_ptr<CatClient>> silent;
+    for (int i = 0; i < 10; ++i) silent.push_back(std::make_unique<CatClient>(port));
+    ASSERT_TRUE(wait_for_clients(10));
+    CatClient good(port);
+    const auto end = std::chrono::steady_clock::now() + 2s;
+    while (std::chrono::steady_clock::now() < end) poll_once(good);
+    // The window still applies a set at once.
+    EXPECT_EQ(good.ask("L RFPOWER 0.5", 1), "RPRT 0\n");
+    EXPECT_TRUE(pump->wait_for([](AppState& a) { return a.rf_power == 127; }));
+    silent.clear();
+    EXPECT_TRUE(wait_for_clients(1));
+}
+
+// Sets as fast as the client can write them, their replies read: each client has
+// one set at the window at a time, so the flood goes at the window's pace, the
+// radio gets no more commands than the window applied, and the others are served.
+TEST_F(CatLoad, AClientFloodingWithSetsStarvesNeitherTheOthersNorTheWindow) {
+    CatClient flooder(port);
+    std::atomic<bool> stop{false};
+    std::atomic<int> answered{0};
+    std::thread flood([&] {
+        for (int i = 0; !stop; ++i) {
+            std::string burst;
+            for (int j = 0; j < 100; ++j) burst += (i + j) % 2 ? "L AF 0.25\n" : "L AF 0.75\n";
+            if (!flooder.send_raw(burst)) return;
+            const std::string replies = flooder.read_lines(100, 20s);
+            answered += test_support::lines_in(replies);
+            if (test_support::lines_in(replies) != 100) return;
+        }
+    });
+    CatClient good(port);
+    const auto end = std::chrono::steady_clock::now() + 3s;
+    while (std::chrono::steady_clock::now() < end) poll_once(good);
+    EXPECT_EQ(good.ask("L RFPOWER 0.5", 1), "RPRT 0\n");
+    EXPECT_TRUE(pump->wait_for([](AppState& a) { return a.rf_power == 127; }));
+    stop = true;
+    flood.join();
+    EXPECT_GT(answered.load(), 100);
+    // Only what was applied reached the radio's queue: one command per set at most.
+    EXPECT_LE(sent().size(), static_cast<std::size_t>(answered.load()) + 50);
+    RecordProperty("flood sets answered in 3 s", std::to_string(answered.load()));
+}
+
 TEST_F(CatLoad, AHundredShortConnectionsLeaveNoDescriptorOpen) {
     ASSERT_TRUE(wait_for_clients(0));
     const std::size_t before = open_descriptors();
@@ -130,7 +177,8 @@ TEST_F(CatLoad, EightProgramsPollingForAMinute) {
         programs.emplace_back([&] {
             CatClient client(port);
             EXPECT_EQ(client.ask("\\chk_vfo", 1), "1\n");
-            EXPECT_EQ(client.ask("\\dump_state", 36).substr(0, 9), "1\n3073\n0\n");
+            EXPECT_EQ(client.ask("\\dump_state", test_support::lines_in(cat::dump_state_text())).substr(0, 9),
+                      "1\n3073\n0\n");
             const auto end = std::chrono::steady_clock::now() + duration;
             while (std::chrono::steady_clock::now() < end) {
                 poll_once(client);

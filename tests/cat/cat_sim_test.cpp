@@ -3,10 +3,13 @@
 // safety rules, each checked where it matters, on the simulated radio's PTT.
 #include "cat_harness.h"
 #include "gui/app/connection.h"
+#include "helpers/http_server.h"
 #include "helpers/sim_radio.h"
 #include "helpers/temp_folder.h"
 
 #include <gtest/gtest.h>
+
+#include <curl/curl.h>
 
 #include <fcntl.h>
 #include <poll.h>
@@ -176,6 +179,105 @@ TEST_F(CatWithRadio, AClosedConnectionUnkeysWhatItKeyed) {
     } // closed with the transmitter on, as a killed program leaves it
     EXPECT_TRUE(sim_has("ptt", "0"));
     EXPECT_TRUE(pump->wait_for([](AppState& a) { return !a.transmitting; }));
+}
+
+// Unticking the port, or giving it another number, while a client holds the key:
+// the transmitter is unkeyed before the server goes.
+TEST_F(CatWithRadio, TurningThePortOffOrMovingItUnkeysWhatAClientKeyed) {
+    for (const char* how : {"turned off", "moved"}) {
+        SCOPED_TRACE(how);
+        CatClient client(port);
+        ASSERT_EQ(client.ask("T VFOA 1", 1), "RPRT 0\n");
+        ASSERT_TRUE(sim_has("ptt", "1"));
+        const std::uint16_t moved_to = test_support::HttpServer::closed_port();
+        pump->with_app([&](AppState& a) {
+            if (std::string_view(how) == "moved")
+                a.cat.port = moved_to;
+            else
+                a.cat.enabled = false;
+        });
+        EXPECT_TRUE(sim_has("ptt", "0"));
+        EXPECT_TRUE(client.closed_by_server());
+        EXPECT_TRUE(pump->wait_for([](AppState& a) { return !a.transmitting; }));
+        // Listening again, on a free port.
+        pump->with_app([](AppState& a) {
+            a.cat.enabled = true;
+            a.cat.port = 0;
+        });
+        ASSERT_TRUE(
+            pump->wait_for([](AppState& a) { return a.cat.server && a.cat.server->requested_port() == 0; }));
+        port = pump->port();
+    }
+}
+
+// The radio's front panel changed what a client had set: the same set again
+// must reach the radio. The panel's belief is stale (levels and switches until
+// the next poll of them; the data flag and the VFO are never read back).
+TEST_F(CatWithRadio, ASetRepeatedAfterTheFrontPanelChangedItReachesTheRadio) {
+    struct Case {
+        const char* set;
+        const char* front_panel;
+        const char* key;
+        const char* value;
+    };
+    const Case cases[] = {
+        {"M VFOA PKTUSB -1", "data off", "data_a", "1"},
+        {"V VFOA", "vfo b", "vfo", "0"},
+        {"S VFOA 0 VFOA", "split on", "split", "0"},
+        {"U VFOA NB 1", "nb off", "nb", "1"},
+        {"L VFOA ATT 20", "att off", "att", "1"},
+        {"L VFOA RFPOWER 0.2", "level power 200", "rf_power", "51"},
+    };
+    CatClient client(port);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.set);
+        ASSERT_EQ(client.ask(c.set, 1), "RPRT 0\n");
+        ASSERT_TRUE(sim_has(c.key, c.value));
+        ASSERT_TRUE(sim.command(c.front_panel));
+        ASSERT_NE(sim.state()[c.key], c.value);
+        EXPECT_EQ(client.ask(c.set, 1), "RPRT 0\n");
+        EXPECT_TRUE(sim_has(c.key, c.value, 3s));
+    }
+}
+
+// A web page on the same machine posting rigctld lines to the port, through a
+// real HTTP client: the connection is closed at its request line and nothing
+// of its body reaches the radio.
+TEST_F(CatWithRadio, AnHttpRequestDrivesNothing) {
+    const std::size_t before = sim.frames().size();
+    const std::string rf_power = sim.state()["rf_power"];
+    CURL* curl = curl_easy_init();
+    ASSERT_NE(curl, nullptr);
+    const std::string url = "http://127.0.0.1:" + std::to_string(port) + "/";
+    const std::string body = "F 7100000\nL RFPOWER 1\nT 1\n";
+    curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
+    curl_easy_setopt(curl, CURLOPT_POSTFIELDS, body.c_str());
+    curl_easy_setopt(curl, CURLOPT_TIMEOUT, 10L);
+    curl_easy_setopt(curl, CURLOPT_NOPROXY, "*");
+    std::string received;
+    curl_easy_setopt(
+        curl, CURLOPT_WRITEFUNCTION, +[](char* data, size_t size, size_t n, void* out) {
+            static_cast<std::string*>(out)->append(data, size * n);
+            return size * n;
+        });
+    curl_easy_setopt(curl, CURLOPT_WRITEDATA, &received);
+    const CURLcode result = curl_easy_perform(curl);
+    curl_easy_cleanup(curl);
+    // Closed unanswered (or reset, the unread body with it).
+    EXPECT_NE(result, CURLE_OK) << curl_easy_strerror(result);
+    EXPECT_TRUE(received.empty());
+
+    std::this_thread::sleep_for(500ms);
+    const std::vector<std::string> frames = sim.frames();
+    for (std::size_t i = before; i < frames.size(); ++i) {
+        EXPECT_NE(frames[i].rfind("FE FE 94 E0 05 ", 0), 0u) << frames[i];
+        EXPECT_NE(frames[i], "FE FE 94 E0 1C 00 01 FD");
+        EXPECT_FALSE(frames[i].rfind("FE FE 94 E0 14 0A ", 0) == 0 && frames[i] != "FE FE 94 E0 14 0A FD")
+            << frames[i];
+    }
+    EXPECT_EQ(sim.state()["ptt"], "0");
+    EXPECT_EQ(sim.state()["freq_a"], "14074000");
+    EXPECT_EQ(sim.state()["rf_power"], rf_power);
 }
 
 TEST_F(CatWithRadio, AnyClientsUnkeyWins) {

@@ -93,16 +93,17 @@ struct Exchange {
 // - FM's passband: the radio reports no width in FM (FA to 1A 03); Hamlib then gives
 //   a figure of its own, and stops asking the width for the rest of its session, so
 //   FM comes last and passbands after it are not compared.
-// - levels between two of the radio's 256 steps: Hamlib truncates, the panel rounds
-//   to the nearest, so each reads back within one step; the session sets exact steps.
+// Data SSB is set with its own filters' widths (1.2 kHz, 500 Hz, 250 Hz): a width
+// of the voice filters is one of the first kind above.
 const Exchange kSession[] = {
     {nullptr, "\\chk_vfo", 1},
     {"F VFOA 14074000", "f VFOA", 1},
     {"F VFOB 7074000", "f VFOB", 1},
     {"F VFOA 14074055.000000", "f VFOA", 1},
-    {"M VFOA PKTUSB 3000", "m VFOA", 2},
+    {"M VFOA PKTUSB 1200", "m VFOA", 2},
     {"M VFOA PKTUSB -1", "m VFOA", 2},
-    {"M VFOA PKTLSB 3000", "m VFOA", 2},
+    {"M VFOA PKTUSB 500", "m VFOA", 2},
+    {"M VFOA PKTLSB 250", "m VFOA", 2},
     {"M VFOA USB 3000", "m VFOA", 2},
     {"M VFOA USB 2400", "m VFOA", 2},
     {"M VFOA USB 1800", "m VFOA", 2},
@@ -121,6 +122,12 @@ const Exchange kSession[] = {
     {"T VFOA 1", "t VFOA", 1},
     {"T VFOA 0", "t VFOA", 1},
     {"L VFOA RFPOWER 0.2", "l VFOA RFPOWER", 1},
+    // Between two of the radio's 256 steps, and a value read back and written again.
+    {"L VFOA RFPOWER 0.5", "l VFOA RFPOWER", 1},
+    {"L VFOA AF 0.3", "l VFOA AF", 1},
+    {"L VFOA MICGAIN 0.498039", "l VFOA MICGAIN", 1},
+    {"L VFOA COMP 0.9", "l VFOA COMP", 1},
+    {"L VFOA NR 0.501961", "l VFOA NR", 1},
     {"L VFOA AF 0.8", "l VFOA AF", 1},
     {"L VFOA RF 1", "l VFOA RF", 1},
     {"L VFOA SQL 0", "l VFOA SQL", 1},
@@ -227,9 +234,8 @@ TEST_F(PeerParity, ADigitalModeSessionReadsTheSameFromBoth) {
 // The meters wander on each radio of their own accord, so two readings agree only
 // within the simulated radio's spread: keyed in a data mode into the tuner, SWR
 // reads 8..20, ALC 0..10 and Po 97..100 % of its full scale. A meter on another
-// scale (a raw reading, a fraction for watts) lands well outside. Left out: STRENGTH
-// while keyed, where the radio reads 0 (rigctld: -54) and the panel keeps its last
-// receive reading.
+// scale (a raw reading, a fraction for watts) lands well outside. STRENGTH while
+// keyed is the radio's empty S-meter on both.
 TEST_F(PeerParity, MetersReadOnTheSameScale) {
     for (const char* line : {"M VFOA PKTUSB 3000", "U VFOA TUNER 1", "L VFOA RFPOWER 1", "L VFOA RF 0",
                              "L VFOA PREAMP 0", "L VFOA ATT 20"}) {
@@ -247,6 +253,8 @@ TEST_F(PeerParity, MetersReadOnTheSameScale) {
     ASSERT_EQ(hamlib->ask("T VFOA 1", 1, 20s), "RPRT 0\n");
     ASSERT_EQ(panel->ask("T VFOA 1", 1), "RPRT 0\n");
     EXPECT_TRUE(pump->wait_for([](AppState& a) { return a.meter_po > 0 && a.meter_swr > 0; }, 20s));
+    EXPECT_EQ(hamlib->ask("l VFOA STRENGTH", 1, 20s), "-54\n");
+    EXPECT_EQ(panel->ask("l VFOA STRENGTH", 1), "-54\n");
     struct Meter {
         const char* line;
         double spread;

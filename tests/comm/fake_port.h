@@ -1,5 +1,6 @@
 // A serial port double for the worker: records every write with its time and
-// serves bytes that the test (or a reply hook) puts in.
+// serves bytes that the test (or a reply hook) puts in. Its wait sleeps as the
+// real port's does, until bytes, a read failure, a wake-up or the timeout.
 #pragma once
 
 #include "comm/serial_port.h"
@@ -13,6 +14,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace kestrane::test_support {
@@ -22,7 +24,7 @@ struct Write {
     std::vector<std::uint8_t> bytes;
 };
 
-class FakePort final : public SerialPort {
+class FakePort final : public SerialPort, public std::enable_shared_from_this<FakePort> {
   public:
     // Called under no lock with each write; may call feed().
     std::function<void(const std::vector<std::uint8_t>&)> on_write;
@@ -40,6 +42,42 @@ class FakePort final : public SerialPort {
     std::vector<Write> writes() const {
         std::lock_guard lock(mutex_);
         return writes_;
+    }
+
+    // How many waits the worker began, and how many of them a wake-up ended.
+    int waits() const {
+        std::lock_guard lock(mutex_);
+        return waits_;
+    }
+    int wakes_taken() const {
+        std::lock_guard lock(mutex_);
+        return wakes_taken_;
+    }
+
+    WaitResult wait(std::chrono::milliseconds timeout) override {
+        std::unique_lock lock(mutex_);
+        ++waits_;
+        ready_.wait_for(lock, timeout, [&] { return !incoming_.empty() || read_error_ || woken_; });
+        const bool woken = std::exchange(woken_, false);
+        if (woken) ++wakes_taken_;
+        if (!incoming_.empty() || read_error_) return WaitResult::Readable;
+        return woken ? WaitResult::Woken : WaitResult::Timeout;
+    }
+
+    std::shared_ptr<PortWakeUp> wake_up() override {
+        struct Wake final : PortWakeUp {
+            std::weak_ptr<FakePort> port;
+            void signal() override {
+                if (auto p = port.lock()) {
+                    std::lock_guard lock(p->mutex_);
+                    p->woken_ = true;
+                    p->ready_.notify_all();
+                }
+            }
+        };
+        auto wake = std::make_shared<Wake>();
+        wake->port = weak_from_this();
+        return wake;
     }
 
     ReadResult read(std::span<std::uint8_t> buffer) override {
@@ -75,6 +113,9 @@ class FakePort final : public SerialPort {
     std::condition_variable ready_;
     std::deque<std::uint8_t> incoming_;
     std::optional<std::string> read_error_;
+    bool woken_ = false;
+    int waits_ = 0;
+    int wakes_taken_ = 0;
     std::vector<Write> writes_;
 };
 
@@ -84,6 +125,8 @@ class PortHandle final : public SerialPort {
     PortHandle(std::shared_ptr<FakePort> port, std::shared_ptr<std::atomic<bool>> closed)
         : port_(std::move(port)), closed_(std::move(closed)) {}
     ~PortHandle() override { closed_->store(true); }
+    WaitResult wait(std::chrono::milliseconds timeout) override { return port_->wait(timeout); }
+    std::shared_ptr<PortWakeUp> wake_up() override { return port_->wake_up(); }
     ReadResult read(std::span<std::uint8_t> buffer) override { return port_->read(buffer); }
     bool write(std::span<const std::uint8_t> bytes) override { return port_->write(bytes); }
 

@@ -60,7 +60,7 @@ class LinkWithSim : public ::testing::Test {
         ASSERT_TRUE(link.connected);
     }
     void TearDown() override {
-        if (link.connected) link_disconnect(link, false);
+        if (link.connected) link_disconnect(link);
         // Let the worker see the flag before the simulator goes.
         std::this_thread::sleep_for(50ms);
     }
@@ -142,18 +142,20 @@ TEST_F(LinkWithSim, DisconnectWhileTransmittingUnkeysBeforeThePortCloses) {
     }));
     std::this_thread::sleep_for(300ms);
     EXPECT_EQ(sim->state("ptt"), "1");
-    link_disconnect(link, true);
+    link_disconnect(link);
     EXPECT_FALSE(link.connected);
     const Bytes ptt_off{0xFE, 0xFE, 0x94, 0xE0, 0x1C, 0x00, 0x00, 0xFD};
     ASSERT_TRUE(wait_for_log(5s, [&](const auto& log) {
         return std::any_of(log.begin(), log.end(), [&](const LoggedFrame& f) { return f.bytes == ptt_off; });
     }));
-    // The worker ends right after: nothing more reaches the radio.
+    // The worker ends right after: nothing more reaches the radio. The disconnect
+    // queues one PTT off and the worker's stop writes another: count from the last.
     std::this_thread::sleep_for(400ms);
     const auto log = sim->log();
     const auto at =
-        std::find_if(log.begin(), log.end(), [&](const LoggedFrame& f) { return f.bytes == ptt_off; });
-    EXPECT_LE(std::distance(at, log.end()), 4) << "frames after PTT off";
+        std::find_if(log.rbegin(), log.rend(), [&](const LoggedFrame& f) { return f.bytes == ptt_off; });
+    ASSERT_NE(at, log.rend());
+    EXPECT_LE(std::distance(log.rbegin(), at) + 1, 4) << "frames after PTT off";
     std::this_thread::sleep_for(300ms);
     EXPECT_EQ(sim->log().size(), log.size());
     EXPECT_EQ(sim->state("ptt"), "0");
@@ -189,7 +191,8 @@ TEST_F(LinkWithSim, PollingRatesAndOrder) {
     EXPECT_GE(rotation_rate, 4.5);
     EXPECT_LE(rotation_rate, 9);
     for (std::size_t i = 1; i < rotation.size(); ++i)
-        EXPECT_EQ(rotation[i], (rotation[i - 1] + 1) % 21) << "rotation out of order at " << i;
+        EXPECT_EQ(rotation[i], (rotation[i - 1] + 1) % static_cast<int>(kRotation.size()))
+            << "rotation out of order at " << i;
     for (const civ::Query* q : kTransmitMeters) EXPECT_EQ(counts[test_support::hex(bytes_of(*q))], 0);
 
     // Keyed: the four transmit meters in turn and the transmit state, nothing else.
@@ -244,7 +247,7 @@ TEST_F(LinkWithSim, PollingRatesAndOrder) {
     int first_after = -1;
     for (auto it = off_at; it != log.end() && first_after < 0; ++it) first_after = rotation_slot(it->bytes);
     ASSERT_GE(last_slot_before, 0);
-    EXPECT_EQ(first_after, (last_slot_before + 1) % 21);
+    EXPECT_EQ(first_after, (last_slot_before + 1) % static_cast<int>(kRotation.size()));
 }
 
 TEST_F(LinkWithSim, FrontPanelTuningArrivesAtOnceByTransceive) {
@@ -284,7 +287,7 @@ TEST_F(LinkWithSim, FrontPanelTuningArrivesWithinOneRotationWithoutTransceive) {
     });
     ASSERT_FALSE(got.empty());
     ASSERT_EQ(got.back(), RadioEvent(ev::Frequency{10100000}));
-    // One turn is 3.15 s; the slack covers a loaded machine.
+    // One turn is 3 s; the slack covers a loaded machine.
     EXPECT_LT(Clock::now() - sent, 4500ms);
 
     // A mode turned on the radio comes back by the rotation too.
@@ -372,7 +375,7 @@ TEST_F(LinkWithSim, QuickReconnectLeavesOneWorker) {
     start_sim();
     connect();
     std::this_thread::sleep_for(300ms);
-    link_disconnect(link, false);
+    link_disconnect(link);
     connect();
     std::this_thread::sleep_for(500ms);
     const long from_ms = sim->log().back().ms;
@@ -399,7 +402,7 @@ TEST(LinkConnect, OpenFailureLeavesTheLinkDisconnected) {
     EXPECT_FALSE(link.command_sender->send(cmd::SwapVfo{}));
     EXPECT_EQ(link.event_receiver->try_recv().status, RecvStatus::Closed);
     link_send(link, cmd::SwapVfo{}); // ignored
-    link_disconnect(link, true);
+    link_disconnect(link);
     EXPECT_FALSE(link.command_sender);
     EXPECT_FALSE(link.event_receiver);
     EXPECT_TRUE(link.stop_flag->load());

@@ -234,6 +234,68 @@ TEST(LinkWorker, StopUnkeysBeforeABacklogOfCommands) {
     EXPECT_EQ(gains, 100u);
 }
 
+// With nothing to read and nothing queued the worker sleeps from one poll to the
+// next: every wait it begins ends in a poll written, none in an idle tick.
+TEST(LinkWorker, QuietLinkSleepsUntilEachPoll) {
+    Rig rig; // answers nothing
+    rig.start();
+    std::this_thread::sleep_for(800ms);
+    rig.stop->store(true);
+    ASSERT_TRUE(rig.wait_ended(2s));
+    const std::size_t polls = rig.port->writes().size();
+    ASSERT_GT(polls, 0u);
+    EXPECT_LE(static_cast<std::size_t>(rig.port->waits()), polls + 1);
+}
+
+// A command queued while the worker sleeps wakes it rather than waiting for the
+// poll it was sleeping towards.
+TEST(LinkWorker, QueuedCommandWakesASleepingWorker) {
+    Rig rig;
+    rig.answer_ok();
+    rig.start();
+    std::this_thread::sleep_for(300ms);
+    EXPECT_EQ(rig.port->wakes_taken(), 0);
+    rig.send(cmd::SetAfGain{77});
+    const Bytes gain = frame_of(cmd::SetAfGain{77});
+    const auto written = [&] {
+        const auto writes = rig.port->writes();
+        return std::any_of(writes.begin(), writes.end(), [&](const auto& w) { return w.bytes == gain; });
+    };
+    for (int i = 0; i < 400 && !written(); ++i) std::this_thread::sleep_for(5ms);
+    EXPECT_TRUE(written());
+    rig.stop->store(true);
+    ASSERT_TRUE(rig.wait_ended(2s));
+    EXPECT_GE(rig.port->wakes_taken(), 1);
+}
+
+// A stop unkeys whatever the worker or the window believed: the key already
+// written and the radio's answer to a poll sent before it saying "receiving",
+// or nothing keyed at all (one frame is cheap).
+TEST(LinkWorker, StopAlwaysWritesPttOff) {
+    const Bytes receiving{0xFE, 0xFE, 0xE0, 0x94, 0x1C, 0x00, 0x00, 0xFD};
+    struct Case {
+        const char* name;
+        bool key;
+        bool stale_reply;
+    };
+    for (const Case c : {Case{"keyed, then a stale receiving", true, true}, Case{"keyed", true, false},
+                         Case{"never keyed", false, false}}) {
+        SCOPED_TRACE(c.name);
+        Rig rig;
+        rig.answer_ok();
+        if (c.key) rig.send(cmd::SetPtt{true});
+        rig.start();
+        std::this_thread::sleep_for(150ms);
+        if (c.stale_reply) rig.port->feed(receiving);
+        std::this_thread::sleep_for(150ms);
+        // The window's Disconnect alone, as a record reset to "receiving" sends it.
+        rig.send(cmd::Disconnect{});
+        rig.stop->store(true);
+        ASSERT_TRUE(rig.wait_ended(2s));
+        EXPECT_EQ(rig.port->writes().back().bytes, frame_of(cmd::SetPtt{false}));
+    }
+}
+
 TEST(LinkWorker, SilentRadioIsLostAfterTwoAndAHalfSeconds) {
     Rig rig; // answers nothing
     const auto start = Clock::now();
@@ -241,7 +303,7 @@ TEST(LinkWorker, SilentRadioIsLostAfterTwoAndAHalfSeconds) {
     const auto lost = rig.wait_link_lost(8s);
     const auto elapsed = Clock::now() - start;
     ASSERT_TRUE(lost);
-    EXPECT_EQ(lost->text, kCatLostText);
+    EXPECT_EQ(lost->text, kLinkLostText);
     EXPECT_GE(elapsed, 2450ms);
     EXPECT_LT(elapsed, 4500ms);
     EXPECT_TRUE(rig.wait_ended(1s));
@@ -255,7 +317,7 @@ TEST(LinkWorker, EchoesAreNotSignsOfLife) {
     rig.start();
     const auto lost = rig.wait_link_lost(8s);
     ASSERT_TRUE(lost);
-    EXPECT_EQ(lost->text, kCatLostText);
+    EXPECT_EQ(lost->text, kLinkLostText);
     EXPECT_GE(Clock::now() - start, 2450ms);
 }
 

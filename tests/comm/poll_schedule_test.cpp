@@ -39,7 +39,6 @@ bool in_rotation(const civ::Query* q) {
 const std::vector<std::vector<std::uint8_t>> kRotationBodies = {
     {0x03},
     {0x04},
-    {0x07},
     {0x0F},
     {0x14, 0x01},
     {0x14, 0x02},
@@ -76,7 +75,7 @@ TEST(PollSchedule, ReceiveRates) {
     for (const civ::Query* q : run.written)
         if (in_rotation(q)) rotation.push_back(q);
     EXPECT_NEAR(rotation.size(), 66, 2);
-    ASSERT_EQ(kRotationBodies.size(), 21u);
+    ASSERT_EQ(kRotationBodies.size(), 20u);
     for (std::size_t i = 0; i < rotation.size(); ++i) {
         const auto frame = rotation[i]->frame();
         ASSERT_GE(frame.size(), 5u);
@@ -86,6 +85,36 @@ TEST(PollSchedule, ReceiveRates) {
         EXPECT_EQ(body_of(rotation[i]), kRotationBodies[i % kRotationBodies.size()]) << i;
     }
     for (const civ::Query* q : kTransmitMeters) EXPECT_EQ(run.count(*q), 0u);
+}
+
+// A worker that sleeps until next_due() wakes only when something is due and keeps
+// the same rates as one that ticks, receiving and transmitting.
+TEST(PollSchedule, SleepingUntilNextDueKeepsTheRates) {
+    for (const bool transmitting : {false, true}) {
+        SCOPED_TRACE(transmitting ? "transmitting" : "receiving");
+        ScheduleRun run;
+        run.schedule.due(run.now, transmitting);
+        const auto end = run.t0 + 10s;
+        int empty_wakes = 0;
+        while (run.now < end) {
+            const auto next = run.schedule.next_due(transmitting);
+            ASSERT_GT(next, run.now);
+            run.now = next;
+            const DueQueries due = run.schedule.due(run.now, transmitting);
+            if (due.count == 0) ++empty_wakes;
+            for (const civ::Query* q : due) run.written.push_back(q);
+        }
+        EXPECT_EQ(empty_wakes, 0);
+        EXPECT_NEAR(run.count(civ::query::kTransmitState), 125, 1);
+        const std::size_t rotation = std::count_if(run.written.begin(), run.written.end(), in_rotation);
+        if (transmitting) {
+            for (const civ::Query* q : kTransmitMeters) EXPECT_NEAR(run.count(*q), 62, 1);
+            EXPECT_EQ(rotation, 0u);
+        } else {
+            EXPECT_NEAR(run.count(civ::query::kSMeter), 250, 1);
+            EXPECT_NEAR(rotation, 66, 1);
+        }
+    }
 }
 
 TEST(PollSchedule, TransmitPollsOnlyMetersAndState) {

@@ -3,8 +3,8 @@
 #include "database/csv_backup.h"
 #include "database/database.h"
 #include "database/eibi.h"
-#include "support/windows1252.h"
 #include "helpers/temp_folder.h"
+#include "support/windows1252.h"
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>
@@ -99,18 +99,25 @@ TEST_F(CsvBackup, MemoriesRoundTripRenumbersIdsAndKeepsQuotesAndSemicolons) {
     EXPECT_NE(after.front().id, before.front().id) << "the ids are the database's, not the file's";
 }
 
-TEST_F(CsvBackup, NameWithALineBreakIsQuotedButNotRestored) {
+TEST_F(CsvBackup, AnyTextSurvivesExportThenImportByteForByte) {
     run("DELETE FROM memories");
     run("INSERT INTO memories (category, name, frequency, mode) VALUES "
-        "('cat', 'first' || char(10) || 'second', 7000000, 'AM'), ('cat', 'whole', 7100000, 'AM')");
+        "('cat', 'first' || char(10) || 'second', 7000000, 'AM'), ('cat', 'whole', 7100000, 'AM'), "
+        "('a' || char(13) || char(10) || 'b', 'cr' || char(13) || 'alone', 7200000, 'USB'), "
+        "('q', '\"quoted\"' || char(10) || '\"\"; and ;', 7300000, 'CW'), "
+        "(' spaces ', char(10), 7400000, 'FM'), ('🔴 é', char(10) || char(10), 7500000, 'LSB')");
+    const Rows before = memory_rows();
     ASSERT_EQ(export_memories_csv("m.csv"), std::nullopt);
-    EXPECT_EQ(read_file("m.csv"), "category;name;frequency;mode;is_data;filter;preamp\n"
-                                  "cat;\"first\nsecond\";7000000;AM;0;1;0\n"
-                                  "cat;whole;7100000;AM;0;1;0\n");
-    // Import cuts at the break: "cat;\"first" has two fields, and the rest opens a
-    // quote that runs to the end of its line, one field. Both halves are skipped.
+    EXPECT_NE(
+        read_file("m.csv").find("\ncat;\"first\nsecond\";7000000;AM;0;1;0\ncat;whole;7100000;AM;0;1;0\n"),
+        std::string::npos);
+    run("DELETE FROM memories");
     ASSERT_EQ(import_memories_csv("m.csv"), std::nullopt);
-    EXPECT_EQ(memory_rows(), (Rows{"cat|whole|7100000|AM|0|1|0"}));
+    Rows after = memory_rows();
+    Rows expected = before;
+    std::sort(after.begin(), after.end());
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(after, expected);
 }
 
 TEST_F(CsvBackup, MemoryFieldsTakeTheirRulesAndDefaults) {
@@ -294,12 +301,9 @@ TEST_F(CsvBackup, UnreadableImportFilesChangeNothing) {
     const SettingsMap settings = load_settings();
 
     fs::create_directory("folder");
-    write_file("latin1.csv", "h\nRadio Fran\xE7"
-                             "aise;x;1;AM;0;1;0\n");
     const std::pair<const char*, const char*> files[] = {
         {"folder", "Is a directory"},
         {"missing/backup.csv", "No such file or directory"},
-        {"latin1.csv", "le fichier n'est pas du texte UTF-8 valide"},
     };
     using Import = std::optional<std::string> (*)(const fs::path&);
     for (Import import : {import_settings_csv, import_memories_csv, import_eibi_csv}) {
@@ -331,7 +335,7 @@ TEST_F(CsvBackup, ImportWhileTheWriteLockIsHeldWaitsThenFailsAndChangesNothing) 
         const auto start = std::chrono::steady_clock::now();
         const auto error = import();
         const auto waited = std::chrono::steady_clock::now() - start;
-        EXPECT_EQ(error, "database is locked") << name;
+        EXPECT_EQ(error, "memories.db est occupé par un autre programme (database is locked)") << name;
         EXPECT_GE(waited, std::chrono::milliseconds(4500)) << name;
         // Once, not once per row.
         EXPECT_LT(waited, std::chrono::seconds(9)) << name;
@@ -392,9 +396,9 @@ TEST_F(FailedExport, WriteErrorPartWayThroughTheFile) {
     ::setrlimit(RLIMIT_FSIZE, &saved);
     std::signal(SIGXFSZ, old_handler);
 
-    EXPECT_EQ(settings, "File too large");
-    EXPECT_EQ(memories, "File too large");
-    EXPECT_EQ(eibi, "File too large");
+    EXPECT_EQ(settings, "disque plein (File too large)");
+    EXPECT_EQ(memories, "disque plein (File too large)");
+    EXPECT_EQ(eibi, "disque plein (File too large)");
     expect_untouched();
 }
 

@@ -43,7 +43,14 @@ TEST_F(CsvImportFile, DropsTheHeaderAndSplitsAtLineFeeds) {
         {"h\na\rb\n", {"a\rb"}},
         {"h\n\n\na\n", {"", "", "a"}},
         {"h\na\n\n", {"a", ""}},
-        {"\xEF\xBB\xBFkey;value\nk;v\n", {"k;v"}}, // a spreadsheet's byte-order mark stays in the header
+        {"\xEF\xBB\xBFkey;value\nk;v\n", {"k;v"}}, // a spreadsheet's byte-order mark is skipped
+        // A record ends where the export ends one: at a line feed outside quotes.
+        {"h\n\"a\nb\";c\nd\n", {"\"a\nb\";c", "d"}},
+        {"h\r\n\"a\r\nb\";c\r\n", {"\"a\r\nb\";c"}},
+        {"h\n\"say \"\"hi\"\"\nthere\";x\ny\n", {"\"say \"\"hi\"\"\nthere\";x", "y"}},
+        {"h\na\"b\nc\"d\ne\n", {"a\"b\nc\"d", "e"}}, // a quote opens anywhere in a field
+        {"h\n\"never closed\nx\ny", {"\"never closed\nx\ny"}},
+        {"\"head\ner\"\nrow\n", {"row"}}, // the header is a whole record too
     };
     for (const auto& [content, lines] : cases) {
         write_file("in.csv", content);
@@ -51,16 +58,28 @@ TEST_F(CsvImportFile, DropsTheHeaderAndSplitsAtLineFeeds) {
     }
 }
 
+TEST_F(CsvImportFile, TextThatIsNotUtf8IsReadAsWindows1252AndSaidSo) {
+    write_file("latin1.csv", "key;value\r\nstation;Radio Fran\xE7"
+                             "aise \x80\r\n");
+    bool windows1252 = false;
+    CsvLines read = read_csv_import_file("latin1.csv", &windows1252);
+    ASSERT_TRUE(std::holds_alternative<Fields>(read));
+    EXPECT_EQ(std::get<Fields>(read), (Fields{"station;Radio Française €"}));
+    EXPECT_TRUE(windows1252);
+    write_file("utf8.csv", "\xEF\xBB\xBFkey;value\nstation;Radio Française\n");
+    read = read_csv_import_file("utf8.csv", &windows1252);
+    EXPECT_EQ(std::get<Fields>(read), (Fields{"station;Radio Française"}));
+    EXPECT_FALSE(windows1252);
+}
+
 TEST_F(CsvImportFile, UnreadableFilesGiveTheirErrorText) {
     std::filesystem::create_directory("folder");
     ::mkfifo("pipe", 0600);
-    write_file("latin1.csv", "key;value\nstation;Radio Fran\xE7"
-                             "aise\n");
+
     EXPECT_EQ(error_of("missing.csv"), "No such file or directory");
     EXPECT_EQ(error_of("no/such/folder/file.csv"), "No such file or directory");
     EXPECT_EQ(error_of("folder"), "Is a directory");
     EXPECT_EQ(error_of("pipe"), "ce n'est pas un fichier ordinaire"); // and no hang waiting for a writer
-    EXPECT_EQ(error_of("latin1.csv"), "le fichier n'est pas du texte UTF-8 valide");
     EXPECT_EQ(error_of(""), "No such file or directory");
 }
 

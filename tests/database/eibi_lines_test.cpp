@@ -2,8 +2,8 @@
 // a station is on the air.
 #include "database/eibi_lines.h"
 #include "database/eibi_station.h"
-#include "support/windows1252.h"
 #include "support/utf8.h"
+#include "support/windows1252.h"
 
 #include <gtest/gtest.h>
 
@@ -36,11 +36,13 @@ TEST(EibiLine, StoredFieldsAndSkippedLines) {
         {"16.3;0000-2400;;IND;VTX1;;SAs", EibiStation{"VTX1", "0000-2400", "", "SAs", 16300}},
         {"0.0009;t;;;s;l;g", EibiStation{"s", "t", "l", "g", 0}},
         {"-5;t;;;s;l;g", EibiStation{"s", "t", "l", "g", 0}},
-        {"nan;t;;;s;l;g", EibiStation{"s", "t", "l", "g", 0}},
-        {"inf;t;;;s;l;g", EibiStation{"s", "t", "l", "g", kMax}},
-        {"1e30;t;;;s;l;g", EibiStation{"s", "t", "l", "g", kMax}},
-        {"+5e2;t;;;s;l;g", EibiStation{"s", "t", "l", "g", 500000}},
+        {"+500;t;;;s;l;g", EibiStation{"s", "t", "l", "g", 500000}},
         {".5;t;;;s;l;g", EibiStation{"s", "t", "l", "g", 500}},
+        {"16600.1;t;;;s;l;g", EibiStation{"s", "t", "l", "g", 16600100}},
+        {"4212.5009;t;;;s;l;g", EibiStation{"s", "t", "l", "g", 4212500}},
+        {"99999999999999999999;t;;;s;l;g", EibiStation{"s", "t", "l", "g", kMax}},
+        // The decimal comma of the memory form: one grammar for every decimal number.
+        {"6,070;0000-2400;;D;Radio X;G;D", EibiStation{"Radio X", "0000-2400", "G", "D", 6070}},
         // Skipped: the header, blank lines, six fields, a first field that is not a number.
         {"kHz:75;Time(UTC):93;Days:59;ITU:49;Station:201;Lng:49;Target:62;Remarks:135;P:35;Start:60;Stop:60;",
          std::nullopt},
@@ -49,8 +51,11 @@ TEST(EibiLine, StoredFieldsAndSkippedLines) {
         {"   \t ", std::nullopt},
         {"6070;0000-2400;;D;Radio X;G", std::nullopt},
         {"Radio;0000-2400;;D;Radio X;G;D", std::nullopt},
-        {"6,070;0000-2400;;D;Radio X;G;D", std::nullopt},
         {"0x10;t;;;s;l;g", std::nullopt},
+        {"nan;t;;;s;l;g", std::nullopt},
+        {"inf;t;;;s;l;g", std::nullopt},
+        {"1e3;t;;;s;l;g", std::nullopt},
+        {"7.1.5;t;;;s;l;g", std::nullopt},
         {";t;;;s;l;g", std::nullopt},
         {".;t;;;s;l;g", std::nullopt},
         {"1e;t;;;s;l;g", std::nullopt},
@@ -58,6 +63,16 @@ TEST(EibiLine, StoredFieldsAndSkippedLines) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.line);
         EXPECT_EQ(parse_eibi_line(c.line), c.row);
+    }
+}
+
+TEST(EibiLine, EveryTenthOfAKilohertzOfTheHfRangeIsExact) {
+    // The schedule gives kHz with one decimal (16600.1): each must land on its own hertz.
+    for (std::uint64_t tenths = 18000; tenths <= 300000; ++tenths) {
+        const std::string khz = std::to_string(tenths / 10) + "." + std::to_string(tenths % 10);
+        const auto row = parse_eibi_line(khz + ";0000-2400;;X;S;E;Eu");
+        ASSERT_TRUE(row) << khz;
+        ASSERT_EQ(row->frequency, tenths * 100) << khz;
     }
 }
 

@@ -2,8 +2,8 @@
 // memories.db in a fresh folder.
 #include "database/database.h"
 #include "database/eibi.h"
-#include "support/windows1252.h"
 #include "helpers/temp_folder.h"
+#include "support/windows1252.h"
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>
@@ -37,6 +37,19 @@ std::vector<std::string> names(const std::vector<EibiStation>& stations) {
     std::vector<std::string> out;
     for (const EibiStation& s : stations) out.push_back(s.station);
     return out;
+}
+
+// Another connection's view of the write lock: busy while a write transaction is open.
+bool writer_active() {
+    sqlite3* db = nullptr;
+    if (sqlite3_open_v2("memories.db", &db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) {
+        sqlite3_close(db);
+        return false;
+    }
+    const int rc = sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
+    if (rc == SQLITE_OK) sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+    sqlite3_close(db);
+    return rc == SQLITE_BUSY;
 }
 
 class EibiTable : public test_support::InTempFolder {
@@ -92,6 +105,26 @@ TEST_F(EibiTable, RealLatin1ScheduleIsStoredWholeWithItsAccents) {
               near_4212.end());
     EXPECT_EQ(search_eibi("Cincinnati", 0).at(0),
               (EibiStation{"WLW Cincinnati, OH", "0000-2400", "E", "USA", 700000}));
+
+    // Every row on the hertz its kHz text names (16600.1 is 16 600 100), in file order:
+    // the digits moved three places by hand, as the file writes them.
+    std::vector<std::string> expected;
+    for (std::size_t start = body.find('\n') + 1; start < body.size();) {
+        const std::size_t end = body.find('\n', start);
+        const std::string khz = body.substr(start, body.find(';', start) - start);
+        const std::size_t point = khz.find('.');
+        const std::string fraction = point == std::string::npos ? "" : khz.substr(point + 1);
+        std::string hz = khz.substr(0, point) + (fraction + "000").substr(0, 3);
+        hz.erase(0, std::min(hz.find_first_not_of('0'), hz.size() - 1));
+        expected.push_back(hz);
+        start = end + 1;
+    }
+    Statement stored = db.prepare("SELECT CAST(frequency AS TEXT) FROM eibi ORDER BY id");
+    std::vector<std::string> hertz;
+    while (stored.step() == SQLITE_ROW) hertz.push_back(stored.column_text(0).value_or("?"));
+    ASSERT_EQ(hertz.size(), expected.size());
+    for (std::size_t i = 0; i < hertz.size(); ++i) ASSERT_EQ(hertz[i], expected[i]) << "row " << i;
+    EXPECT_NE(std::find(expected.begin(), expected.end(), "16600100"), expected.end());
 }
 
 TEST_F(EibiTable, ImportReplacesTheTableAndCountsOnlyStoredRows) {
@@ -113,10 +146,53 @@ TEST_F(EibiTable, ImportReplacesTheTableAndCountsOnlyStoredRows) {
     EXPECT_EQ(stations_near(6070000),
               (std::vector<EibiStation>{{"Radio X", "0000-2400", "G", "D", 6070000}}));
     EXPECT_EQ(frequencies(stations_near(7325500)), (std::vector<std::uint64_t>{7325500}));
+}
 
-    // An empty file empties the table: the download replaces what it finds.
-    EXPECT_EQ(import_eibi("").status, "Succès ! 0 stations enregistrées.");
-    EXPECT_EQ(count(), 0);
+TEST_F(EibiTable, AnImportThatWouldStoreNoRowKeepsThePreviousScheduleAndSaysWhy) {
+    import("1000;0000-2400;;X;Ancienne;F;Eu\n");
+    struct Case {
+        const char* what;
+        std::string text;
+        const char* status;
+    };
+    const Case cases[] = {
+        {"empty", "", "Erreur : la réponse est vide ; la base EiBi précédente est conservée."},
+        {"a portal's page",
+         "<!DOCTYPE html>\n<html><head><title>Wi-Fi</title></head>\n<body>Acceptez les conditions; "
+         "merci</body></html>\n",
+         "Erreur : la réponse n'est pas une grille EiBi (aucune station lisible) ; la base EiBi "
+         "précédente est conservée."},
+        {"the header alone", "kHz:75;Time(UTC):93;Days:59;ITU:49;Station:201;Lng:49;Target:62;\r\n",
+         "Erreur : la réponse n'est pas une grille EiBi (aucune station lisible) ; la base EiBi "
+         "précédente est conservée."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const EibiImport result = import_eibi(c.text);
+        EXPECT_FALSE(result.committed);
+        EXPECT_EQ(result.stored, 0u);
+        EXPECT_EQ(result.status, c.status);
+        EXPECT_EQ(names(stations_near(1000000)), (std::vector<std::string>{"Ancienne"}));
+        EXPECT_FALSE(writer_active());
+    }
+
+    // Every row refused by the table: said with the database's reason.
+    run("CREATE TRIGGER refuse BEFORE INSERT ON eibi BEGIN SELECT RAISE(ABORT, 'refusée'); END;");
+    EibiImport refused = import_eibi("6070;0000-2400;;D;Radio X;G;D\n");
+    EXPECT_FALSE(refused.committed);
+    EXPECT_EQ(refused.status.rfind("Erreur : aucune station n'a pu être enregistrée (", 0), 0u)
+        << refused.status;
+    EXPECT_NE(refused.status.find("refusée"), std::string::npos) << refused.status;
+    run("DROP TRIGGER refuse");
+
+    // A statement that cannot be prepared (another program's table) is no success either.
+    run("ALTER TABLE eibi RENAME COLUMN target TO cible");
+    refused = import_eibi("6070;0000-2400;;D;Radio X;G;D\n");
+    EXPECT_FALSE(refused.committed);
+    EXPECT_EQ(refused.status.rfind("Erreur SQLite : ", 0), 0u) << refused.status;
+    EXPECT_NE(refused.status.find("la base EiBi précédente est conservée."), std::string::npos);
+    run("ALTER TABLE eibi RENAME COLUMN cible TO target");
+    EXPECT_EQ(names(stations_near(1000000)), (std::vector<std::string>{"Ancienne"}));
 }
 
 TEST_F(EibiTable, SearchesByFrequencyAndName) {
@@ -135,7 +211,9 @@ TEST_F(EibiTable, SearchesByFrequencyAndName) {
     add("0", "Zero");
     add("3.5", "Bord");
     add("3.501", "Dehors");
-    add("inf", "Sature");
+    add("99999999999999999999", "Sature");
+    // Just inside the edges of a search for 4100.1 kHz, and just outside.
+    for (const char* khz : {"4090.099", "4090.1", "4110.1", "4110.101"}) add(khz, std::string("E") + khz);
     import(text);
 
     struct Case {
@@ -154,7 +232,12 @@ TEST_F(EibiTable, SearchesByFrequencyAndName) {
         {"World%Serv", 14074000, {12095000}},
         {"Nowhere", 14074000, {}},
         {"-5", 14074000, {0, 3500, 3501}}, // a negative kHz is 0 Hz
-        {"1e30", 14074000, {std::numeric_limits<std::int64_t>::max()}},
+        {"9410,0", 14074000, {9400000, 9410000, 9420000}},
+        {"+9410", 14074000, {9400000, 9410000, 9420000}},
+        // The hertz of a fraction, exactly: a double lost one and missed the upper edge.
+        {"4100.1", 14074000, {4090100, 4110100}},
+        {"99999999999999999999", 14074000, {std::numeric_limits<std::int64_t>::max()}},
+        {"1e30", 14074000, {}}, // no number in the one grammar: a name search
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string("\"") + c.text + "\"");
@@ -199,19 +282,6 @@ TEST(EibiQueries, WithoutADatabaseGiveEmptyListsAndCreateNothing) {
     test_support::write_file("memories.db", "ceci n'est pas une base");
     EXPECT_TRUE(stations_near(7000000).empty());
     EXPECT_TRUE(search_eibi("x", 7000000).empty());
-}
-
-// Another connection's view of the write lock: busy while a write transaction is open.
-bool writer_active() {
-    sqlite3* db = nullptr;
-    if (sqlite3_open_v2("memories.db", &db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) {
-        sqlite3_close(db);
-        return false;
-    }
-    const int rc = sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
-    if (rc == SQLITE_OK) sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
-    sqlite3_close(db);
-    return rc == SQLITE_BUSY;
 }
 
 std::string long_schedule(int rows) {

@@ -75,7 +75,7 @@ TEST_F(MemoriesWrite, UpdateAndDeleteTouchOnlyTheirRowAndAMissingIdIsNoError) {
     EXPECT_EQ(list_memories().size(), others + 1);
 
     const auto all = list_memories();
-    EXPECT_EQ(update_memory(999999, "X", "Y", 1, Mode::Am, false, 1, 0), std::nullopt);
+    EXPECT_EQ(update_memory(999999, "X", "Y", 1, Mode::Am, false, 1, 0), kMemoryGone);
     EXPECT_EQ(delete_memory(999999), std::nullopt);
     EXPECT_EQ(list_memories(), all);
 

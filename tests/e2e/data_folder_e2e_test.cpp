@@ -51,6 +51,7 @@ struct Launch {
     fs::path home;
     std::optional<fs::path> xdg_data_home;
     bool as_nobody = false; // root gives up its rights, so permissions count
+    fs::path program = KESTRANE_APP_PATH;
 };
 
 // Runs the program to its end (killed after a minute) with only the given
@@ -70,14 +71,14 @@ Outcome run_program(const Launch& launch, const fs::path& logs) {
         if (launch.xdg_data_home) env.push_back("XDG_DATA_HOME=" + launch.xdg_data_home->string());
         if (const char* asan = std::getenv("ASAN_OPTIONS"))
             env.push_back(std::string("ASAN_OPTIONS=") + asan);
-        std::vector<std::string> args{KESTRANE_APP_PATH};
+        std::vector<std::string> args{launch.program.string()};
         args.insert(args.end(), launch.args.begin(), launch.args.end());
         std::vector<char*> argv, envp;
         for (std::string& a : args) argv.push_back(a.data());
         for (std::string& e : env) envp.push_back(e.data());
         argv.push_back(nullptr);
         envp.push_back(nullptr);
-        execve(KESTRANE_APP_PATH, argv.data(), envp.data());
+        execve(launch.program.c_str(), argv.data(), envp.data());
         _exit(127);
     }
     Outcome run;
@@ -110,6 +111,17 @@ class DataFolderStart : public ::testing::Test {
     void TearDown() override {
         std::error_code ignored;
         fs::remove_all(root_, ignored);
+    }
+    // The program where any user can run it: the build may lie in a folder only
+    // its owner enters (a clone in root's home, mode 0700).
+    fs::path program_for_anyone() {
+        const fs::path bin = root_ / "bin";
+        fs::create_directory(bin);
+        const fs::path program = bin / "kestrane";
+        fs::copy_file(KESTRANE_APP_PATH, program, fs::copy_options::overwrite_existing);
+        fs::permissions(program, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                     fs::perms::others_read | fs::perms::others_exec);
+        return program;
     }
     // A fresh folder of the case, owned by whoever the program runs as.
     fs::path folder(const std::string& name, bool for_nobody = false) {
@@ -197,9 +209,10 @@ TEST_F(DataFolderStart, AnUnusableDataFolderStopsWithAClearErrorAndNothingWritte
         {"read-only", {"--data-dir", read_only.string()}, "n'est pas accessible en écriture"},
         {"inside a read-only folder", {"--data-dir", (read_only / "k").string()}, "impossible de créer"},
     };
+    const fs::path program = program_for_anyone();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        const Outcome run = run_program({c.args, work, home, {}, root}, logs_);
+        const Outcome run = run_program({c.args, work, home, {}, root, program}, logs_);
         EXPECT_EQ(run.status, 1);
         EXPECT_TRUE(run.err.starts_with("Kestrane : ")) << run.err;
         EXPECT_NE(run.err.find(c.error), std::string::npos) << run.err;

@@ -1,8 +1,10 @@
 // Kestrane's record and link against the simulated radio on a pseudo-terminal.
+#include "database/database.h"
 #include "gui/app/actions.h"
 #include "gui/app/connection.h"
 #include "gui/app/intake.h"
 #include "gui/app/startup.h"
+#include "gui/app/tx_controls.h"
 #include "helpers/distinct_state.h"
 #include "helpers/pseudo_terminal.h"
 #include "helpers/sim_radio.h"
@@ -14,6 +16,7 @@
 #include <chrono>
 #include <cstdio>
 #include <functional>
+#include <random>
 #include <thread>
 
 namespace kestrane {
@@ -246,10 +249,56 @@ TEST_F(LinkEndToEnd, QuittingWhileTransmittingSendsPttOffBeforeThePortCloses) {
     EXPECT_EQ(sim.frames()[*unkeyed], "FE FE 94 E0 1C 00 00 FD");
 }
 
+// The radio answers every transmit-state poll "receiving", as a poll written just
+// before a key is answered after it. Disconnecting or quitting 0 to 100 ms after
+// the key must unkey all the same, every time.
+TEST(LinkUnkey, DisconnectOrQuitJustAfterAKeyAlwaysUnkeys) {
+    TempFolder dir;
+    SimRadio sim;
+    ASSERT_TRUE(sim.started());
+    ASSERT_TRUE(sim.command("stale_ptt on"));
+    std::mt19937 rng(24);
+    std::uniform_int_distribution<int> after_key(0, 100);
+    std::uniform_int_distribution<int> polling(0, 300);
+    const char* const kKey = "FE FE 94 E0 1C 00 01 FD";
+    const char* const kUnkey = "FE FE 94 E0 1C 00 00 FD";
+    for (int run = 0; run < 24; ++run) {
+        const bool quit = run % 2 == 1;
+        const int delay = after_key(rng);
+        SCOPED_TRACE(testing::Message() << (quit ? "quit " : "disconnect ") << delay << " ms after the key");
+        AppState app;
+        if (quit) start_up(app);
+        app.link.port_name = sim.device();
+        const std::size_t start = sim.frames().size();
+        ASSERT_EQ(connect(app), std::nullopt);
+        ASSERT_GE(sim.wait_for_frames(start + kSequenceFrames, 10s).size(), start + kSequenceFrames);
+        run_frames_until(
+            app, [] { return false; }, std::chrono::milliseconds(polling(rng)));
+
+        const std::size_t keyed_at = sim.frames().size();
+        set_transmit(app, true); // the space bar, the TX button or a client
+        run_frames_until(
+            app, [] { return false; }, std::chrono::milliseconds(delay));
+        if (quit)
+            shut_down(app);
+        else
+            ASSERT_TRUE(disconnect_and_wait(app, 2s));
+
+        // Whatever was written after the key, the last PTT frame unkeys.
+        const auto frames = sim.wait_for_frames(keyed_at + 1, 2s);
+        std::string last_ptt;
+        for (std::size_t i = keyed_at; i < frames.size(); ++i)
+            if (frames[i] == kKey || frames[i] == kUnkey) last_ptt = frames[i];
+        EXPECT_EQ(last_ptt, kUnkey) << "the transmitter was left keyed";
+        EXPECT_EQ(sim.state()["ptt"], "0");
+    }
+}
+
 // The process may end as soon as shut_down returns: by then PTT off must be on the
 // line and the port closed.
 TEST(ShutDown, ReturnsOnlyOncePttOffIsWrittenAndThePortClosed) {
     TempFolder dir;
+    (void)init_and_load_memories(); // memories.db as at start-up, so the settings save succeeds
     PseudoTerminal port;
     ASSERT_FALSE(port.name().empty());
     AppState app;
@@ -277,6 +326,7 @@ TEST(ShutDown, ReturnsOnlyOncePttOffIsWrittenAndThePortClosed) {
 // A worker that has not written PTT off in time: the exit still goes on, and says so.
 TEST(ShutDown, SaysOnStandardErrorWhenPttOffIsNotConfirmed) {
     TempFolder dir;
+    (void)init_and_load_memories(); // memories.db as at start-up, so the settings save succeeds
     PseudoTerminal port;
     ASSERT_FALSE(port.name().empty());
     AppState app;

@@ -5,13 +5,13 @@
 #include "gui/app/connection.h"
 #include "gui/app/intake.h"
 #include "gui/app/levels.h"
+#include "gui/app/scope_controls.h"
 #include "gui/app/startup.h"
 #include "gui/app/tx_controls.h"
 #include "gui/app/vfo_ops.h"
-#include "scope/palettes.h"
-#include "gui/app/scope_controls.h"
 #include "helpers/sim_radio.h"
 #include "helpers/temp_folder.h"
+#include "scope/palettes.h"
 
 #include <gtest/gtest.h>
 
@@ -171,11 +171,12 @@ TEST_F(PanelsSim, TheStreamButtonStartsAndStopsTheRadiosSweeps) {
     EXPECT_EQ(app_.scope.history, rows);
 }
 
-// "A / B" against a radio that reports its VFO: the window and the radio agree
-// after the next poll of the active VFO, and the exit saves both VFOs unexchanged.
+// "A / B": the radio selects the other VFO, and the window keeps it (the radio
+// cannot be asked which VFO is selected: the one last selected is). After two
+// frequency polls past the guard, both agree, and the exit saves both VFOs unexchanged.
 TEST(PanelsSimVfo, AOverBSelectsTheOtherVfoOnTheRadio) {
     TempFolder dir;
-    SimRadio sim{{"--vfo-read"}};
+    SimRadio sim;
     ASSERT_TRUE(sim.started());
     AppState app;
     start_up(app);
@@ -193,15 +194,15 @@ TEST(PanelsSimVfo, AOverBSelectsTheOtherVfoOnTheRadio) {
     swap_vfo(app);
     ASSERT_TRUE(sim_reads(sim, "vfo", "1", 10000ms));
 
-    // Two queries of the active VFO after the press: the first answer has been taken in.
-    const std::string active_query = "FE FE 94 E0 07 FD";
-    const auto first = sim.wait_for_frame(active_query, 20000ms, pressed_at);
+    // Two polls of the frequency after the press: the first answer has been taken in.
+    const std::string frequency_query = "FE FE 94 E0 03 FD";
+    const auto first = sim.wait_for_frame(frequency_query, 20000ms, pressed_at);
     ASSERT_TRUE(first);
     std::optional<std::size_t> second;
     pump_until(
         app,
         [&] {
-            second = sim.wait_for_frame(active_query, 0ms, *first + 1);
+            second = sim.wait_for_frame(frequency_query, 0ms, *first + 1);
             return second.has_value() && Clock::now() - app.last_user_action > 2 * kGuardWindow;
         },
         30000ms);

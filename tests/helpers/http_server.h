@@ -97,7 +97,7 @@ class HttpServer {
 
     // A port on 127.0.0.1 where nothing listens: bound, then closed again.
     static std::uint16_t closed_port() {
-        http_socket::Startup winsock;
+        [[maybe_unused]] const http_socket::Startup winsock;
         const http_socket::Handle fd = http_socket::open_tcp();
         sockaddr_in address{};
         address.sin_family = AF_INET;

@@ -4,13 +4,13 @@
 // list, the scope streaming) the window's pixels, read back from the X server,
 // equal the same frame drawn whole.
 #define GL_GLEXT_PROTOTYPES
-#include "helpers/panels_probe.h"
-#include "scope/waterfall.h"
 #include "gui/view/panels.h"
+#include "helpers/isolated.h"
+#include "helpers/panels_probe.h"
+#include "helpers/x_server.h"
 #include "platform/app_window.h"
 #include "render/partial_redraw.h"
-#include "helpers/isolated.h"
-#include "helpers/x_server.h"
+#include "scope/waterfall.h"
 
 #include <GL/gl.h>
 #include <GL/glext.h>

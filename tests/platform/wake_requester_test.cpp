@@ -20,27 +20,27 @@ struct Counted {
 
 TEST(WakeRequester, NewsWakesOnceWhileWantedAndNotWhileAFrameIsDue) {
     Counted c;
-    ASSERT_TRUE(c.wake.news_wakes(true));
+    ASSERT_TRUE(c.wake.may_sleep(true));
     for (int i = 0; i < 5; ++i) c.wake.report_news();
     EXPECT_EQ(c.posts, 1) << "one wake-up for a burst of replies";
     EXPECT_TRUE(c.wake.take_news());
     EXPECT_FALSE(c.wake.take_news());
 
     // A frame is due at a set time: the replies wait for it.
-    EXPECT_TRUE(c.wake.news_wakes(false));
+    EXPECT_TRUE(c.wake.may_sleep(false));
     c.wake.report_news();
     EXPECT_EQ(c.posts, 1);
     // Then the loop would sleep with news waiting: it must look first.
-    EXPECT_FALSE(c.wake.news_wakes(true));
+    EXPECT_FALSE(c.wake.may_sleep(true));
     EXPECT_TRUE(c.wake.take_news());
-    EXPECT_TRUE(c.wake.news_wakes(true));
+    EXPECT_TRUE(c.wake.may_sleep(true));
     c.wake.report_news();
     EXPECT_EQ(c.posts, 2);
 }
 
 TEST(WakeRequester, RedrawRequestsAlwaysWake) {
     Counted c;
-    c.wake.news_wakes(false);
+    c.wake.may_sleep(false);
     std::thread other([&] { c.wake.request_redraw(); });
     other.join();
     EXPECT_EQ(c.posts, 1);
@@ -73,7 +73,7 @@ TEST(WakeRequester, NoNewsIsLostBetweenTheLookAndTheSleep) {
         c.wake.take_news();
         taken.store(reported.load());
         if (taken.load() == kReports) break;
-        if (!c.wake.news_wakes(true)) continue; // news came meanwhile: look again
+        if (!c.wake.may_sleep(true)) continue; // news came meanwhile: look again
         // Asleep until a wake-up, for at most two seconds.
         const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(2);
         while (c.posts == posts_seen && std::chrono::steady_clock::now() < limit) std::this_thread::yield();

@@ -1,7 +1,7 @@
 // What a frame changes, found from ImGui's draw data: frames drawn headless with
 // ImGui's own widgets, recorded, and compared with the frame before.
-#include "render/frame_damage.h"
 #include "helpers/headless_imgui.h"
+#include "render/frame_damage.h"
 
 #include <gtest/gtest.h>
 #include <imgui.h>
@@ -230,7 +230,8 @@ TEST(RecordFrame, MalformedDrawDataIsRecordedSafely) {
     data.FramebufferScale = ImVec2(1, 1);
     const DrawnFrame frame = record_frame(data);
     EXPECT_TRUE(frame.opaque) << "an index past the vertices";
-    for (const DrawnTriangle& t : frame.lists[0].triangles) EXPECT_TRUE(inside(t.box, PixelBox{0, 0, 100, 100}));
+    for (const DrawnTriangle& t : frame.lists[0].triangles)
+        EXPECT_TRUE(inside(t.box, PixelBox{0, 0, 100, 100}));
     EXPECT_EQ(frame_damage(frame, frame), (std::vector<PixelBox>{{0, 0, 100, 100}}));
 }
 
@@ -285,6 +286,37 @@ TEST(MergeBoxes, JoinsCloseBoxesThenTheCheapestPairs) {
         const std::vector<PixelBox> out = merge_boxes(c.in);
         EXPECT_EQ(out.size(), c.count);
         for (const PixelBox& b : c.in) EXPECT_TRUE(covered(out, b));
+    }
+}
+
+// The one-pass redraw needs boxes that share no pixel but cover the same ones:
+// a pixel in two boxes would get its translucent triangles twice.
+TEST(DisjointBoxes, CoverTheSamePixelsEachOnce) {
+    struct Case {
+        const char* what;
+        std::vector<PixelBox> in;
+    };
+    const Case cases[] = {
+        {"none", {}},
+        {"apart", {{0, 0, 10, 10}, {20, 0, 30, 10}}},
+        {"overlapping corners", {{0, 0, 10, 10}, {5, 5, 15, 15}}},
+        {"one inside another", {{0, 0, 20, 20}, {5, 5, 10, 10}}},
+        {"a cross", {{0, 8, 30, 12}, {13, 0, 17, 30}}},
+        {"three over one spot", {{0, 0, 12, 12}, {6, 0, 18, 12}, {3, 6, 15, 20}}},
+        {"the same twice", {{2, 2, 9, 9}, {2, 2, 9, 9}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::vector<PixelBox> out = disjoint_boxes(c.in);
+        for (int y = 0; y < 32; ++y)
+            for (int x = 0; x < 32; ++x) {
+                const auto holds = [&](const PixelBox& b) {
+                    return x >= b.x0 && x < b.x1 && y >= b.y0 && y < b.y1;
+                };
+                const bool wanted = std::any_of(c.in.begin(), c.in.end(), holds);
+                EXPECT_EQ(std::count_if(out.begin(), out.end(), holds), wanted ? 1 : 0) << x << "," << y;
+            }
+        for (const PixelBox& b : out) EXPECT_FALSE(b.empty());
     }
 }
 

@@ -1,8 +1,8 @@
 // When the window draws: after input and changes only, periodically while the
 // VFO card is hovered or a caret shows, never for a wake-up that brought nothing.
-#include "scope/waterfall.h"
-#include "render/redraw_policy.h"
 #include "helpers/recording_texture.h"
+#include "render/redraw_policy.h"
+#include "scope/waterfall.h"
 
 #include <gtest/gtest.h>
 

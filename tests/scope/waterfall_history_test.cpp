@@ -1,8 +1,8 @@
 // waterfall_history.bin in a temporary folder: rows cut at the width, newest
 // first, and a failed save that leaves the previous file as it was.
+#include "helpers/temp_folder.h"
 #include "scope/waterfall.h"
 #include "scope/waterfall_history.h"
-#include "helpers/temp_folder.h"
 
 #include <gtest/gtest.h>
 
@@ -54,7 +54,9 @@ TEST(WaterfallHistory, LoadCutsTheFileIntoRowsOfTheStoredWidth) {
         {"100 rows of 475", 47500, 100, 100},
         {"2 rows; the last 50 bytes ignored", 1000, 100, 2},
         {"a file shorter than a row", 300, 100, 0},
-        {"150 rows at height 100: all kept, 100 drawn", 150 * 475, 100, 150},
+        // Only what the picture can show is read.
+        {"150 rows at height 100: the first 100", 150 * 475, 100, 100},
+        {"1000 rows at height 7: the first 7", 1000 * 475, 7, 7},
         {"an empty file", 0, 100, 0},
     };
     for (const Case& c : cases) {

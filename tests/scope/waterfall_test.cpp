@@ -1,7 +1,7 @@
 // The scope model: lines into the spectrum, the history and the picture; the
 // picture shifted a row per line must equal a whole redraw; uploads paced.
-#include "scope/waterfall.h"
 #include "helpers/recording_texture.h"
+#include "scope/waterfall.h"
 
 #include <gtest/gtest.h>
 

@@ -153,7 +153,7 @@ struct SimRadio : ::testing::Test {
 };
 
 // Every query of the polling table gets the radio's reply, decoded to the event it
-// polls for; the bare 07 read is refused, as the real radio does.
+// polls for. A bare 07 is no read on the radio but "VFO mode": OK, and memory mode left.
 TEST_F(SimRadio, AnswersEveryPollingQueryWithItsEvent) {
     const auto state = sim.state();
     const auto num = [&](const char* key) { return static_cast<std::uint64_t>(std::stoull(state.at(key))); };
@@ -214,7 +214,10 @@ TEST_F(SimRadio, AnswersEveryPollingQueryWithItsEvent) {
             EXPECT_EQ(reply->size(), 9u) << "meters carry two BCD bytes";
         }
     }
-    EXPECT_EQ(port.reply_to(frame({0x07})), kNg);
+    EXPECT_EQ(port.reply_to(frame({0x08})), kOk);
+    EXPECT_EQ(sim.state().at("memory_mode"), "1");
+    EXPECT_EQ(port.reply_to(frame({0x07})), kOk);
+    EXPECT_EQ(sim.state().at("memory_mode"), "0");
     // Mode and filter only: the data flag travels in 26 and 1A 06.
     EXPECT_EQ(port.reply_to(frame({0x04})), (Bytes{0xFE, 0xFE, 0xE0, 0x94, 0x04, 0x01, 0x01, 0xFD}));
 }
@@ -390,7 +393,7 @@ TEST_F(SimRadio, AnswersTheCommandsOtherControllersSend) {
         {frame({0x1A, 0x05, 0x00, 0x95}), reply({0x1A, 0x05, 0x00, 0x95, 0x02, 0x00})},
         {frame({0x1A, 0x05, 0x00, 0x95, 0x24, 0x00}), ng},
         {frame({0x1A, 0x05, 0x00, 0x95, 0x02}), ng},
-        {frame({0x07}), ng},
+        {frame({0x07}), ok}, // VFO mode, as the radio takes it
     };
     for (const Exchange& e : exchanges) EXPECT_EQ(port.reply_to(e.request), e.answer) << hex(e.request);
 

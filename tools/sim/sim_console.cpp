@@ -48,7 +48,9 @@ ConsoleOutcome run_command(Sim& sim, Console& console, std::string_view line) {
 
     if (name == "freq") {
         const auto hz = w.size() == 2 ? number<std::uint64_t>(w[1]) : std::nullopt;
-        if (!hz || *hz < kMinHz || *hz > kMaxHz) return error("usage: freq <hz>, 30000 to 74800000");
+        if (!hz || !in_frequency_range(*hz))
+            return error("usage: freq <hz>, " + std::to_string(kMinFrequency) + " to " +
+                         std::to_string(kMaxFrequency));
         if (!sim.state.powered) return error("freq: the radio is switched off");
         out.to_port = tune(sim, *hz);
     } else if (name == "mode") {
@@ -67,6 +69,30 @@ ConsoleOutcome run_command(Sim& sim, Console& console, std::string_view line) {
                          "pbt_in|pbt_out|cw_pitch|key_speed|notch|break_in_delay|vox_gain|anti_vox> <0-255>");
         if (!sim.state.powered) return error("level: the radio is switched off");
         sim.state.levels[static_cast<std::size_t>(*which)] = static_cast<std::uint8_t>(*value);
+    } else if (name == "data" || name == "split" || name == "nb" || name == "nr" || name == "tuner" ||
+               name == "att") {
+        // A button pressed on the front panel: no broadcast, the controller learns it by polling (if ever).
+        const auto value = on_off(w);
+        if (!value) return error("usage: " + std::string(name) + " on|off");
+        if (!sim.state.powered) return error(std::string(name) + ": the radio is switched off");
+        RadioState& s = sim.state;
+        if (name == "data") s.vfo[s.active].data = *value;
+        if (name == "split") s.split = *value;
+        if (name == "nb") s.nb = *value;
+        if (name == "nr") s.nr = *value;
+        if (name == "tuner") s.tuner = *value;
+        if (name == "att") s.att = *value;
+    } else if (name == "vfo") {
+        // "A/B" on the front panel: the other VFO becomes the selected one.
+        const bool a = w.size() == 2 && (w[1] == "a" || w[1] == "A");
+        const bool b = w.size() == 2 && (w[1] == "b" || w[1] == "B");
+        if (!a && !b) return error("usage: vfo a|b");
+        if (!sim.state.powered) return error("vfo: the radio is switched off");
+        out.to_port = select_front_vfo(sim, b ? 1 : 0);
+    } else if (name == "stale_ptt") {
+        const auto value = on_off(w);
+        if (!value) return error("usage: stale_ptt on|off");
+        sim.stale_ptt = *value;
     } else if (name == "echo" || name == "transceive" || name == "silent") {
         const auto value = on_off(w);
         if (!value) return error("usage: " + std::string(name) + " on|off");
@@ -78,8 +104,10 @@ ConsoleOutcome run_command(Sim& sim, Console& console, std::string_view line) {
     } else if (name == "quit" && w.size() == 1) {
         out.action = ConsoleOutcome::Action::Quit;
     } else {
-        return error("unknown command: " + std::string(line.substr(0, 80)) +
-                     " (freq, mode, level, echo, transceive, silent, close, state, quit)");
+        return error(
+            "unknown command: " + std::string(line.substr(0, 80)) +
+            " (freq, mode, level, data, vfo, split, nb, nr, tuner, att, stale_ptt, echo, transceive, silent, "
+            "close, state, quit)");
     }
     return out;
 }

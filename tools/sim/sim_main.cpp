@@ -45,9 +45,10 @@ const char kUsage[] =
     "                    [--mode-with-data]\n"
     "  --log PATH        append every frame received to PATH, one line each: <ms> <hex bytes>\n"
     "  --log-replies     log the answers too, as <ms> > <hex bytes>\n"
-    "  --vfo-read        answer a bare 07 with the selected VFO (the radio answers FA)\n"
+    "  --vfo-read        answer a bare 07 with the selected VFO (the radio takes it as VFO mode)\n"
     "  --mode-with-data  04 replies and 01 broadcasts carry the data flag (mode, data, filter)\n"
-    "stdin: freq <hz> | mode <LSB|USB|AM|CW|FM> [filter] | level <name> <0-255> | echo on|off |\n"
+    "stdin: freq <hz> | mode <LSB|USB|AM|CW|FM> [filter] | level <name> <0-255> | vfo a|b |\n"
+    "       data|split|nb|nr|tuner|att on|off | stale_ptt on|off | echo on|off |\n"
     "       transceive on|off | silent on|off | close | state | quit\n";
 
 std::optional<Options> parse_options(int argc, char** argv) {

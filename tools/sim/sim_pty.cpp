@@ -9,25 +9,6 @@
 
 namespace kestrane::sim {
 
-Fd& Fd::operator=(Fd&& other) noexcept {
-    if (this != &other) {
-        reset();
-        fd_ = other.release();
-    }
-    return *this;
-}
-
-int Fd::release() {
-    const int fd = fd_;
-    fd_ = -1;
-    return fd;
-}
-
-void Fd::reset() {
-    if (fd_ >= 0) ::close(fd_);
-    fd_ = -1;
-}
-
 namespace {
 
 std::string failure(const char* what) {
@@ -63,7 +44,7 @@ unsigned speed_value(speed_t s) {
 
 std::optional<Pty> Pty::open(std::string& error) {
     Pty pty;
-    pty.master_ = Fd(posix_openpt(O_RDWR | O_NOCTTY | O_NONBLOCK));
+    pty.master_ = UniqueFd(posix_openpt(O_RDWR | O_NOCTTY | O_NONBLOCK));
     if (!pty.master_) {
         error = failure("posix_openpt");
         return std::nullopt;
@@ -78,7 +59,7 @@ std::optional<Pty> Pty::open(std::string& error) {
         return std::nullopt;
     }
     pty.path_ = name;
-    pty.slave_ = Fd(::open(name, O_RDWR | O_NOCTTY));
+    pty.slave_ = UniqueFd(::open(name, O_RDWR | O_NOCTTY));
     if (!pty.slave_) {
         error = failure(name);
         return std::nullopt;

@@ -3,29 +3,12 @@
 // reopening the device, and the master never sees a hang-up.
 #pragma once
 
+#include "support/unique_fd.h"
+
 #include <optional>
 #include <string>
 
 namespace kestrane::sim {
-
-class Fd {
-  public:
-    Fd() = default;
-    explicit Fd(int fd) : fd_(fd) {}
-    Fd(Fd&& other) noexcept : fd_(other.release()) {}
-    Fd& operator=(Fd&& other) noexcept;
-    Fd(const Fd&) = delete;
-    Fd& operator=(const Fd&) = delete;
-    ~Fd() { reset(); }
-
-    int get() const { return fd_; }
-    explicit operator bool() const { return fd_ >= 0; }
-    int release();
-    void reset();
-
-  private:
-    int fd_ = -1;
-};
 
 class Pty {
   public:
@@ -41,8 +24,8 @@ class Pty {
     void close();
 
   private:
-    Fd master_;
-    Fd slave_;
+    UniqueFd master_;
+    UniqueFd slave_;
     std::string path_;
 };
 

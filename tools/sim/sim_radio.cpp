@@ -96,7 +96,7 @@ std::optional<std::uint8_t> parse_level(std::span<const std::uint8_t> bytes) {
 std::optional<std::uint64_t> parse_frequency(std::span<const std::uint8_t> bytes) {
     if (bytes.size() != 5 || !valid_bcd(bytes)) return std::nullopt;
     const std::uint64_t hz = civ::decode_frequency(bytes.first<5>());
-    if (hz < kMinHz || hz > kMaxHz) return std::nullopt;
+    if (!in_frequency_range(hz)) return std::nullopt;
     return hz;
 }
 
@@ -233,7 +233,7 @@ Bytes filter_width(RadioState& s, std::span<const std::uint8_t> d) {
     std::uint8_t& index = s.widths[static_cast<std::size_t>(*family)][v.filter - 1];
     if (d.empty()) return bcd_digits_reply({0x1A, 0x03}, index, 1);
     const auto value = parse_bcd_byte(d[0]);
-    if (!value || *value > max_width_index(*family)) return {kNg};
+    if (!value || *value > radio::widths_of(*family).max_step) return {kNg};
     index = *value;
     return {kOk};
 }
@@ -341,7 +341,12 @@ Bytes answer(Sim& sim, std::uint8_t command, std::span<const std::uint8_t> d) {
         return ng;
     }
     case 0x07:
-        if (d.empty()) return sim.vfo_read ? Bytes{0x07, s.active} : ng;
+        if (d.empty()) {
+            if (sim.vfo_read) return Bytes{0x07, s.active};
+            // As the radio: no read, but "VFO mode", which leaves memory mode.
+            s.memory_mode = false;
+            return ok;
+        }
         if (d.size() != 1) return ng;
         switch (d[0]) {
         case 0x00:
@@ -357,6 +362,10 @@ Bytes answer(Sim& sim, std::uint8_t command, std::span<const std::uint8_t> d) {
         default:
             return ng;
         }
+    case 0x08: // memory mode (the channel numbers themselves are not simulated)
+        if (!d.empty()) return ng;
+        s.memory_mode = true;
+        return ok;
     case 0x0F:
         if (d.empty()) return {0x0F, static_cast<std::uint8_t>(s.split ? 0x01 : 0x00)};
         if (d.size() == 1 && d[0] <= 0x01) {
@@ -431,7 +440,7 @@ Bytes answer(Sim& sim, std::uint8_t command, std::span<const std::uint8_t> d) {
     case 0x1C:
         if (d.empty() || d.size() > 2) return ng;
         if (d[0] == 0x00) {
-            if (d.size() == 1) return {0x1C, 0x00, static_cast<std::uint8_t>(s.ptt ? 0x01 : 0x00)};
+            if (d.size() == 1) return {0x1C, 0x00, flag(s.ptt && !sim.stale_ptt)};
             if (d[1] > 0x01) return ng;
             s.ptt = d[1] == 0x01;
             return ok;
@@ -525,7 +534,7 @@ Bytes on_frame(Sim& sim, const ReceivedFrame& frame, unsigned baud) {
 Bytes tune(Sim& sim, std::uint64_t hz) {
     RadioState& s = sim.state;
     if (!s.powered) return {};
-    active_vfo(s).hz = std::clamp(hz, kMinHz, kMaxHz);
+    active_vfo(s).hz = std::clamp(hz, kMinFrequency, kMaxFrequency);
     if (!sim.transceive) return {};
     return frame_to(civ::kBroadcastAddress, frequency_payload(0x00, active_vfo(s).hz));
 }
@@ -538,6 +547,17 @@ Bytes set_front_mode(Sim& sim, std::uint8_t mode, std::optional<std::uint8_t> fi
     if (filter) v.filter = *filter;
     if (!sim.transceive) return {};
     return frame_to(civ::kBroadcastAddress, mode_payload(sim, 0x01, v));
+}
+
+Bytes select_front_vfo(Sim& sim, std::uint8_t vfo) {
+    RadioState& s = sim.state;
+    if (!s.powered) return {};
+    s.active = vfo == 0 ? 0 : 1;
+    if (!sim.transceive) return {};
+    Bytes out = frame_to(civ::kBroadcastAddress, frequency_payload(0x00, active_vfo(s).hz));
+    const Bytes mode = frame_to(civ::kBroadcastAddress, mode_payload(sim, 0x01, active_vfo(s)));
+    out.insert(out.end(), mode.begin(), mode.end());
+    return out;
 }
 
 namespace {
@@ -561,7 +581,7 @@ constexpr std::array<StateKey, sizeof...(I)> level_keys(std::index_sequence<I...
     return {StateKey{kLevels[I].key, &level_text<I>}...};
 }
 
-constexpr std::array<StateKey, 13> kHeadKeys{{
+constexpr std::array<StateKey, 14> kHeadKeys{{
     {"freq_a", [](const RadioState& s) { return std::to_string(s.vfo[0].hz); }},
     {"freq_b", [](const RadioState& s) { return std::to_string(s.vfo[1].hz); }},
     {"mode_a", [](const RadioState& s) { return std::string(mode_name(s.vfo[0].mode)); }},
@@ -575,6 +595,7 @@ constexpr std::array<StateKey, 13> kHeadKeys{{
     {"vfo", [](const RadioState& s) { return num(s.active); }},
     {"split", [](const RadioState& s) { return num(s.split); }},
     {"ptt", [](const RadioState& s) { return num(s.ptt); }},
+    {"memory_mode", [](const RadioState& s) { return num(s.memory_mode); }},
 }};
 
 constexpr auto kLevelKeys = level_keys(std::make_index_sequence<kLevelCount>{});
@@ -639,11 +660,11 @@ std::string state_line(const RadioState& state) {
 }
 
 unsigned passband_hz(const RadioState& state, const Vfo& vfo) {
-    constexpr std::array<unsigned, 3> kFm{15000, 10000, 7000};
     const std::uint8_t fil = static_cast<std::uint8_t>(std::clamp<int>(vfo.filter, 1, 3) - 1);
-    const auto family = width_family(vfo.mode, vfo.data);
-    if (!family) return kFm[fil];
-    return width_hz(*family, state.widths[static_cast<std::size_t>(*family)][fil]);
+    if (const auto family = width_family(vfo.mode, vfo.data))
+        return radio::width_of_step(*family, state.widths[static_cast<std::size_t>(*family)][fil]);
+    const auto fixed = radio::filter_family(vfo.mode, vfo.data);
+    return fixed ? radio::factory_width(*fixed, vfo.filter) : 0;
 }
 
 bool scope_streaming(const RadioState& state) {

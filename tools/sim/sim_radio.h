@@ -3,6 +3,7 @@
 // what these functions return to the port.
 #pragma once
 
+#include "radio/frequency_range.h"
 #include "sim_filter_width.h"
 #include "sim_frame_reader.h"
 #include "sim_menu.h"
@@ -58,6 +59,7 @@ struct RadioState {
     std::uint8_t active = 0; // 0 = VFO A, 1 = VFO B
     bool split = false;
     bool ptt = false;
+    bool memory_mode = false; // 08 enters it, a bare 07 (VFO mode) leaves it
     // CW pitch 128 is 600 Hz, key speed 85 is 20 WPM.
     std::array<std::uint8_t, kLevelCount> levels{128, 255, 0,   128, 128, 128, 128, 128, 128, 128,
                                                  128, 128, 128, 128, 85,  128, 64,  128, 128};
@@ -94,17 +96,20 @@ struct Sim {
     bool echo = false;
     bool transceive = true;
     // Two answers the real radio does not give, for controllers built on them:
-    // a bare 07 read answered with the selected VFO (the radio refuses it), and
+    // a bare 07 answered with the selected VFO (the radio takes it as "VFO mode"), and
     // 04 replies and 01 broadcasts with the data flag between mode and filter
     // (the radio sends mode and filter only; 26 and 1A 06 carry the flag).
     bool vfo_read = false;
     bool mode_with_data = false;
+    // The transmit state read (1C 00) answers "receiving" whatever the PTT: a
+    // controller sees what a poll written just before its key reports after it.
+    bool stale_ptt = false;
     std::mt19937 rng{7300};
     double s_meter = 70.0; // slow random walk behind the S-meter
 };
 
-inline constexpr std::uint64_t kMinHz = 30000;
-inline constexpr std::uint64_t kMaxHz = 74800000;
+inline constexpr std::uint64_t kMinHz = kMinFrequency;
+inline constexpr std::uint64_t kMaxHz = kMaxFrequency;
 
 std::uint8_t level(const RadioState& state, Level which);
 
@@ -126,6 +131,8 @@ unsigned passband_hz(const RadioState& state, const Vfo& vfo);
 // broadcast (FE FE 00 94 00 ... / 01 ...) when transceive is on and the radio is powered.
 Bytes tune(Sim& sim, std::uint64_t hz);
 Bytes set_front_mode(Sim& sim, std::uint8_t mode, std::optional<std::uint8_t> filter);
+// A/B on the front panel: selects VFO `vfo` and broadcasts its frequency and mode.
+Bytes select_front_vfo(Sim& sim, std::uint8_t vfo);
 
 // "state key=value ..." on one line, without the newline.
 std::string state_line(const RadioState& state);

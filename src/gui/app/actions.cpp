@@ -35,6 +35,7 @@ void go_to(AppState& app, std::uint64_t hz, Mode mode) {
     mark_user_action(app);
     send_if_connected(app, cmd::SetMode{static_cast<std::uint8_t>(mode), app.filter});
     send_if_connected(app, cmd::SetDataMode{app.is_data_mode});
+    // Queries nothing when set_frequency has already brought the lists to this frequency.
     refresh_eibi_lists(app);
 }
 

@@ -1,13 +1,14 @@
 // The one application record, owned by the window thread for the whole run.
 #pragma once
 
+#include "cat/default_port.h"
 #include "comm/channel.h"
 #include "comm/link.h"
 #include "database/eibi_station.h"
 #include "database/memory.h"
+#include "memory_form.h"
 #include "radio/mode.h"
 #include "scope/scope_state.h"
-#include "memory_form.h"
 #include "url_opener.h"
 
 #include <chrono>
@@ -26,17 +27,32 @@ inline constexpr const char* kWindowTitle = "Kestrane --Orlavie-- - V15.02.0";
 using Clock = std::chrono::steady_clock;
 
 class CatServer; // src/cat
-struct EibiJob;   // eibi_download.h
+struct EibiJob;  // eibi_download.h
 
 // The shared CAT port: its two settings, and what the communication window shows.
 struct CatPort {
     bool enabled = false;
-    std::uint32_t port = 4532;
+    std::uint32_t port = kCatDefaultPort;
     bool listening = false;
     std::size_t clients = 0;
     std::string error; // why it is not listening ("Port 4532 déjà utilisé"), empty otherwise
     std::optional<std::uint32_t> failed_port; // a start that failed is not retried every frame
     std::shared_ptr<CatServer> server;
+};
+
+// An import that replaces a whole table, waiting for the operator's answer.
+struct PendingImport {
+    enum class Table { Memories, Eibi } table;
+    std::string question;     // "Remplacer les 23 mémoires actuelles par les 5 du fichier « … » ?"
+    bool windows1252 = false; // the file is not UTF-8: the outcome says how it was read
+};
+
+// What the two EiBi lists were last queried for: a query runs again only when its
+// input changed (or the table did, which forgets them).
+struct EibiListInputs {
+    std::optional<std::string> search_text;
+    std::optional<std::uint64_t> search_frequency; // only an empty search depends on it
+    std::optional<std::uint64_t> near_frequency;
 };
 
 struct AppState {
@@ -63,6 +79,9 @@ struct AppState {
     bool split_active = false;
     std::uint64_t vfo_step = 10;
     bool transmitting = false;
+    // When the panel last keyed the transmitter: a "receiving" report this soon after
+    // answers a poll written before the key.
+    std::optional<Clock::time_point> keyed_at;
     bool tx_lock = false;
 
     std::uint8_t af_gain = 60;
@@ -115,12 +134,18 @@ struct AppState {
     // one drawing of the list: 1 open all, 0 close all, 2 leave them.
     MemoryForm memory_form;
     std::uint8_t memory_expand_command = 2;
+    // The filters above the manager's list (kept while it is open) and the MEM. tab's.
+    std::string memory_filter;
+    std::string memory_tab_filter;
+    // "🗑" clicked: the memory waiting for "Supprimer « … » ?" to be answered.
+    std::optional<Memory> memory_to_delete;
 
     // EiBi schedule: the EIBI tab's search text and results, the stations near the
     // frequency, and the download once started (its receiver and job stay for the run).
     std::string eibi_search;
     std::vector<EibiStation> eibi_results;
     std::vector<EibiStation> eibi_near;
+    EibiListInputs eibi_list_inputs;
     std::string eibi_status = "Prêt (memories.db actif)";
     std::optional<Receiver<std::string>> eibi_status_receiver;
     std::shared_ptr<EibiJob> eibi_job;
@@ -128,6 +153,8 @@ struct AppState {
     std::shared_ptr<UrlOpener> url_opener;
 
     std::string help_text;
+    // Under "Recharger info.txt": how the file was last read, when worth saying.
+    std::string help_status;
 
     // Where memories.db, info.txt and the other files live (the working folder).
     std::string data_folder;
@@ -136,6 +163,7 @@ struct AppState {
     std::string csv_memories_file = "memories_backup.csv";
     std::string csv_eibi_file = "eibi_backup.csv";
     std::string csv_status = "En attente...";
+    std::optional<PendingImport> csv_pending;
     CatPort cat;
 };
 

@@ -67,9 +67,9 @@ std::optional<std::string> connect(AppState& app) {
 }
 
 void disconnect(AppState& app) {
-    link_disconnect(app.link, app.transmitting);
-    // PTT off has been queued: the record must not claim the transmitter is
-    // keyed, or the next connection sequence would key it again.
+    link_disconnect(app.link);
+    // The worker unkeys on its way out: the record must not claim the transmitter
+    // is keyed, or the next connection sequence would key it again.
     app.transmitting = false;
 }
 

@@ -7,18 +7,25 @@
 
 namespace kestrane {
 
+// The running values (stored keys of other programs kept beside them).
 void export_settings_backup(AppState& app);
-// On success the stored port_name, baud_rate (when it is a number), frequency and
-// tx_lock take effect at once; every other key at the next start.
+// Every key the file held is used at once, through the start-up parsing, and so
+// is what the exit saves.
 void import_settings_backup(AppState& app);
 void export_memories_backup(AppState& app);
-// On success the memory list is reloaded (an emptied table gets the presets back).
+// Asks first (csv_pending): how many memories the file's rows replace.
 void import_memories_backup(AppState& app);
 void export_eibi_backup(AppState& app);
-// On success the EiBi lists are queried again.
+// Asks first, as the memories import does.
 void import_eibi_backup(AppState& app);
 
-// The four settings a settings import applies to the running state.
-void apply_imported_settings(AppState& app, const SettingsMap& stored);
+// The question answered: the import runs (on success the memory list is reloaded,
+// an emptied table getting the presets back, or the EiBi lists queried again), or nothing does.
+void confirm_csv_import(AppState& app);
+void cancel_csv_import(AppState& app);
+
+// The imported settings applied to the running state: see apply_settings, then the
+// radio's frequency range, and the radio tuned to them when connected.
+void apply_imported_settings(AppState& app, const SettingsMap& imported);
 
 } // namespace kestrane

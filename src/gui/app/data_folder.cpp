@@ -1,4 +1,5 @@
 #include "data_folder.h"
+#include "portable_data_folder.h"
 
 namespace kestrane {
 
@@ -24,6 +25,15 @@ DataFolderChoice choose_data_folder(const DataFolderInputs& inputs) {
     const fs::path xdg = normal(inputs.xdg_data_home);
     const fs::path base = xdg.is_absolute() ? xdg : normal(inputs.home) / ".local" / "share";
     return {base / "kestrane", true};
+}
+
+// The system gives the inputs (platform/), the rule is this folder's and system-free.
+DataFolderChoice choose_this_data_folder(std::optional<std::string> data_dir) {
+#ifdef _WIN32
+    return choose_portable_data_folder(current_portable_data_folder_inputs(std::move(data_dir)));
+#else
+    return choose_data_folder(current_data_folder_inputs(std::move(data_dir)));
+#endif
 }
 
 } // namespace kestrane

@@ -58,6 +58,7 @@ void download_eibi(const EibiDownloadOptions& options, EibiJob& job, const EibiR
             const std::string text = schedule_text_to_utf8(std::move(fetch.body));
             report("Importation dans SQLite (Transaction)...");
             EibiImport import = import_eibi(text, &job.stop);
+            if (import.committed) job.replaced.store(true);
             if (!job.stop.load()) report(std::move(import.status));
         }
     }

@@ -33,6 +33,7 @@ struct EibiJob {
     std::atomic<std::uint64_t> received{0};
     std::atomic<std::uint64_t> announced{0}; // the body's announced length; 0 while unknown
     std::atomic<bool> news{false};           // progress the window has not drawn yet
+    std::atomic<bool> replaced{false};       // the import committed: the window's lists are stale
 };
 
 // Sends one status text; returns whether it was delivered.

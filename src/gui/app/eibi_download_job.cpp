@@ -6,7 +6,12 @@
 namespace kestrane {
 
 void start_eibi_download(AppState& app, EibiDownloadOptions options) {
-    if (app.eibi_status_receiver) return;
+    if (eibi_download_running(app)) return;
+    // The last job's texts still waiting: its final word stays shown until the new job speaks.
+    if (app.eibi_status_receiver)
+        for (auto left = app.eibi_status_receiver->try_recv(); left.status == RecvStatus::Value;
+             left = app.eibi_status_receiver->try_recv())
+            app.eibi_status = std::move(*left.value);
     auto [sender, receiver] = make_channel<std::string>();
     auto job = std::make_shared<EibiJob>();
     std::shared_ptr<RedrawRequester> redraw = app.redraw;

@@ -8,10 +8,10 @@
 
 namespace kestrane {
 
-// At most one job per run: does nothing once a job was started. The job runs on
-// a detached thread that shares with the window only the status channel, the
-// redraw requester and the EibiJob record, each held by shared ownership, so the
-// thread may outlive the record.
+// One job at a time: does nothing while a job runs; after one has ended (failed
+// or succeeded) a new one can start. The job runs on a detached thread that shares with the window only the
+// status channel, the redraw requester and the EibiJob record, each held by shared ownership, so the thread
+// may outlive the record.
 void start_eibi_download(AppState& app, EibiDownloadOptions options = {});
 
 // Whether a started job is still running.

@@ -1,12 +1,28 @@
 #include "eibi_lists.h"
 
 #include "database/eibi.h"
+#include "database/eibi_lines.h"
 
 namespace kestrane {
 
 void refresh_eibi_lists(AppState& app) {
-    app.eibi_results = search_eibi(app.eibi_search, app.frequency);
-    app.eibi_near = stations_near(app.frequency);
+    EibiListInputs& last = app.eibi_list_inputs;
+    const std::optional<std::uint64_t> around =
+        trim_white_space(app.eibi_search).empty() ? std::optional(app.frequency) : std::nullopt;
+    if (last.search_text != app.eibi_search || last.search_frequency != around) {
+        app.eibi_results = search_eibi(app.eibi_search, app.frequency);
+        last.search_text = app.eibi_search;
+        last.search_frequency = around;
+    }
+    if (last.near_frequency != app.frequency) {
+        app.eibi_near = stations_near(app.frequency);
+        last.near_frequency = app.frequency;
+    }
+}
+
+void requery_eibi_lists(AppState& app) {
+    app.eibi_list_inputs = {};
+    refresh_eibi_lists(app);
 }
 
 std::vector<const Memory*> memories_near(const std::vector<Memory>& memories, std::uint64_t frequency) {

@@ -1,10 +1,10 @@
 #include "intake.h"
 
 #include "actions.h"
-#include "eibi_download.h"
 #include "connection.h"
-#include "scope/waterfall.h"
+#include "eibi_download.h"
 #include "levels.h"
+#include "scope/waterfall.h"
 
 #include <utility>
 
@@ -78,6 +78,13 @@ template <class Reply> bool apply_level(AppState& app, const Reply& reply) {
     return false;
 }
 
+// A "receiving" this soon after the panel keyed answers a poll written before the
+// key: taking it would show the transmitter off while it is on the air.
+bool apply_transmitting(AppState& app, bool on, Clock::time_point now) {
+    if (!on && app.keyed_at && now - *app.keyed_at < kGuardWindow) return false;
+    return store(app.transmitting, on);
+}
+
 bool apply_spectrum_line(AppState& app, const ev::SpectrumLine& line) {
     if (line.points.empty()) return false;
     push_line(app.scope, line.points);
@@ -101,7 +108,7 @@ bool apply_event(AppState& app, const RadioEvent& event, Clock::time_point now) 
                           [&](const ev::ActiveVfo& e) { return apply_active_vfo(app, e.vfo); },
                           [&](const ev::Split& e) { return store(app.split_active, e.on); },
                           [&](const ev::Meter& e) { return apply_meter(app, e); },
-                          [&](const ev::Transmitting& e) { return store(app.transmitting, e.on); },
+                          [&](const ev::Transmitting& e) { return apply_transmitting(app, e.on, now); },
                           [&](const ev::Preamp& e) { return store(app.preamp, e.value); },
                           [&](const ev::Agc& e) { return store(app.agc, e.value); },
                           [&](const ev::Attenuator& e) { return store(app.attenuator, e.on); },
@@ -130,6 +137,11 @@ Intake take_in(AppState& app) {
     }
     // The download's progress bar and spinner.
     if (app.eibi_job && app.eibi_job->news.exchange(false)) intake.changed = true;
+    // A new schedule: both lists once, without waiting for the next tuning step.
+    if (app.eibi_job && app.eibi_job->replaced.exchange(false)) {
+        requery_eibi_lists(app);
+        intake.changed = true;
+    }
 
     if (app.link.event_receiver) {
         const auto now = Clock::now();

@@ -1,15 +1,14 @@
 #include "keys.h"
 
 #include "actions.h"
+#include "tx_controls.h"
 #include "vfo_ops.h"
 
 namespace kestrane {
 namespace {
 
 void set_ptt(AppState& app, bool on) {
-    mark_user_action(app);
-    app.transmitting = on;
-    send_if_connected(app, cmd::SetPtt{on});
+    set_transmit(app, on);
     request_redraw(app);
 }
 
@@ -36,9 +35,10 @@ void handle_space(AppState& app, const SpaceInput& input) {
 
     if (!input.released) return;
     if (app.ptt_held_by_space) {
-        // Held keying ends with the key, whatever the pointer, focus or lock did meanwhile.
+        // Held keying ends with the key, whatever the pointer, focus or lock did meanwhile,
+        // and whatever a poll answered since the press ("receiving" may be stale).
         app.ptt_held_by_space = false;
-        if (app.transmitting) set_ptt(app, false);
+        set_ptt(app, false);
     } else if (!app.tx_lock && app.transmitting && may_press) {
         set_ptt(app, false);
     }
@@ -47,7 +47,7 @@ void handle_space(AppState& app, const SpaceInput& input) {
 void on_focus_lost(AppState& app) {
     if (!app.ptt_held_by_space) return;
     app.ptt_held_by_space = false;
-    if (app.transmitting) set_ptt(app, false);
+    set_ptt(app, false);
 }
 
 std::optional<std::uint64_t> coarser_step(std::uint64_t step) {

@@ -4,16 +4,16 @@
 #include "database/database.h"
 #include "database/memories_write.h"
 
-#include <charconv>
-#include <cmath>
-#include <cstdio>
-#include <limits>
+#include "support/decimal_number.h"
 
+#include <cstdio>
 
 namespace kestrane {
 
 namespace {
 
+// Hz in a MHz text: six decimals.
+constexpr unsigned kMegahertzDecimals = 6;
 constexpr const char* kSaveFailed = "Échec de l'enregistrement : ";
 constexpr const char* kDeleteFailed = "Échec de la suppression : ";
 
@@ -31,56 +31,10 @@ void clear_entry(MemoryForm& form) {
     form.frequency_text.clear();
 }
 
-// For a decimal number out of a double's range: whether it is too large (its
-// decimal exponent is positive) rather than too small.
-bool overflows(std::string_view number) {
-    if (!number.empty() && number.front() == '-') number.remove_prefix(1);
-    const std::size_t e = number.find_first_of("eE");
-    const std::string_view mantissa = number.substr(0, e);
-    const std::size_t point = mantissa.find('.');
-    std::string_view whole = mantissa.substr(0, point);
-    while (!whole.empty() && whole.front() == '0') whole.remove_prefix(1);
-    long exponent = static_cast<long>(whole.size());
-    if (whole.empty() && point != std::string_view::npos) {
-        const std::size_t first = mantissa.substr(point + 1).find_first_not_of('0');
-        if (first != std::string_view::npos) exponent = -static_cast<long>(first);
-    }
-    if (e != std::string_view::npos) {
-        const char* from = number.data() + e + 1;
-        const char* to = number.data() + number.size();
-        if (from < to && *from == '+') ++from;
-        long power = 0;
-        const auto [stop, failed] = std::from_chars(from, to, power);
-        if (failed == std::errc::result_out_of_range) return *from != '-';
-        return power > -exponent; // exponent + power > 0, without overflow
-    }
-    return exponent > 0;
-}
-
 } // namespace
 
 std::optional<std::uint64_t> parse_frequency_text(std::string_view text) {
-    std::string copy(text);
-    for (char& c : copy)
-        if (c == ',') c = '.';
-    double mhz = 0.0;
-    const char* end = copy.data() + copy.size();
-    // from_chars takes no leading space and no '+', and must use the whole text.
-    const auto [stop, error] = std::from_chars(copy.data(), end, mhz);
-    if (stop != end) return std::nullopt;
-    // A number beyond a double's range is still a number: it underflows towards
-    // 0 or overflows to infinity, which from_chars does not tell apart.
-    if (error == std::errc::result_out_of_range) {
-        const double sign = copy.front() == '-' ? -1.0 : 1.0;
-        mhz = overflows(copy) ? sign * std::numeric_limits<double>::infinity() : 0.0;
-    } else if (error != std::errc{}) {
-        return std::nullopt;
-    }
-    const double hz = std::trunc(mhz * 1e6);
-    if (std::isnan(hz) || hz <= 0.0) return 0;
-    // 2^64 is exactly representable; anything at or above it saturates.
-    if (hz >= 18446744073709551616.0) return std::numeric_limits<std::uint64_t>::max();
-    return static_cast<std::uint64_t>(hz);
+    return parse_scaled_decimal(text, kMegahertzDecimals);
 }
 
 std::string six_decimal_mhz(std::uint64_t hz) {
@@ -107,6 +61,11 @@ void submit_memory_form(AppState& app) {
     if (error) {
         // The operator's entry stays, to be saved again once the database allows it.
         form.error = kSaveFailed + *error;
+        // Its row has gone: the fields stay as a new memory, so the next click adds them.
+        if (*error == kMemoryGone) {
+            form.error += " ; ses champs restent, à ajouter comme nouvelle mémoire.";
+            form.editing_id.reset();
+        }
         return;
     }
     form.error.clear();
@@ -132,6 +91,26 @@ void cancel_memory_edit(AppState& app) {
     form.editing_id.reset();
     form.error.clear();
     clear_entry(form);
+}
+
+void ask_remove_memory(AppState& app, const Memory& memory) {
+    app.memory_to_delete = memory;
+}
+
+void confirm_remove_memory(AppState& app) {
+    if (!app.memory_to_delete) return;
+    const std::int32_t id = app.memory_to_delete->id;
+    app.memory_to_delete.reset();
+    remove_memory(app, id);
+}
+
+void cancel_remove_memory(AppState& app) {
+    app.memory_to_delete.reset();
+}
+
+std::string remove_question(const AppState& app) {
+    if (!app.memory_to_delete) return {};
+    return "Supprimer « " + app.memory_to_delete->name + " » ?";
 }
 
 void remove_memory(AppState& app, std::int32_t id) {

@@ -3,8 +3,8 @@
 #pragma once
 
 #include "database/memory.h"
-#include "radio/mode.h"
 #include "database/preset_memories.h"
+#include "radio/mode.h"
 
 #include <array>
 #include <cstdint>
@@ -41,8 +41,9 @@ inline constexpr std::array<CategoryPick, 4> kCategoryPicks{{
     {"Heure", kCategoryTimeSignals},
 }};
 
-// MHz text to Hz: a comma is a decimal point, nothing is trimmed; negative or
-// not-a-number gives 0, beyond the 64-bit range the largest value. nullopt when
+// MHz text to Hz, exactly: the one decimal grammar (support/decimal_number.h, a
+// comma is a decimal point, nothing is trimmed), digits beyond the sixth decimal
+// cut; negative gives 0, beyond the 64-bit range the largest value. nullopt when
 // the text is not a number.
 std::optional<std::uint64_t> parse_frequency_text(std::string_view text);
 
@@ -54,7 +55,8 @@ bool form_valid(const MemoryForm& form);
 
 // "➕ Ajouter à la Base" or "Enregistrer les Modifications": writes the form,
 // reloads the list, and on success clears name and frequency (and leaves edit
-// mode). On failure the form keeps everything and carries the error.
+// mode). On failure the form keeps everything and carries the error; when the
+// edited row has gone, the fields stay as a new memory (edit mode left).
 void submit_memory_form(AppState& app);
 
 // "✏": the row into the form, in edit mode.
@@ -63,8 +65,16 @@ void edit_memory(AppState& app, const Memory& memory);
 // "Annuler": leaves edit mode, clears name and frequency; writes nothing.
 void cancel_memory_edit(AppState& app);
 
-// "🗑": deletes at once and reloads. The memory being edited leaves edit mode
-// with the fields kept, so they can be added again as a new memory.
+// "🗑": asks first ("Supprimer « name » ?"), remembering the memory.
+void ask_remove_memory(AppState& app, const Memory& memory);
+// The question answered: "Supprimer" deletes, "Annuler" does nothing.
+void confirm_remove_memory(AppState& app);
+void cancel_remove_memory(AppState& app);
+// The question's text for the memory waiting, empty when none.
+std::string remove_question(const AppState& app);
+
+// Deletes and reloads. The memory being edited leaves edit mode with the fields
+// kept, so they can be added again as a new memory.
 void remove_memory(AppState& app, std::int32_t id);
 
 // "Capturer l'état actuel": the live frequency, mode, DATA flag, filter and preamp into the form.

@@ -18,8 +18,17 @@ struct MemoryGroup {
     std::vector<std::size_t> rows;
 };
 
-// Distinct categories in byte order; each with the memories of exactly that category.
-std::vector<MemoryGroup> group_memories(const std::vector<Memory>& memories);
+// Distinct categories in byte order; each with the memories of exactly that
+// category that match `filter` (categories left without one are left out).
+std::vector<MemoryGroup> group_memories(const std::vector<Memory>& memories, std::string_view filter = {});
+
+// The filter above a list: blank keeps everything; otherwise the text is found in
+// the name or the category (capitals of ASCII and Latin-1 as small letters), or in
+// the frequency as MHz with six decimals (14.074000, a comma as the point) or as
+// whole kHz (14074).
+bool memory_matches(const Memory& memory, std::string_view filter);
+// Nothing but spaces: the filter keeps everything.
+bool filter_is_blank(std::string_view filter);
 
 // Within 1 000 Hz of the tuned frequency: the row is highlighted.
 constexpr bool memory_near(std::uint64_t memory_frequency, std::uint64_t frequency) {
@@ -27,10 +36,6 @@ constexpr bool memory_near(std::uint64_t memory_frequency, std::uint64_t frequen
         memory_frequency > frequency ? memory_frequency - frequency : frequency - memory_frequency;
     return difference < 1001;
 }
-
-// MHz with three decimals, zero-padded on the left to `width` characters
-// (width 7: 014.074; width 6: 14.074, 07.074).
-std::string padded_mhz(std::uint64_t hz, int width);
 
 // The manager row's grey detail: [USB-D / FIL1 / AMP0].
 std::string memory_detail(const Memory& memory);

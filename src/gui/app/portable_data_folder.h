@@ -25,4 +25,7 @@ inline constexpr const char* kAppDataFolderName = "Kestrane";
 
 DataFolderChoice choose_portable_data_folder(const PortableDataFolderInputs& inputs);
 
+// The inputs as this process sees them (Windows).
+PortableDataFolderInputs current_portable_data_folder_inputs(std::optional<std::string> data_dir);
+
 } // namespace kestrane

@@ -1,6 +1,7 @@
 #include "settings.h"
 
 #include "actions.h"
+#include "support/integer_text.h"
 
 #include <algorithm>
 #include <array>
@@ -117,7 +118,7 @@ constexpr std::array<SettingKey, kSettingCount> kSettings = {
     setting<&AppState::is_data_mode_a>("is_data_mode_a", SameAs{"is_data_mode"}),
     setting<&AppState::is_data_mode_b>("is_data_mode_b", SameAs{"is_data_mode"}),
     setting<&AppState::cat, &CatPort::enabled>("cat_server_enabled", false),
-    setting<&AppState::cat, &CatPort::port>("cat_server_port", kDefaultCatPort),
+    setting<&AppState::cat, &CatPort::port>("cat_server_port", kCatDefaultPort),
 };
 
 constexpr std::size_t index_of(std::string_view key) {
@@ -155,8 +156,8 @@ template <class T> T parse_value(std::string_view text, const T& fallback) {
     else if constexpr (std::is_same_v<T, float>)
         return parse_float_text(text).value_or(fallback);
     else {
-        const auto value = parse_unsigned_text(text, std::numeric_limits<T>::max());
-        return value ? static_cast<T>(*value) : fallback;
+        static_assert(std::is_unsigned_v<T>, "settings numbers are unsigned");
+        return parse_integer<T>(text).value_or(fallback);
     }
 }
 
@@ -185,16 +186,6 @@ template <class T> T fallback_value(const AppState& app, const Fallback<T>& fall
 }
 
 } // namespace
-
-std::optional<std::uint64_t> parse_unsigned_text(std::string_view text, std::uint64_t max) {
-    if (text.starts_with('+')) text.remove_prefix(1);
-    if (text.empty() || !std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; }))
-        return std::nullopt;
-    std::uint64_t value = 0;
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (error != std::errc{} || end != text.data() + text.size() || value > max) return std::nullopt;
-    return value;
-}
 
 std::optional<float> parse_float_text(std::string_view text) {
     if (text.starts_with('+')) {
@@ -233,6 +224,21 @@ void correct_waterfall_size(ScopeState& scope) {
     scope.waterfall_height = std::min(scope.waterfall_height, kMaxWaterfallPixels / scope.waterfall_width);
 }
 
+namespace {
+
+void correct_and_load(AppState& app) {
+    correct_waterfall_size(app.scope);
+    // Ports below 1024 need root, and a port is 16 bits.
+    if (app.cat.port < kMinCatPort || app.cat.port > kMaxCatPort) app.cat.port = kCatDefaultPort;
+    load_active_vfo(app);
+}
+
+bool is_active_vfo_key(const AppState& app, std::string_view key) {
+    return key.ends_with(app.active_vfo == 0 ? "_a" : "_b");
+}
+
+} // namespace
+
 void parse_settings(AppState& app, const SettingsMap& stored) {
     for (const SettingKey& setting : kSettings) {
         std::visit(
@@ -244,10 +250,24 @@ void parse_settings(AppState& app, const SettingsMap& stored) {
             },
             setting.field);
     }
-    correct_waterfall_size(app.scope);
-    // Ports below 1024 need root, and a port is 16 bits.
-    if (app.cat.port < kMinCatPort || app.cat.port > kMaxCatPort) app.cat.port = kDefaultCatPort;
-    load_active_vfo(app);
+    correct_and_load(app);
+}
+
+void apply_settings(AppState& app, const SettingsMap& values) {
+    for (const SettingKey& setting : kSettings) {
+        std::visit(
+            [&](const auto& field) {
+                const auto found = values.find(std::string(setting.key));
+                if (found != values.end()) {
+                    field.ref(app) = parse_value(found->second, field.get(app));
+                } else if (!field.fallback.same_as.empty() && is_active_vfo_key(app, setting.key) &&
+                           values.contains(std::string(field.fallback.same_as))) {
+                    field.ref(app) = fallback_value(app, field.fallback);
+                }
+            },
+            setting.field);
+    }
+    correct_and_load(app);
 }
 
 std::vector<std::pair<std::string, std::string>> settings_pairs(const AppState& app) {
@@ -259,9 +279,8 @@ std::vector<std::pair<std::string, std::string>> settings_pairs(const AppState& 
     return pairs;
 }
 
-void save_all_settings(const AppState& app) {
-    // Nothing to tell the operator at exit: a failed save leaves the previous table whole.
-    (void)save_settings(settings_pairs(app));
+std::optional<std::string> save_all_settings(const AppState& app) {
+    return save_settings(settings_pairs(app));
 }
 
 } // namespace kestrane

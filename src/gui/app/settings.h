@@ -17,8 +17,7 @@ namespace kestrane {
 
 inline constexpr std::size_t kSettingCount = 45;
 
-// The shared CAT port: a stored port outside this range gives the default.
-inline constexpr std::uint32_t kDefaultCatPort = 4532;
+// The shared CAT port: a stored port outside this range gives the default (kCatDefaultPort).
 inline constexpr std::uint32_t kMinCatPort = 1024;
 inline constexpr std::uint32_t kMaxCatPort = 65535;
 
@@ -34,15 +33,20 @@ inline constexpr std::uint64_t kMaxWaterfallPixels = 1u << 20;
 // mode, filter and is_data_mode.
 void parse_settings(AppState& app, const SettingsMap& stored);
 
+// An import: each key present in `values` through the same parsing as at start-up,
+// a malformed value keeping the current one; keys absent keep theirs. A frequency,
+// mode, filter or DATA flag without its per-VFO key stands for the active VFO's.
+// Then the same corrections as at start-up, and the active VFO into the current fields.
+void apply_settings(AppState& app, const SettingsMap& values);
+
 // The (key, text) pairs in write order, from the current state.
 std::vector<std::pair<std::string, std::string>> settings_pairs(const AppState& app);
 
-// The exit save: all pairs in one transaction; a failure leaves the stored table as it was.
-void save_all_settings(const AppState& app);
+// The exit save: all pairs in one transaction; a failure leaves the stored table
+// as it was and is returned (the database's text).
+std::optional<std::string> save_all_settings(const AppState& app);
 
-// Text forms. Unsigned: an optional "+" then decimal digits only, fitting in `max`.
-std::optional<std::uint64_t> parse_unsigned_text(std::string_view text, std::uint64_t max);
-// A finite decimal number (optional sign, fraction and exponent).
+// Text forms (whole numbers: parse_integer). A finite decimal number (optional sign, fraction and exponent).
 std::optional<float> parse_float_text(std::string_view text);
 // True only for exactly "1".
 bool parse_bool_text(std::string_view text);

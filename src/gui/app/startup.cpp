@@ -4,8 +4,8 @@
 #include "comm/serial_port.h"
 #include "connection.h"
 #include "database/database.h"
-#include "gui/app/help_text.h"
 #include "eibi_download_job.h"
+#include "gui/app/help_text.h"
 #include "scope/waterfall_history.h"
 #include "settings.h"
 
@@ -40,7 +40,9 @@ void start_up(AppState& app) {
     refresh_eibi_lists(app);
     build_scope_picture(app.scope);
     load_waterfall_history(app.scope);
-    app.help_text = load_help_text();
+    bool windows1252 = false;
+    app.help_text = load_help_text(&windows1252);
+    if (windows1252) app.help_status = kHelpReadAsWindows1252;
 
     app.transmitting = false;
     app.show_comm_window = false;
@@ -60,9 +62,12 @@ void shut_down(AppState& app, Clock::duration write_limit, std::FILE* errors) {
     // An import holds the write lock: it rolls back first, or the settings would
     // wait for it and then fail.
     stop_eibi_download(app, kDownloadStopLimit);
-    save_all_settings(app);
+    // The window is gone by now: what was not saved is said where the program was started.
+    if (const auto error = save_all_settings(app))
+        std::fprintf(errors, "%s%s\n", kSettingsNotSaved, error->c_str());
     // Last: the history's rows are cut by the width just stored with the settings.
-    save_waterfall_history(app.scope);
+    if (const auto error = save_waterfall_history(app.scope))
+        std::fprintf(errors, "%s%s\n", kHistoryNotSaved, error->c_str());
 }
 
 } // namespace kestrane

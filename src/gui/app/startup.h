@@ -21,8 +21,15 @@ inline constexpr const char* kUnkeyUnconfirmed =
     "Kestrane : la coupure de l'émission n'a pas pu être confirmée, l'émetteur est peut-être encore en "
     "émission.";
 
+// Written on `errors` when the exit save of the settings or of the history fails,
+// followed by the reason; the previous content stays as it was.
+inline constexpr const char* kSettingsNotSaved = "Kestrane : les réglages n'ont pas été enregistrés : ";
+inline constexpr const char* kHistoryNotSaved =
+    "Kestrane : l'historique de la chute d'eau n'a pas été enregistré : ";
+
 // The exit hook: disconnect first (PTT off reaches the radio), stop an EiBi
-// download, then save the settings, then the waterfall history. A download that
+// download, then save the settings, then the waterfall history; a failed save is
+// said on `errors`. A download that
 // did not stop in time is left running (eibi_download_running): the process may end without it.
 void shut_down(AppState& app, Clock::duration write_limit = kExitWriteLimit, std::FILE* errors = stderr);
 

@@ -4,10 +4,15 @@
 
 namespace kestrane {
 
-void toggle_transmit(AppState& app) {
+void set_transmit(AppState& app, bool on) {
     mark_user_action(app);
-    app.transmitting = !app.transmitting;
-    send_if_connected(app, cmd::SetPtt{app.transmitting});
+    app.transmitting = on;
+    if (on) app.keyed_at = Clock::now();
+    send_if_connected(app, cmd::SetPtt{on});
+}
+
+void toggle_transmit(AppState& app) {
+    set_transmit(app, !app.transmitting);
 }
 
 void toggle_tx_lock(AppState& app) {

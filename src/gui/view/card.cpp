@@ -18,7 +18,6 @@ namespace {
 constexpr float kPadding = 12.0f;
 constexpr float kRounding = 8.0f;
 constexpr float kBorder = 1.5f;
-constexpr Rgb kFill{28, 28, 33};
 constexpr Rgb kBorderColour{50, 50, 55};
 // Until a card has been measured once.
 constexpr float kFirstHeight = 40.0f;
@@ -45,7 +44,7 @@ void begin_block(const char* id, bool framed) {
     if (framed) {
         ImGui::PushStyleVar(ImGuiStyleVar_ChildRounding, kRounding);
         ImGui::PushStyleVar(ImGuiStyleVar_ChildBorderSize, kBorder);
-        ImGui::PushStyleColor(ImGuiCol_ChildBg, to_vec4(kFill));
+        ImGui::PushStyleColor(ImGuiCol_ChildBg, to_vec4(kCardFill));
         ImGui::PushStyleColor(ImGuiCol_Border, to_vec4(kBorderColour));
     }
     const ImGuiWindowFlags flags =

@@ -50,6 +50,21 @@ void draw_group(AppState& app, const BackupGroup& group) {
     ImGui::PopItemWidth();
 }
 
+constexpr const char* kImportQuestion = "Confirmation##csv_import";
+
+// "Remplacer les … par les … du fichier « … » ?" until it is answered.
+void import_question(AppState& app) {
+    if (app.csv_pending && !ImGui::IsPopupOpen(kImportQuestion)) ImGui::OpenPopup(kImportQuestion);
+    if (!ImGui::BeginPopupModal(kImportQuestion, nullptr, ImGuiWindowFlags_AlwaysAutoResize)) return;
+    if (app.csv_pending) ImGui::TextUnformatted(app.csv_pending->question.c_str());
+    ImGui::Spacing();
+    if (ImGui::Button("Remplacer")) confirm_csv_import(app);
+    ImGui::SameLine();
+    if (ImGui::Button("Annuler")) cancel_csv_import(app);
+    if (!app.csv_pending) ImGui::CloseCurrentPopup();
+    ImGui::EndPopup();
+}
+
 } // namespace
 
 void draw_csv_window(AppState& app) {
@@ -64,8 +79,10 @@ void draw_csv_window(AppState& app) {
         ImGui::PushTextWrapPos(0.0f);
         coloured_text(kStatusYellow, status.c_str());
         ImGui::PopTextWrapPos();
+        import_question(app);
     }
     ImGui::End();
+    if (!app.show_csv_window) cancel_csv_import(app);
 }
 
 } // namespace kestrane

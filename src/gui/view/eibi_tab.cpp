@@ -1,8 +1,8 @@
 // The EIBI tab: the download control, the search field and the result rows.
-#include "eibi_rows.h"
 #include "fonts.h"
 #include "gui/app/actions.h"
 #include "gui/app/eibi_download_job.h"
+#include "gui/app/frequency_text.h"
 #include "panel_layout.h"
 #include "panels.h"
 
@@ -10,7 +10,6 @@
 #include <imgui_stdlib.h>
 
 #include <cmath>
-#include <cstdio>
 #include <optional>
 
 namespace kestrane {
@@ -20,17 +19,15 @@ constexpr float kSearchWidth = 120.0f;
 constexpr float kProgressWidth = 150.0f;
 constexpr float kSpinnerRadius = 7.0f;
 constexpr Rgb kSpinnerColour{100, 200, 255};
-constexpr Rgb kCardFill{28, 28, 33};
 constexpr std::uint8_t kHoverAlpha = 12;
 
-// A turning arc while the job runs; once it has ended the arc stands still, so
-// nothing asks for frames.
-void spinner(bool running) {
+// A turning arc while the job runs.
+void spinner() {
     const float size = ImGui::GetFrameHeight();
     const ImVec2 at = ImGui::GetCursorScreenPos();
     ImGui::Dummy(ImVec2(size, size));
     const ImVec2 centre(at.x + size * 0.5f, at.y + size * 0.5f);
-    const float start = running ? static_cast<float>(ImGui::GetTime()) * 6.0f : 0.0f;
+    const float start = static_cast<float>(ImGui::GetTime()) * 6.0f;
     ImDrawList* draw = ImGui::GetWindowDrawList();
     draw->PathArcTo(centre, kSpinnerRadius, start, start + 4.5f, 24);
     draw->PathStroke(to_u32(kSpinnerColour), 0, 2.0f);
@@ -56,14 +53,15 @@ void progress(const EibiJob& job) {
     }
 }
 
+// The button, or the spinner and the progress while a job runs; the button comes
+// back when it ends, for another try or a newer schedule.
 void download_line(AppState& app) {
-    if (!app.eibi_status_receiver) {
+    if (!eibi_download_running(app)) {
         if (ImGui::Button(display_text("📥 Télécharger").c_str())) start_eibi_download(app);
         return;
     }
-    const bool running = eibi_download_running(app);
-    spinner(running);
-    if (running && app.eibi_job) progress(*app.eibi_job);
+    spinner();
+    progress(*app.eibi_job);
 }
 
 bool enter_pressed() {
@@ -78,16 +76,10 @@ void search_line(AppState& app) {
     const bool entered = ImGui::IsItemDeactivated() && enter_pressed();
     next_in_row(ImGui::GetStyle().ItemSpacing.x);
     const bool clicked = ImGui::Button(display_text("🔍").c_str());
-    if (entered || clicked) refresh_eibi_lists(app);
+    if (entered || clicked) requery_eibi_lists(app);
 }
 
 } // namespace
-
-std::string megahertz_text(std::uint64_t hz) {
-    char text[32];
-    std::snprintf(text, sizeof text, "%06.3f", static_cast<double>(hz) / 1e6);
-    return text;
-}
 
 void draw_eibi_tab(AppState& app) {
     ImGui::PushID("eibi");
@@ -101,7 +93,7 @@ void draw_eibi_tab(AppState& app) {
     for (std::size_t i = 0; i < app.eibi_results.size(); ++i) {
         const EibiStation& station = app.eibi_results[i];
         ImGui::PushID(static_cast<int>(i));
-        const std::string label = megahertz_text(station.frequency) + "  ";
+        const std::string label = padded_mhz(station.frequency, 6) + "  ";
         const ImVec2 at = ImGui::GetCursorScreenPos();
         const float width = std::fmax(ImGui::GetContentRegionAvail().x, 1.0f);
         const float height = ImGui::GetTextLineHeight();

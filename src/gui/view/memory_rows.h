@@ -7,6 +7,9 @@
 #include "widgets.h"
 
 #include <imgui.h>
+#include <imgui_stdlib.h>
+
+#include <string>
 
 namespace kestrane {
 
@@ -19,11 +22,21 @@ inline constexpr Rgb kCardGround{28, 28, 33};
 inline void paint_memory_row(ImVec2 min, ImVec2 max, bool near, bool hovered, Rgb ground, bool framed) {
     ImDrawList* draw = ImGui::GetWindowDrawList();
     if (near) {
-        draw->AddRectFilled(min, max, to_u32(premultiplied_over(ground, 14, 50, 16, 40)), 4.0f);
-        if (framed) draw->AddRect(min, max, IM_COL32(30, 88, 33, 120), 4.0f, 0, 1.0f);
+        const Rgb fill = premultiplied_over(ground, 14, 50, 16, 40);
+        draw->AddRectFilled(min, max, to_u32(fill), 4.0f);
+        if (framed) draw->AddRect(min, max, to_u32(premultiplied_over(fill, 30, 88, 33, 120)), 4.0f, 0, 1.0f);
     } else if (hovered) {
         draw->AddRectFilled(min, max, to_u32(premultiplied_over(ground, 61, 61, 61, 12)), 4.0f);
     }
+}
+
+// What a list shows when its filter leaves no memory.
+inline constexpr const char* kNoMatch = "Aucune mémoire ne correspond au filtre.";
+
+// The filter above a memory list, as wide as the list.
+inline void memory_filter_field(const char* id, std::string& filter) {
+    ImGui::SetNextItemWidth(-FLT_MIN);
+    ImGui::InputTextWithHint(id, "Filtrer : nom, catégorie ou fréquence", &filter);
 }
 
 // An invisible full-width click area of `height` at the cursor; the row's own

@@ -1,6 +1,7 @@
 // The MEM. tab of the right column: the memories by category, a click on a row
 // recalls it.
 #include "fonts.h"
+#include "gui/app/frequency_text.h"
 #include "gui/app/memory_list.h"
 #include "gui/app/memory_recall.h"
 #include "memory_rows.h"
@@ -64,8 +65,11 @@ void draw_memory_tab(AppState& app) {
         return;
     }
     ImGui::PushID("memories");
+    memory_filter_field("##memory_tab_filter", app.memory_tab_filter);
     std::optional<Memory> clicked;
-    for (const MemoryGroup& group : group_memories(app.memories)) {
+    const auto groups = group_memories(app.memories, app.memory_tab_filter);
+    if (groups.empty()) ImGui::TextUnformatted(kNoMatch);
+    for (const MemoryGroup& group : groups) {
         {
             FontScope font(12, true);
             coloured_text(kHeading, display_text(group.category).c_str());

@@ -1,6 +1,7 @@
 // "Gestionnaire des Mémoires SQL": the edit form, then the memory list grouped
 // by category, with edit and delete buttons on each row.
 #include "fonts.h"
+#include "gui/app/frequency_text.h"
 #include "gui/app/memory_form.h"
 #include "gui/app/memory_list.h"
 #include "gui/app/memory_recall.h"
@@ -29,6 +30,7 @@ constexpr float kFormPadding = 8.0f;
 constexpr float kColumnGap = 8.0f;
 constexpr float kListMaxHeight = 210.0f;
 constexpr float kRowPadding = 4.0f;
+constexpr const char* kDeleteQuestion = "Confirmation##delete_memory";
 
 struct ModeEntry {
     Mode mode;
@@ -235,10 +237,17 @@ void memory_list(AppState& app, RowAction& action) {
         ImGui::TextUnformatted("Aucune mémoire enregistrée.");
         return;
     }
-    for (const MemoryGroup& group : group_memories(app.memories)) {
+    const auto groups = group_memories(app.memories, app.memory_filter);
+    if (groups.empty()) ImGui::TextUnformatted(kNoMatch);
+    const bool filtering = !filter_is_blank(app.memory_filter);
+    for (const MemoryGroup& group : groups) {
         ImGui::PushID(group.category.data(), group.category.data() + group.category.size());
-        // The toolkit remembers each header's state by category; the command overrides it once.
-        if (app.memory_expand_command != 2) ImGui::SetNextItemOpen(app.memory_expand_command == 1);
+        // The toolkit remembers each header's state by category; the command overrides it
+        // once, and a filter opens the headers it found something under.
+        if (app.memory_expand_command != 2)
+            ImGui::SetNextItemOpen(app.memory_expand_command == 1);
+        else if (filtering)
+            ImGui::SetNextItemOpen(true);
         const std::string label = display_text(group.category) + "###category";
         if (ImGui::CollapsingHeader(label.c_str())) {
             for (std::size_t row : group.rows) {
@@ -264,18 +273,38 @@ void scrolling_list(AppState& app, RowAction& action) {
     ImGui::EndChild();
 }
 
+// "Supprimer « … » ?" over the window until it is answered.
+void delete_question(AppState& app) {
+    if (app.memory_to_delete && !ImGui::IsPopupOpen(kDeleteQuestion)) ImGui::OpenPopup(kDeleteQuestion);
+    if (!ImGui::BeginPopupModal(kDeleteQuestion, nullptr, ImGuiWindowFlags_AlwaysAutoResize)) return;
+    ImGui::TextUnformatted(display_text(remove_question(app)).c_str());
+    ImGui::Spacing();
+    if (ImGui::Button(display_text("🗑 Supprimer").c_str())) confirm_remove_memory(app);
+    ImGui::SameLine();
+    if (ImGui::Button("Annuler##keep")) cancel_remove_memory(app);
+    if (!app.memory_to_delete) ImGui::CloseCurrentPopup();
+    ImGui::EndPopup();
+}
+
 } // namespace
 
 void draw_memories_window(AppState& app) {
-    if (!app.show_memories_window) return;
+    // Closed: the filter and an unanswered question go with it.
+    if (!app.show_memories_window) {
+        app.memory_filter.clear();
+        cancel_remove_memory(app);
+        return;
+    }
     ImGui::SetNextWindowSize(ImVec2(650.0f, 500.0f), ImGuiCond_FirstUseEver);
     RowAction action;
     if (ImGui::Begin(kTitle, &app.show_memories_window)) {
+        memory_filter_field("##memory_filter", app.memory_filter);
         framed_form(app);
         ImGui::Spacing();
         ImGui::Separator();
         list_heading(app);
         scrolling_list(app, action);
+        delete_question(app);
     }
     ImGui::End();
     app.memory_expand_command = 2;
@@ -285,7 +314,7 @@ void draw_memories_window(AppState& app) {
         edit_memory(app, action.memory);
         break;
     case RowAction::Delete:
-        remove_memory(app, action.memory.id);
+        ask_remove_memory(app, action.memory);
         break;
     case RowAction::Recall:
         recall_memory(app, action.memory.frequency, action.memory.mode, action.memory.is_data,

@@ -18,6 +18,9 @@ inline void next_in_row(float points) {
     ImGui::SameLine(0.0f, points);
 }
 
+// Every card's background; what is drawn over it blends into this colour.
+inline constexpr Rgb kCardFill{28, 28, 33};
+
 inline void coloured_text(Rgb colour, const char* text) {
     ImGui::PushStyleColor(ImGuiCol_Text, to_vec4(colour));
     ImGui::TextUnformatted(text);
@@ -31,6 +34,18 @@ constexpr Rgb premultiplied_over(Rgb below, int r, int g, int b, int a) {
         return static_cast<std::uint8_t>(v > 255 ? 255 : v);
     };
     return {mix(r, below.r), mix(g, below.g), mix(b, below.b)};
+}
+
+// Premultiplied bytes for the toolkit, which blends straight alpha: the colour the
+// bytes give over black, as translucent as that allows (the very same colour over
+// anything when no channel exceeds a, as in a true premultiplied colour). Passed
+// as they are, (168, 155, 35, 100) came out (66, 61, 14) over black.
+constexpr ImU32 premultiplied_to_straight(int r, int g, int b, int a) {
+    int alpha = a;
+    for (const int channel : {r, g, b}) alpha = channel > alpha ? channel : alpha;
+    if (alpha == 0) return 0;
+    auto straight = [alpha](int channel) { return static_cast<ImU32>((channel * 255 + alpha / 2) / alpha); };
+    return IM_COL32(straight(r), straight(g), straight(b), static_cast<ImU32>(alpha));
 }
 
 } // namespace kestrane

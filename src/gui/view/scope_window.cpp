@@ -2,11 +2,11 @@
 #include "spectrum_plot.h"
 
 #include "fonts.h"
-#include "panel_layout.h"
-#include "widgets.h"
-#include "scope/palettes.h"
 #include "gui/app/scope_controls.h"
+#include "panel_layout.h"
+#include "scope/palettes.h"
 #include "scope/waterfall.h"
+#include "widgets.h"
 
 #include <imgui.h>
 #include <imgui_internal.h>
@@ -27,8 +27,9 @@ constexpr Rgb kLabel{220, 220, 220};
 constexpr float kLabelSize = 11.0f;
 constexpr float kSliderWidth = 100.0f;
 constexpr float kWaterfallBoxHeight = 120.0f;
-// RGB (255, 235, 59) at alpha 100, as premultiplied bytes.
-constexpr ImU32 kCentreMarker = IM_COL32(168, 155, 35, 100);
+// Given as the premultiplied bytes (168, 155, 35, 100): about (168, 155, 35) over
+// the black waterfall.
+constexpr ImU32 kCentreMarker = premultiplied_to_straight(168, 155, 35, 100);
 
 // The two sliders of the colour settings' second row, left to right.
 struct ColourSlider {
@@ -103,8 +104,10 @@ void draw_colour_settings(ScopeState& scope) {
         ImGui::TextUnformatted(slider.label);
         ImGui::SameLine();
         ImGui::SetNextItemWidth(kSliderWidth);
-        // Every change redraws the picture in the same frame.
-        if (ImGui::SliderFloat(slider.id, &(scope.*slider.value), slider.min, slider.max, slider.format))
+        // Every change redraws the picture in the same frame. A value typed after
+        // Ctrl+click is held to the range too (-500 was stored and saved).
+        if (ImGui::SliderFloat(slider.id, &(scope.*slider.value), slider.min, slider.max, slider.format,
+                               ImGuiSliderFlags_AlwaysClamp))
             render_waterfall(scope);
         ImGui::SameLine();
         ImGui::TextUnformatted(slider.unit);
@@ -133,7 +136,8 @@ void draw_waterfall_image(AppState& app) {
     const bool dragged = io.MouseDragMaxDistanceSqr[0] > io.MouseDragThreshold * io.MouseDragThreshold;
     if (released && !dragged && ImGui::IsMousePosValid()) tune_by_click(app, min.x, max.x, io.MousePos.x);
 
-    const float centre = min.x + (max.x - min.x) * 0.5f;
+    // On a whole pixel: a line between two columns is drawn in both at half its colour.
+    const float centre = std::floor(min.x + (max.x - min.x) * 0.5f);
     draw->AddLine(ImVec2(centre, min.y), ImVec2(centre, max.y), kCentreMarker, 1.0f);
 }
 

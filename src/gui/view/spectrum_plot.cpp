@@ -1,8 +1,11 @@
 #include "spectrum_plot.h"
 
+#include "gui/view/panel_layout.h"
+
 #include <imgui.h>
 
 #include <algorithm>
+#include <cmath>
 
 namespace kestrane {
 namespace {
@@ -11,8 +14,8 @@ constexpr float kPlotHeight = 80.0f;
 constexpr float kFullScale = 160.0f;
 constexpr ImU32 kBackground = IM_COL32(10, 12, 10, 255);
 constexpr ImU32 kGrid = IM_COL32(25, 30, 25, 255);
-// RGB (255, 235, 59) at alpha 120, as premultiplied bytes.
-constexpr ImU32 kCentreMarker = IM_COL32(182, 168, 39, 120);
+// Given as the premultiplied bytes (182, 168, 39, 120).
+constexpr ImU32 kCentreMarker = premultiplied_to_straight(182, 168, 39, 120);
 constexpr ImU32 kTrace = IM_COL32(0, 230, 118, 255);
 
 } // namespace
@@ -35,7 +38,7 @@ void draw_spectrum(const std::vector<std::uint8_t>& spectrum) {
         const float y = min.y + k * kPlotHeight / 4.0f;
         draw->AddLine(ImVec2(min.x, y), ImVec2(max.x, y), kGrid, 1.0f);
     }
-    const float centre = min.x + width / 2.0f;
+    const float centre = std::floor(min.x + width / 2.0f); // on a whole pixel, as the waterfall's
     draw->AddLine(ImVec2(centre, min.y), ImVec2(centre, max.y), kCentreMarker, 1.0f);
 
     if (!spectrum.empty()) {

@@ -1,8 +1,8 @@
 // "STATIONS PROBABLES": the memories and the EiBi stations within 2 kHz of the
 // frequency, the stations on the air at the frame's UTC time marked.
-#include "eibi_rows.h"
 #include "fonts.h"
 #include "gui/app/actions.h"
+#include "gui/app/frequency_text.h"
 #include "gui/app/memory_recall.h"
 #include "gui/app/web_search.h"
 #include "panel_layout.h"
@@ -25,7 +25,6 @@ constexpr Rgb kGrey{160, 160, 160};
 constexpr Rgb kWhite{255, 255, 255};
 constexpr Rgb kGreen{0, 255, 0};
 constexpr Rgb kYellow{255, 255, 0};
-constexpr Rgb kCardFill{28, 28, 33};
 constexpr float kListMaxHeight = 280.0f;
 constexpr float kRowHeight = 24.0f;
 constexpr float kRowGap = 4.0f;
@@ -101,7 +100,7 @@ Choice draw_rows(AppState& app, const std::vector<const Memory*>& memories, int 
     for (const Memory* memory : memories) {
         ImGui::PushID(id++);
         const Piece pieces[] = {{"★ MEM", kHeading, 10.0f},
-                                {megahertz_text(memory->frequency), kWhite, 13.0f},
+                                {padded_mhz(memory->frequency, 6), kWhite, 13.0f},
                                 {memory->name, kWhite, 11.0f}};
         if (row(app, {kMemoryFill, kMemoryBorder}, {kMemoryHover, kMemoryBorder}, pieces, std::size(pieces),
                 memory->name, memory->frequency))

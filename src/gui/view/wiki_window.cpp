@@ -1,5 +1,5 @@
-#include "gui/app/help_text.h"
 #include "fonts.h"
+#include "gui/app/help_text.h"
 #include "panel_layout.h"
 #include "panels.h"
 
@@ -28,7 +28,7 @@ void draw_wiki_window(AppState& app) {
         }
         ImGui::EndChild();
 
-        if (ImGui::Button("Recharger info.txt")) reload_help_text(app.help_text); // a failure keeps the text
+        if (ImGui::Button("Recharger info.txt")) reload_help(app); // a failure keeps the text, and says so
         ImGui::SameLine();
         FontScope font(11);
         // Beside the button, wrapping at the window's edge when the window is narrow.
@@ -38,6 +38,7 @@ void draw_wiki_window(AppState& app) {
         std::string hint = "(Modifiez le fichier \"info.txt\" de l'application pour éditer ce texte)";
         if (!app.data_folder.empty()) hint += "\nDossier des données : " + display_text(app.data_folder);
         coloured_text({160, 160, 160}, hint.c_str());
+        if (!app.help_status.empty()) coloured_text({255, 255, 0}, display_text(app.help_status).c_str());
         ImGui::PopTextWrapPos();
     }
     ImGui::End();

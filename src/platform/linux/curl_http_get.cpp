@@ -72,7 +72,8 @@ std::size_t on_body(char* data, std::size_t size, std::size_t count, void* user)
 
 int on_progress(void* user, curl_off_t total, curl_off_t, curl_off_t, curl_off_t) {
     auto& transfer = *static_cast<Transfer*>(user);
-    if (total > 0 && transfer.watch->announced) transfer.watch->announced->store(static_cast<std::uint64_t>(total));
+    if (total > 0 && transfer.watch->announced)
+        transfer.watch->announced->store(static_cast<std::uint64_t>(total));
     tick(transfer);
     return transfer.stopped() ? 1 : 0; // non-zero aborts the transfer
 }
@@ -124,7 +125,8 @@ HttpGetResult http_get(const HttpGetOptions& options, const HttpWatch& watch) {
     // Once a successful answer has begun (or is known to be too long), the failure is one of reading its
     // body.
     const bool answered = transfer.body_began || (status >= 200 && status < 300);
-    if (answered || transfer.over_cap || code == CURLE_FILESIZE_EXCEEDED) return {Outcome::BodyFailed, {}, status, {}};
+    if (answered || transfer.over_cap || code == CURLE_FILESIZE_EXCEEDED)
+        return {Outcome::BodyFailed, {}, status, {}};
     return {Outcome::Unreachable, {}, 0, error[0] != '\0' ? error : curl_easy_strerror(code)};
 }
 

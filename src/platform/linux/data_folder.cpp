@@ -82,8 +82,4 @@ std::optional<std::string> enter_data_folder(const DataFolderChoice& choice) {
     return std::nullopt;
 }
 
-DataFolderChoice choose_this_data_folder(std::optional<std::string> data_dir) {
-    return choose_data_folder(current_data_folder_inputs(std::move(data_dir)));
-}
-
 } // namespace kestrane

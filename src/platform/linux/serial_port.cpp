@@ -1,7 +1,7 @@
 // POSIX serial ports (termios). Pseudo-terminals open like any other port.
 #ifndef _WIN32
 
-#include "comm/serial_port.h"
+#include "modem_lines.h"
 
 #include "support/unique_fd.h"
 
@@ -19,6 +19,7 @@
 #include <fcntl.h>
 #include <linux/serial.h>
 #include <poll.h>
+#include <sys/eventfd.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
 #include <termios.h>
@@ -59,9 +60,49 @@ std::optional<speed_t> speed_for(std::uint32_t baud) {
 // How long a write may wait for room in the output buffer before it is given up.
 constexpr int kWriteTimeoutMs = 500;
 
+// The port's wake-up: an eventfd, waited for together with the port.
+class EventWakeUp final : public PortWakeUp {
+  public:
+    EventWakeUp() : fd_(::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC)) {}
+    void signal() override {
+        const std::uint64_t one = 1;
+        // A full counter (EAGAIN) is still a signal.
+        [[maybe_unused]] const ssize_t n = ::write(fd_.get(), &one, sizeof one);
+    }
+    int fd() const { return fd_.get(); }
+    void clear() {
+        std::uint64_t count = 0;
+        [[maybe_unused]] const ssize_t n = ::read(fd_.get(), &count, sizeof count);
+    }
+
+  private:
+    UniqueFd fd_;
+};
+
+// Without an eventfd a wait lasts no longer than the old read tick, so a queued
+// command still goes out within it.
+constexpr std::chrono::milliseconds kWaitWithoutWakeUp{kSerialReadTimeoutMs};
+
 class PosixSerialPort final : public SerialPort {
   public:
-    explicit PosixSerialPort(UniqueFd fd) : fd_(std::move(fd)) {}
+    explicit PosixSerialPort(UniqueFd fd) : fd_(std::move(fd)), wake_(std::make_shared<EventWakeUp>()) {}
+
+    WaitResult wait(std::chrono::milliseconds timeout) override {
+        const bool wakeable = wake_->fd() >= 0;
+        if (!wakeable) timeout = std::min(timeout, kWaitWithoutWakeUp);
+        pollfd pfds[2] = {{fd_.get(), POLLIN, 0}, {wake_->fd(), POLLIN, 0}};
+        const int ready =
+            ::poll(pfds, wakeable ? 2 : 1, static_cast<int>(std::max<std::int64_t>(timeout.count(), 0)));
+        if (ready == 0) return WaitResult::Timeout;
+        // A failed poll is left for read() to report.
+        if (ready < 0) return errno == EINTR ? WaitResult::Timeout : WaitResult::Readable;
+        const bool woken = wakeable && (pfds[1].revents & POLLIN);
+        if (woken) wake_->clear();
+        if (pfds[0].revents != 0) return WaitResult::Readable;
+        return woken ? WaitResult::Woken : WaitResult::Timeout;
+    }
+
+    std::shared_ptr<PortWakeUp> wake_up() override { return wake_; }
 
     ReadResult read(std::span<std::uint8_t> buffer) override {
         ReadResult result;
@@ -122,6 +163,7 @@ class PosixSerialPort final : public SerialPort {
     }
 
     UniqueFd fd_;
+    std::shared_ptr<EventWakeUp> wake_;
 };
 
 // Splits "ttyUSB10" into ("ttyUSB", 10) so that ttyUSB2 sorts before ttyUSB10.

@@ -1,6 +1,5 @@
 #include "platform/display_loss.h"
 
-
 #include <X11/Xlib.h>
 
 #include <unistd.h>

@@ -1,6 +1,7 @@
 // Opens addresses with xdg-open, the desktop's own choice of browser.
-#include "gui/app/url_opener.h"
+#include "xdg_url_opener.h"
 
+#include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 
@@ -12,23 +13,49 @@
 extern char** environ;
 
 namespace kestrane {
-
 namespace {
+
+// The window blocks its quit signals in every thread and ignores SIGPIPE; a
+// child would inherit both and then ignore SIGTERM and SIGHUP (at logout).
+class DefaultSignals {
+  public:
+    DefaultSignals() {
+        posix_spawnattr_init(&attributes_);
+        sigset_t none;
+        sigemptyset(&none);
+        sigset_t all;
+        sigfillset(&all);
+        posix_spawnattr_setsigmask(&attributes_, &none);
+        posix_spawnattr_setsigdefault(&attributes_, &all);
+        posix_spawnattr_setflags(&attributes_, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+    }
+    ~DefaultSignals() { posix_spawnattr_destroy(&attributes_); }
+    DefaultSignals(const DefaultSignals&) = delete;
+    DefaultSignals& operator=(const DefaultSignals&) = delete;
+
+    const posix_spawnattr_t* get() const { return &attributes_; }
+
+  private:
+    posix_spawnattr_t attributes_;
+};
 
 class XdgUrlOpener final : public UrlOpener {
   public:
-    // Starts xdg-open with the address as its one argument, without a shell; the
-    // child is reaped by a thread of its own.
+    explicit XdgUrlOpener(std::string program) : program_(std::move(program)) {}
     std::optional<std::string> open_url(const std::string& url) override;
+
+  private:
+    std::string program_;
 };
 
 std::optional<std::string> XdgUrlOpener::open_url(const std::string& url) {
-    std::string program = "xdg-open";
+    std::string program = program_;
     std::string argument = url;
     char* argv[] = {program.data(), argument.data(), nullptr};
     pid_t pid = 0;
-    const int error = posix_spawnp(&pid, program.c_str(), nullptr, nullptr, argv, environ);
-    if (error != 0) return "xdg-open : " + std::string(std::strerror(error));
+    const DefaultSignals signals;
+    const int error = posix_spawnp(&pid, program.c_str(), nullptr, signals.get(), argv, environ);
+    if (error != 0) return program_ + " : " + std::string(std::strerror(error));
     try {
         std::thread([pid] {
             int status = 0;
@@ -43,8 +70,12 @@ std::optional<std::string> XdgUrlOpener::open_url(const std::string& url) {
 
 } // namespace
 
+std::shared_ptr<UrlOpener> xdg_url_opener(std::string program) {
+    return std::make_shared<XdgUrlOpener>(std::move(program));
+}
+
 std::shared_ptr<UrlOpener> system_url_opener() {
-    return std::make_shared<XdgUrlOpener>();
+    return xdg_url_opener();
 }
 
 } // namespace kestrane

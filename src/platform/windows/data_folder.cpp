@@ -41,7 +41,7 @@ std::string quoted(const fs::path& folder) {
 
 } // namespace
 
-DataFolderChoice choose_this_data_folder(std::optional<std::string> data_dir) {
+PortableDataFolderInputs current_portable_data_folder_inputs(std::optional<std::string> data_dir) {
     PortableDataFolderInputs inputs;
     inputs.data_dir = std::move(data_dir);
     std::error_code ec;
@@ -50,7 +50,7 @@ DataFolderChoice choose_this_data_folder(std::optional<std::string> data_dir) {
     inputs.app_data = roaming_app_data();
     inputs.working_has_database = holds_database(inputs.working_folder);
     inputs.program_has_database = holds_database(inputs.program_folder);
-    return choose_portable_data_folder(inputs);
+    return inputs;
 }
 
 std::optional<std::string> enter_data_folder(const DataFolderChoice& choice) {

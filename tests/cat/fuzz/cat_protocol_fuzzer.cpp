@@ -1,15 +1,15 @@
-// libFuzzer target for the CAT command parser (not part of the test suite). Build and run:
-//   clang++ -std=c++20 -g -O1 -fsanitize=fuzzer,address,undefined -Isrc \
-//     tests/cat/fuzz/cat_protocol_fuzzer.cpp src/cat/cat_protocol.cpp -o cat_protocol_fuzzer
-//   ./cat_protocol_fuzzer -max_len=512 -runs=2000000
+// libFuzzer target for the CAT command parser (built by scripts/fuzz).
 #include "cat/cat_protocol.h"
+
+#include "helpers/fuzz_target.h"
 
 #include <cstdlib>
 #include <cstring>
 
-using namespace kestrane;
-
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+KESTRANE_FUZZ_TARGET(cat_protocol) {
+    using namespace kestrane;
+    const std::uint8_t* data = in.data();
+    std::size_t size = in.size();
     // The first bytes make the radio state, the rest is the line.
     RigSnapshot rig;
     if (size >= 4) {
@@ -26,12 +26,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         size -= 4;
     }
     const std::string_view line(reinterpret_cast<const char*>(data), size);
-    const CatOutcome out = respond(line, rig);
-    const std::string reply = out.set ? finish_set(out, kCatOk) : out.reply;
-    if (!reply.empty() && reply.back() != '\n') std::abort();
-    if (reply.find('\r') != std::string::npos) std::abort();
-    if (out.set && !rig.connected) std::abort();
-    if (const auto* f = out.set ? std::get_if<catset::Frequency>(&*out.set) : nullptr)
-        if (f->hz < kCatMinFrequency || f->hz > kCatMaxFrequency) std::abort();
-    return 0;
+    const CatOutcome out = respond(line, rig, rig.split);
+    const std::string reply = out.set ? out.set->reply(kCatOk) : out.reply;
+    fuzz_require(!out.foreign || (!out.set && out.reply.empty()), "a foreign line answered or applied");
+    fuzz_require(reply.empty() || reply.back() == '\n', "a reply not ending in a line feed");
+    fuzz_require(reply.find('\r') == std::string::npos, "a carriage return in a reply");
+    fuzz_require(!out.set || rig.connected, "a set while disconnected");
+    if (const auto* f = out.set ? std::get_if<catset::Frequency>(&out.set->value) : nullptr)
+        fuzz_require(f->hz >= kMinFrequency && f->hz <= kMaxFrequency, "a frequency out of range");
 }

@@ -1,17 +1,16 @@
-// libFuzzer target for the receive path (not part of the test suite). Build and run:
-//   clang++ -std=c++20 -g -O1 -fsanitize=fuzzer,address,undefined -Isrc \
-//     tests/comm/fuzz/reply_intake_fuzzer.cpp src/comm/civ_codec.cpp \
-//     src/comm/frame_extractor.cpp src/comm/sweep_assembly.cpp -o reply_intake_fuzzer
-//   ./reply_intake_fuzzer -max_len=8192 -max_total_time=300
+// libFuzzer target for the receive path (built by scripts/fuzz).
 #include "comm/civ_codec.h"
 #include "comm/reply_intake.h"
 
+#include "helpers/fuzz_target.h"
+
 #include <cstdlib>
 
-using namespace kestrane;
-
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    if (size == 0) return 0;
+KESTRANE_FUZZ_TARGET(reply_intake) {
+    using namespace kestrane;
+    const std::uint8_t* data = in.data();
+    std::size_t size = in.size();
+    if (size == 0) return;
     // The first byte sets the read size, so splits land everywhere.
     const std::size_t chunk = 1 + data[0] % 64;
     const std::span<const std::uint8_t> stream(data + 1, size - 1);
@@ -19,23 +18,23 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // The whole input taken as one frame, accepted or not.
     auto decoded = civ::decode_frame(stream, data[0] & 1);
     if (const auto* d = std::get_if<civ::ScopeDivision>(&decoded); d && !d->data.empty()) {
-        if (d->data.data() < stream.data() + 9 ||
-            d->data.data() + d->data.size() >= stream.data() + stream.size())
-            std::abort();
+        fuzz_require(d->data.data() >= stream.data() + 9 &&
+                         d->data.data() + d->data.size() < stream.data() + stream.size(),
+                     "scope points outside the frame's body");
     }
 
     ReplyIntake intake;
     for (std::size_t at = 0; at < stream.size(); at += chunk) {
         const std::size_t n = std::min(chunk, stream.size() - at);
         intake.take(stream.subspan(at, n), [](RadioEvent&& e) {
-            if (const auto* f = std::get_if<ev::Frequency>(&e); f && (f->hz < 30000 || f->hz > 74800000))
-                std::abort();
-            if (const auto* v = std::get_if<ev::ActiveVfo>(&e); v && v->vfo > 1) std::abort();
-            if (const auto* l = std::get_if<ev::SpectrumLine>(&e);
-                l && (l->points.empty() || l->points.size() > kMaxSweepPoints))
-                std::abort();
+            if (const auto* f = std::get_if<ev::Frequency>(&e); f)
+                fuzz::fuzz_require(f->hz >= 30000 && f->hz <= 74800000, "a frequency out of range");
+            if (const auto* v = std::get_if<ev::ActiveVfo>(&e); v)
+                fuzz::fuzz_require(v->vfo <= 1, "a VFO out of range");
+            if (const auto* l = std::get_if<ev::SpectrumLine>(&e); l)
+                fuzz::fuzz_require(!l->points.empty() && l->points.size() <= kMaxSweepPoints,
+                                   "a bad spectrum line");
         });
-        if (intake.pending().size() > kMaxPendingBytes) std::abort();
+        fuzz_require(intake.pending().size() <= kMaxPendingBytes, "more than kMaxPendingBytes pending");
     }
-    return 0;
 }

@@ -129,6 +129,21 @@ TEST_F(EibiDownload, EveryFailureIsReportedAndLeavesTheTableAlone) {
     }
 }
 
+TEST_F(EibiDownload, AnAnswerThatIsNoScheduleKeepsThePreviousOne) {
+    // A hotel's or a café's portal answers 200 with its own page.
+    for (const std::string& body :
+         {std::string("<html><body>Bienvenue ; connectez-vous</body></html>\r\n"), std::string()}) {
+        SCOPED_TRACE(body);
+        HttpServer server(HttpServer::Reply::Body, body);
+        const auto texts = download(at(server.url()));
+        ASSERT_EQ(texts.size(), 3u);
+        EXPECT_EQ(texts[1], kImporting);
+        EXPECT_EQ(texts[2].rfind("Erreur : ", 0), 0u) << texts[2];
+        EXPECT_NE(texts[2].find("la base EiBi précédente est conservée."), std::string::npos) << texts[2];
+        EXPECT_TRUE(previous_rows_kept());
+    }
+}
+
 TEST_F(EibiDownload, ALatin1AndAUtf8BodyStoreTheSameText) {
     for (const std::string& body : {std::string("6070;0000-2400;;D;Radio \xC9t\xE9;F;D\r\n"),
                                     std::string("6070;0000-2400;;D;Radio Été;F;D\r\n")}) {

@@ -1,15 +1,15 @@
 // The window's side of the EiBi schedule: the lists at each trigger, the nearby
 // memories, the web search through a recording opener, and the download job
 // driven as the frame loop drives it.
-#include "helpers/eibi_lists_probe.h"
 #include "gui/app/eibi_download_job.h"
 #include "gui/app/eibi_lists.h"
 #include "gui/app/intake.h"
 #include "gui/app/memory_recall.h"
 #include "gui/app/startup.h"
 #include "gui/app/web_search.h"
-#include "helpers/panels_probe.h"
+#include "helpers/eibi_lists_probe.h"
 #include "helpers/http_server.h"
+#include "helpers/panels_probe.h"
 
 #include <gtest/gtest.h>
 
@@ -93,6 +93,43 @@ TEST(EibiLists, RefreshedAtStartUpAndByARecalledMemory) {
     EXPECT_EQ(app.eibi_results[0].frequency, 7074000u);
 }
 
+TEST(EibiLists, EachQueryRunsOnlyWhenItsInputChanged) {
+    const test_support::EibiListsProbe lists;
+    AppState app;
+    app.frequency = 7100000;
+    refresh_eibi_lists(app);
+    const EibiStation marker{"marqueur", "0000-2400", "", "", 1};
+
+    // A name or a kHz search does not depend on the frequency: a tuning step re-runs only the near list.
+    for (const char* text : {"S7074000", "7074"}) {
+        SCOPED_TRACE(text);
+        app.eibi_search = text;
+        refresh_eibi_lists(app);
+        const auto found = app.eibi_results;
+        ASSERT_FALSE(found.empty());
+        app.eibi_results = app.eibi_near = {marker};
+        app.frequency += 500;
+        refresh_eibi_lists(app);
+        EXPECT_EQ(app.eibi_results, std::vector{marker});
+        EXPECT_EQ(app.eibi_near, stations_near(app.frequency));
+        // Nothing changed at all: nothing runs.
+        app.eibi_near = {marker};
+        refresh_eibi_lists(app);
+        EXPECT_EQ(app.eibi_near, std::vector{marker});
+    }
+    // The empty search follows the frequency.
+    app.eibi_search.clear();
+    refresh_eibi_lists(app);
+    app.eibi_results = {marker};
+    app.frequency = 14074000;
+    refresh_eibi_lists(app);
+    EXPECT_EQ(app.eibi_results, search_eibi("", 14074000));
+    // "🔍", Enter or a new table: both again.
+    app.eibi_results = app.eibi_near = {marker};
+    requery_eibi_lists(app);
+    EXPECT_TRUE(lists.refreshed_for(app, 14074000));
+}
+
 // Frames of the loop as the window runs them, until the job has ended and its
 // texts are all taken; every text seen, in order.
 std::vector<std::string> run_frames(AppState& app) {
@@ -112,19 +149,20 @@ std::vector<std::string> run_frames(AppState& app) {
     return seen;
 }
 
-TEST(EibiDownloadJob, RunsOnceWithItsTextsInOrderAndLeavesTheListsAlone) {
+TEST(EibiDownloadJob, TextsInOrderTheListsRefreshedOnceAndASecondDownloadAfterTheFirst) {
     const test_support::EibiListsProbe lists;
     HttpServer server(HttpServer::Reply::Body, "kHz;x\r\n7100;0000-2400;;X;R\xE1"
                                                "dio Nova;P;B\r\n7100.5;1200-1300;;X;Autre;E;Eu\r\n");
     AppState app;
     app.frequency = 7100000;
-    lists.mark(app);
+    refresh_eibi_lists(app);
+    ASSERT_EQ(app.eibi_near.size(), 2u) << "the probe's stations at 7100 and 7100.5 kHz";
     EibiDownloadOptions options;
     options.url = server.url();
     start_eibi_download(app, options);
     ASSERT_TRUE(app.eibi_status_receiver.has_value());
     ASSERT_TRUE(app.eibi_job);
-    // A second click while the first job runs, or after it, starts nothing.
+    // A second click while the first job runs starts nothing.
     start_eibi_download(app, options);
 
     // Texts may be overtaken between two frames only by a later one; here each is seen.
@@ -133,15 +171,37 @@ TEST(EibiDownloadJob, RunsOnceWithItsTextsInOrderAndLeavesTheListsAlone) {
     EXPECT_EQ(seen.front(), "Téléchargement de la base EiBi (A26)...");
     EXPECT_EQ(seen.back(), "Succès ! 2 stations enregistrées.");
     EXPECT_FALSE(eibi_download_running(app));
-    EXPECT_TRUE(app.eibi_status_receiver.has_value()) << "the receiver stays for the run";
-    start_eibi_download(app, options);
-    std::this_thread::sleep_for(200ms);
     EXPECT_EQ(server.requests(), 1);
-    // The lists wait for the next trigger; then they hold the new rows.
-    EXPECT_TRUE(lists.untouched(app));
-    refresh_eibi_lists(app);
+    // The lists show the new schedule at once, without a tuning step.
     ASSERT_EQ(app.eibi_near.size(), 2u);
     EXPECT_EQ(app.eibi_near[0].station, "Rádio Nova");
+    EXPECT_EQ(app.eibi_results, search_eibi("", 7100000));
+    // Once, not at every frame.
+    lists.mark(app);
+    take_in(app);
+    EXPECT_TRUE(lists.untouched(app));
+
+    // After a success (or a failure) the next click downloads again.
+    start_eibi_download(app, options);
+    EXPECT_EQ(run_frames(app).back(), "Succès ! 2 stations enregistrées.");
+    EXPECT_EQ(server.requests(), 2);
+}
+
+TEST(EibiDownloadJob, AFailedDownloadCanBeTriedAgain) {
+    const test_support::EibiListsProbe lists;
+    AppState app;
+    EibiDownloadOptions options;
+    options.url = "http://127.0.0.1:" + std::to_string(HttpServer::closed_port()) + "/dx/sked-a26.csv";
+    start_eibi_download(app, options);
+    EXPECT_EQ(run_frames(app).back().rfind("Erreur réseau : ", 0), 0u);
+    lists.mark(app);
+    take_in(app);
+    EXPECT_TRUE(lists.untouched(app)) << "nothing new to show";
+    HttpServer server(HttpServer::Reply::Body, "7100;0000-2400;;X;Seconde;E;Eu\r\n");
+    options.url = server.url();
+    start_eibi_download(app, options);
+    EXPECT_EQ(run_frames(app).back(), "Succès ! 1 stations enregistrées.");
+    EXPECT_EQ(server.requests(), 1);
 }
 
 TEST(EibiDownloadJob, StopAtExitEndsAStalledJobAndKeepsTheTable) {

@@ -1,3 +1,4 @@
+#include "gui/app/app_state.h"
 #include "gui/app/help_text.h"
 #include "helpers/temp_folder.h"
 
@@ -79,15 +80,29 @@ TEST_F(HelpText, ReloadShowsEditsAndKeepsTheTextWhenTheFileIsGone) {
 
 // Files that exist but cannot be used are the operator's: the built-in text is shown,
 // the file is left exactly as it was, and a reload keeps the text on screen.
-TEST_F(HelpText, FileInAnotherCharacterSetShowsTheBuiltInTextAndIsKept) {
-    const std::string latin1 = "Fr\xE9quence et r\xE9glages\n";
-    write_file("info.txt", latin1);
-    EXPECT_EQ(load_help_text(), kBuiltInHelpText);
-    EXPECT_EQ(read_file("info.txt"), latin1);
-    std::string text = "avant";
-    EXPECT_FALSE(reload_help_text(text));
-    EXPECT_EQ(text, "avant");
-    EXPECT_EQ(read_file("info.txt"), latin1);
+TEST_F(HelpText, NotepadsWindows1252IsReadAndSaidSoAndTheFileIsKept) {
+    // "Fréquence et réglages – œuvre", as Notepad on a French Windows saves it.
+    const std::string windows1252 = "Fr\xE9quence et r\xE9glages \x96 \x9Cuvre\r\n";
+    write_file("info.txt", windows1252);
+    bool converted = false;
+    EXPECT_EQ(load_help_text(&converted), "Fréquence et réglages – œuvre\r\n");
+    EXPECT_TRUE(converted);
+    EXPECT_EQ(read_file("info.txt"), windows1252) << "left as it is";
+
+    AppState app;
+    reload_help(app);
+    EXPECT_EQ(app.help_text, "Fréquence et réglages – œuvre\r\n");
+    EXPECT_EQ(app.help_status, kHelpReadAsWindows1252);
+    // A byte-order mark before UTF-8 is no text either.
+    write_file("info.txt", "\xEF\xBB\xBFÉté\n");
+    reload_help(app);
+    EXPECT_EQ(app.help_text, "Été\n");
+    EXPECT_EQ(app.help_status, "info.txt rechargé.");
+    // A reload that cannot read keeps the text, and no longer silently.
+    std::filesystem::remove("info.txt");
+    reload_help(app);
+    EXPECT_EQ(app.help_text, "Été\n");
+    EXPECT_EQ(app.help_status, "info.txt introuvable ou illisible : le texte affiché reste.");
 }
 
 TEST_F(HelpText, UnreadableNamesShowTheBuiltInTextAndAreLeftAlone) {

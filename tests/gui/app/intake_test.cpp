@@ -1,8 +1,9 @@
-#include "helpers/eibi_lists_probe.h"
 #include "gui/app/eibi_download.h"
 #include "gui/app/intake.h"
-#include "helpers/panels_probe.h"
+#include "gui/app/tx_controls.h"
 #include "helpers/counting_redraw.h"
+#include "helpers/eibi_lists_probe.h"
+#include "helpers/panels_probe.h"
 
 #include <gtest/gtest.h>
 
@@ -124,6 +125,36 @@ TEST(ApplyEvent, GuardEndsExactlyAtHalfASecond) {
     EXPECT_TRUE(apply_event(app, ev::Split{true}, action + 500ms));
 }
 
+// A transmit-state poll written just before a key is answered "receiving" after it:
+// within the guard that answer must not show the transmitter off; later ones count.
+TEST(ApplyEvent, ReceivingJustAfterAKeyLeavesThePanelKeyed) {
+    struct Case {
+        const char* name;
+        std::chrono::milliseconds after_key;
+        bool on;
+        bool transmitting_after;
+    };
+    const Case cases[] = {
+        {"receiving at once", 0ms, false, true},
+        {"receiving within the guard", 499ms, false, true},
+        {"receiving once the guard is over", 500ms, false, false},
+        {"transmitting within the guard", 100ms, true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        AppState app = record_at(Clock::now() - 1h);
+        set_transmit(app, true);
+        const auto keyed = *app.keyed_at;
+        apply_event(app, ev::Transmitting{c.on}, keyed + c.after_key);
+        EXPECT_EQ(app.transmitting, c.transmitting_after);
+    }
+    // Never keyed by the panel: the radio's report is the truth at once.
+    AppState app = record_at(Clock::now() - 1h);
+    app.transmitting = true;
+    EXPECT_TRUE(apply_event(app, ev::Transmitting{false}, Clock::now()));
+    EXPECT_FALSE(app.transmitting);
+}
+
 TEST(ApplyEvent, ActiveVfoLoadsTheVfoFieldsAndAnyNonZeroMeansB) {
     AppState app = record_at(Clock::now() - 1h);
     app.is_data_mode_b = true;
@@ -175,7 +206,8 @@ TEST_F(TakeIn, TwoLinkLostInOneFrameDisconnectOnceAndShowTheSecond) {
     EXPECT_FALSE(app.link.connected);
     EXPECT_FALSE(app.link.event_receiver);
     EXPECT_EQ(app.meter_s, 40); // events before and between were applied
-    EXPECT_EQ(probe.drain(), (std::vector<RadioCommand>{cmd::Disconnect{}}));
+    // PTT off whatever the record says: a poll answered before a key may have reset it.
+    EXPECT_EQ(probe.drain(), (std::vector<RadioCommand>{cmd::SetPtt{false}, cmd::Disconnect{}}));
     // Next frame: no receiver any more, nothing happens.
     const Intake next = take_in(app);
     EXPECT_FALSE(next.any_event);
@@ -208,7 +240,7 @@ TEST_F(TakeIn, LinkLostWhileTransmittingQueuesPttOffFirst) {
     EXPECT_EQ(probe.drain(), (std::vector<RadioCommand>{cmd::SetPtt{false}, cmd::Disconnect{}}));
 }
 
-TEST_F(TakeIn, FrequencyRefreshesTheListsEvenWhenUnchanged) {
+TEST_F(TakeIn, FrequencyRefreshesTheListsOnlyWhenChanged) {
     const test_support::EibiListsProbe lists;
     lists.mark(app);
     events.send(ev::Frequency{7100000});
@@ -219,13 +251,14 @@ TEST_F(TakeIn, FrequencyRefreshesTheListsEvenWhenUnchanged) {
     EXPECT_EQ(app.frequency, 7100500u);
     EXPECT_TRUE(lists.refreshed_for(app, 7100500));
 
+    // The polled report of the same frequency queries nothing again.
     lists.mark(app);
     events.send(ev::Frequency{7100500});
     intake = take_in(app);
     EXPECT_TRUE(intake.any_event);
     EXPECT_FALSE(intake.changed);
     EXPECT_TRUE(intake.frequency_applied);
-    EXPECT_TRUE(lists.refreshed_for(app, 7100500));
+    EXPECT_TRUE(lists.untouched(app));
 }
 
 TEST_F(TakeIn, GuardedFrequencyIsNeitherAppliedNorRefreshed) {

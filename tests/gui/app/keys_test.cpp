@@ -1,9 +1,10 @@
 #include "gui/app/keys.h"
-#include "helpers/panels_probe.h"
 #include "helpers/counting_redraw.h"
+#include "helpers/panels_probe.h"
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -63,6 +64,23 @@ TEST_F(KeysFixture, ReleaseUnkeysWhereverThePointerIs) {
         press();
         ASSERT_TRUE(app.transmitting);
         release(c.inside, c.focused);
+        EXPECT_FALSE(app.transmitting);
+        EXPECT_EQ(probe.drain(), (Commands{cmd::SetPtt{true}, cmd::SetPtt{false}}));
+    }
+}
+
+// A poll answered before the key may have set the record to "receiving" while the
+// transmitter is on the air: letting go of Space (or of the window) unkeys all the same.
+TEST_F(KeysFixture, LettingGoUnkeysEvenWhenTheRecordSaysReceiving) {
+    const std::pair<const char*, std::function<void()>> ways[] = {
+        {"release", [this] { release(); }},
+        {"focus lost", [this] { on_focus_lost(app); }},
+    };
+    for (const auto& [name, let_go] : ways) {
+        SCOPED_TRACE(name);
+        press();
+        app.transmitting = false; // the stale report
+        let_go();
         EXPECT_FALSE(app.transmitting);
         EXPECT_EQ(probe.drain(), (Commands{cmd::SetPtt{true}, cmd::SetPtt{false}}));
     }

@@ -12,6 +12,7 @@
 #include <limits>
 #include <optional>
 #include <string>
+#include <utility>
 
 namespace kestrane {
 namespace {
@@ -27,32 +28,61 @@ TEST(FrequencyText, ParsesMegahertzWithCommaOrPointWithoutTrimmingAndSaturates) 
         {"7,0740", 7074000},
         {"14.074", 14074000},
         {"14,074", 14074000},
+        {"+7.074", 7074000},
+        {"4.1", 4100000},
+        {"16.4", 16400000},
+        {"29.999999", 29999999},
+        // Digits beyond the sixth decimal are cut, never rounded.
         {"7.0745678", 7074567},
         {"0.0000009", 0},
         {"50", 50000000},
+        {"5.", 5000000},
         {".5", 500000},
-        {"1e1", 10000000},
+        {"0000000000000000000000007.074", 7074000},
         {" 7.074", std::nullopt},
         {"7.074 ", std::nullopt},
         {"", std::nullopt},
         {"abc", std::nullopt},
+        {".", std::nullopt},
+        {"-", std::nullopt},
+        {"+-1", std::nullopt},
         {"7.0.1", std::nullopt},
+        {"7,0.1", std::nullopt},
         {"14,074,000", std::nullopt},
         {"0x10", std::nullopt},
         {"7 MHz", std::nullopt},
+        // Not a frequency anyone types: refused rather than stored as 0 Hz or the 64-bit maximum.
+        {"1e1", std::nullopt},
+        {"nan", std::nullopt},
+        {"inf", std::nullopt},
         {"-1", 0},
         {"-0.5", 0},
-        {"nan", 0},
-        {"1e30", kMax},
-        {"inf", kMax},
-        {"1e400", kMax},
-        {"-1e400", 0},
-        {"1e-400", 0},
+        {"-99999999999999999999999", 0},
+        {"18446744073709.551615", kMax},
         {"18446744073709.551616", kMax},
+        {"18446744073709.5516159", kMax},
+        {"99999999999999999999999", kMax},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
         EXPECT_EQ(parse_frequency_text(c.text), c.hz);
+    }
+}
+
+// The shortest text of a whole number of kHz in MHz: 4100 kHz is "4.1", 14074 kHz "14.074".
+std::string shortest_mhz(std::uint64_t khz, char point) {
+    std::string text = std::to_string(khz / 1000);
+    std::string fraction = std::to_string(1000 + khz % 1000).substr(1);
+    while (!fraction.empty() && fraction.back() == '0') fraction.pop_back();
+    if (!fraction.empty()) text += point + fraction;
+    return text;
+}
+
+TEST(FrequencyText, EveryWholeKilohertzOfTheHfRangeIsExact) {
+    for (std::uint64_t khz = 1800; khz <= 30000; ++khz) {
+        const std::uint64_t hz = khz * 1000;
+        for (const std::string& text : {shortest_mhz(khz, '.'), shortest_mhz(khz, ','), six_decimal_mhz(hz)})
+            ASSERT_EQ(parse_frequency_text(text), hz) << text;
     }
 }
 
@@ -230,6 +260,28 @@ TEST_F(MemoryFormActions, FailedSaveStaysInEditModeWithTheFields) {
     EXPECT_TRUE(app.memory_form.error.empty());
 }
 
+TEST_F(MemoryFormActions, SavingAnEditWhoseRowHasGoneIsAnErrorAndKeepsTheFields) {
+    // A memories import renumbers every row behind the open edit.
+    const Memory gander = *listed("Gander Volmet Canada");
+    edit_memory(app, gander);
+    app.memory_form.name = "Gander (jour)";
+    ASSERT_FALSE(open_database().execute("UPDATE memories SET id = id + 1000"));
+    const auto before = init_and_load_memories();
+    submit_memory_form(app);
+
+    EXPECT_EQ(init_and_load_memories(), before) << "no row changed";
+    EXPECT_NE(app.memory_form.error.find("Échec de l'enregistrement"), std::string::npos)
+        << app.memory_form.error;
+    EXPECT_NE(app.memory_form.error.find("n'existe plus"), std::string::npos) << app.memory_form.error;
+    EXPECT_EQ(app.memory_form.name, "Gander (jour)");
+    EXPECT_EQ(app.memory_form.frequency_text, "6.604000");
+    // The fields are offered as a new memory, so the next click cannot miss again.
+    EXPECT_FALSE(app.memory_form.editing_id);
+    submit_memory_form(app);
+    EXPECT_TRUE(listed("Gander (jour)"));
+    EXPECT_TRUE(listed("Gander Volmet Canada"));
+}
+
 TEST_F(MemoryFormActions, CancelLeavesEditModeAndTheTableAsItWas) {
     const auto before = app.memories;
     edit_memory(app, *listed("RWM Moscou Russie"));
@@ -288,6 +340,29 @@ TEST_F(MemoryFormActions, DeletingEveryMemoryOneByOneBringsThePresetsBack) {
     for (const PresetMemory& preset : kPresetMemories)
         EXPECT_TRUE(listed(std::string(preset.name))) << preset.name;
     EXPECT_FALSE(listed("Ajoutée"));
+}
+
+TEST_F(MemoryFormActions, EditSaveAndCaptureKeepEveryHertz) {
+    // The frequencies a double turned into one hertz less.
+    for (const char* text : {"4.100", "8.2", "16,4"}) {
+        fill(text, text);
+        submit_memory_form(app);
+    }
+    const std::pair<std::string, std::uint64_t> expected[] = {
+        {"4.100", 4100000}, {"8.2", 8200000}, {"16,4", 16400000}};
+    for (const auto& [name, hz] : expected) {
+        SCOPED_TRACE(name);
+        const auto stored = listed(name);
+        ASSERT_TRUE(stored);
+        EXPECT_EQ(stored->frequency, hz);
+        // ✏ then "Enregistrer les Modifications" without a change writes the same row back.
+        edit_memory(app, *stored);
+        submit_memory_form(app);
+        EXPECT_EQ(listed(name)->frequency, hz);
+        app.frequency = hz;
+        capture_live_state(app);
+        EXPECT_EQ(parse_frequency_text(app.memory_form.frequency_text), hz);
+    }
 }
 
 TEST_F(MemoryFormActions, CaptureTakesTheLiveStateAndLeavesCategoryNameAndEditMode) {

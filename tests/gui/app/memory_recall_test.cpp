@@ -1,8 +1,8 @@
 // recall_memory on the application record: the active VFO, no clamping, and
 // the four commands even when nothing changes.
 #include "gui/app/memory_recall.h"
-#include "helpers/panels_probe.h"
 #include "helpers/eibi_lists_marker.h"
+#include "helpers/panels_probe.h"
 
 #include <gtest/gtest.h>
 

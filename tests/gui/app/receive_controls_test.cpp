@@ -1,5 +1,5 @@
-#include "helpers/eibi_lists_probe.h"
 #include "gui/app/receive_controls.h"
+#include "helpers/eibi_lists_probe.h"
 #include "helpers/panels_probe.h"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 // The scope window's controls on the application record: tuning by a click,
 // the span selector's text, the stream button and the palette choice.
-#include "helpers/panels_probe.h"
 #include "gui/app/scope_controls.h"
+#include "helpers/panels_probe.h"
 #include "scope/waterfall.h"
 
 #include <gtest/gtest.h>

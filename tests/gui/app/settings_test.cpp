@@ -362,15 +362,6 @@ TEST(SettingsText, FloatsInTheirShortestRoundTripForm) {
         EXPECT_EQ(parse_float_text(format_float_text(v)), v) << format_float_text(v);
 }
 
-TEST(SettingsText, UnsignedTextFitsItsType) {
-    EXPECT_EQ(parse_unsigned_text("255", 255), 255u);
-    EXPECT_EQ(parse_unsigned_text("256", 255), std::nullopt);
-    EXPECT_EQ(parse_unsigned_text("+0", 255), 0u);
-    EXPECT_EQ(parse_unsigned_text("18446744073709551615", UINT64_MAX), UINT64_MAX);
-    for (const char* bad : {"", "+", "-1", "1 ", "0x10", "1e3", "+-1", "1_000", "١"})
-        EXPECT_EQ(parse_unsigned_text(bad, UINT64_MAX), std::nullopt) << bad;
-}
-
 class SettingsInDatabase : public test_support::InTempFolder {};
 
 TEST_F(SettingsInDatabase, RunThatEndedOnVfoBIsStoredAsSuch) {

@@ -2,9 +2,9 @@
 // and driven by injected mouse and keyboard input.
 #include "gui/app/connection.h"
 #include "gui/view/panels.h"
-#include "helpers/pseudo_terminal.h"
 #include "helpers/headless_imgui.h"
 #include "helpers/injected_input.h"
+#include "helpers/pseudo_terminal.h"
 
 #include <gtest/gtest.h>
 #include <imgui.h>

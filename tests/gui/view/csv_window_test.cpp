@@ -3,9 +3,9 @@
 #include "gui/app/startup.h"
 #include "gui/view/panels.h"
 #include "helpers/eibi_lists_marker.h"
-#include "helpers/temp_folder.h"
 #include "helpers/headless_imgui.h"
 #include "helpers/injected_input.h"
+#include "helpers/temp_folder.h"
 
 #include <gtest/gtest.h>
 #include <imgui.h>
@@ -80,6 +80,19 @@ class CsvWindow : public ::testing::Test {
         return at ? click_at(*at) : std::string();
     }
 
+    // A button of the question an import asks first.
+    std::string answer(const char* label) {
+        frame();
+        ImGuiWindow* question = ImGui::FindWindowByName("Confirmation##csv_import");
+        EXPECT_NE(question, nullptr) << "no question asked";
+        if (question == nullptr) return {};
+        const auto at = test_support::locate_item([this] { frame(); }, question, question->GetID(label));
+        EXPECT_TRUE(at.has_value()) << label;
+        return at ? click_at(*at) : std::string();
+    }
+
+    static std::string full(const char* name) { return (std::filesystem::current_path() / name).string(); }
+
     static bool painted(ImU32 colour) {
         const ImGuiWindow* w = ImGui::FindWindowByName(kTitle);
         if (w == nullptr) return false;
@@ -114,8 +127,12 @@ TEST_F(CsvWindow, SettingsButtonsExportAndImportTheTypedFile) {
     test_support::select_all_and_type([this] { frame(); }, kKeyA, "réglages.csv");
     EXPECT_EQ(app.csv_settings_file, "réglages.csv");
 
-    EXPECT_NE(click("settings", "Exporter").find("Statut : Réglages exportés !"), std::string::npos);
-    EXPECT_EQ(read_file("réglages.csv"), "key;value\n");
+    // The status names the file where it really is.
+    EXPECT_NE(
+        click("settings", "Exporter").find("Statut : Réglages exportés ! (" + full("réglages.csv") + ")"),
+        std::string::npos);
+    EXPECT_NE(read_file("réglages.csv").find("\nbaud_rate;115200\n"), std::string::npos)
+        << "the running values";
 
     write_file("réglages.csv", "key;value\nbaud_rate;9600\ntx_lock;1\n");
     EXPECT_NE(click("settings", "Importer").find("Statut : Réglages importés !"), std::string::npos);
@@ -129,8 +146,18 @@ TEST_F(CsvWindow, MemoriesButtonsExportAndRestoreTheList) {
     EXPECT_TRUE(backup.starts_with("category;name;frequency;mode;is_data;filter;preamp\n")) << backup;
     EXPECT_NE(backup.find(";RFI Afrique (Ondes courtes);15300000;AM;0;1;0\n"), std::string::npos);
 
+    // The whole table is replaced only once the operator said so.
     write_file("memories_backup.csv", "h\nMes mémoires;Balise;28200000;CW;0;2;1\n");
-    EXPECT_NE(click("memories", "Importer").find("Statut : Mémoires restaurées !"), std::string::npos);
+    const std::string asked = click("memories", "Importer");
+    EXPECT_NE(asked.find("Remplacer les 23 mémoires actuelles par les 1 du fichier « " +
+                         full("memories_backup.csv") + " » ?"),
+              std::string::npos)
+        << asked;
+    answer("Annuler");
+    EXPECT_EQ(app.memories.size(), 23u);
+    EXPECT_FALSE(app.csv_pending);
+    click("memories", "Importer");
+    EXPECT_NE(answer("Remplacer").find("Statut : Mémoires restaurées !"), std::string::npos);
     ASSERT_EQ(app.memories.size(), 1u);
     EXPECT_EQ(app.memories[0].frequency, 28200000u);
 }
@@ -138,7 +165,8 @@ TEST_F(CsvWindow, MemoriesButtonsExportAndRestoreTheList) {
 TEST_F(CsvWindow, EibiButtonsExportAndImportAndErrorsShowInTheStatus) {
     write_file("eibi_backup.csv", "h\n9790000;RFI;0000-2400;F;Eu\n");
     test_support::mark_eibi_lists(app);
-    EXPECT_NE(click("eibi", "Importer").find("Statut : EiBi importée !"), std::string::npos);
+    click("eibi", "Importer");
+    EXPECT_NE(answer("Remplacer").find("Statut : EiBi importée !"), std::string::npos);
     EXPECT_TRUE(test_support::eibi_lists_refreshed(app));
     std::filesystem::remove("eibi_backup.csv");
     EXPECT_NE(click("eibi", "Exporter").find("Statut : EiBi exportée !"), std::string::npos);

@@ -1,14 +1,15 @@
 // The whole window drawn by Dear ImGui without a screen: every state for many
 // frames, ImGui's own error checks turned into test failures, and real clicks
 // found by reading back the text the frame drew.
-#include "helpers/panels_probe.h"
+#include "gui/app/eibi_download.h"
 #include "gui/app/url_opener.h"
 #include "gui/view/fonts.h"
 #include "gui/view/panels.h"
 #include "helpers/counting_redraw.h"
-#include "helpers/isolated.h"
 #include "helpers/drawn_text.h"
 #include "helpers/headless_imgui.h"
+#include "helpers/isolated.h"
+#include "helpers/panels_probe.h"
 
 #include <gtest/gtest.h>
 #include <imgui.h>
@@ -524,10 +525,15 @@ TEST_F(Frame, EibiTabShowsTheDownloadTheSearchAndTheRows) {
     EXPECT_EQ(app.frequency, 9790000u);
     EXPECT_EQ(app.mode, Mode::Am);
 
-    // Once a job was started the button gives way to the spinner for the rest of the run.
+    // While a job runs the button gives way to the spinner; once it has ended, failed
+    // or not, the button is back for another download.
     app.eibi_status_receiver = make_channel<std::string>().second;
+    app.eibi_job = std::make_shared<EibiJob>();
     frames(2);
     EXPECT_FALSE(find_text("Télécharger"));
+    app.eibi_job->finished = true;
+    frames(2);
+    EXPECT_TRUE(find_text("Télécharger"));
 }
 
 TEST_F(Frame, StatusLineShowsTheLastTextWhateverTheTab) {

@@ -1,12 +1,12 @@
 // The memory manager window and the MEM. tab, drawn headless in the whole
 // frame over a real memories.db, driven by injected mouse and keyboard input.
-#include "helpers/panels_probe.h"
 #include "database/database.h"
 #include "database/memories_write.h"
 #include "gui/view/panels.h"
-#include "helpers/temp_folder.h"
 #include "helpers/drawn_text.h"
 #include "helpers/headless_imgui.h"
+#include "helpers/panels_probe.h"
+#include "helpers/temp_folder.h"
 
 #include <gtest/gtest.h>
 #include <imgui.h>
@@ -206,7 +206,18 @@ TEST_F(ManagerWindow, ClickOnTheBinDeletesWithoutTuningAndClickOnTheRowRecalls) 
     EXPECT_TRUE(drawn_.find("Modifier la mémoire"));
     EXPECT_EQ(app.frequency, 14074000u) << "the pencil does not tune";
 
+    // The bin asks once; "Annuler" keeps the memory, "Supprimer" deletes it.
     click(bin->centre());
+    EXPECT_TRUE(drawn_.find("Supprimer « CHU Canada (Standard) » ?"));
+    EXPECT_TRUE(listed("CHU Canada (Standard)"));
+    // The question's buttons are drawn last, over the window.
+    ASSERT_TRUE(last("Annuler"));
+    click(last("Annuler")->centre());
+    EXPECT_FALSE(drawn_.find("Supprimer « CHU Canada (Standard) » ?"));
+    EXPECT_EQ(init_and_load_memories().size(), 23u);
+    click(bin->centre());
+    ASSERT_TRUE(last("Supprimer"));
+    click(last("Supprimer")->centre());
     EXPECT_FALSE(listed("CHU Canada (Standard)"));
     EXPECT_EQ(init_and_load_memories().size(), 22u);
     EXPECT_EQ(app.frequency, 14074000u) << "the bin does not tune";
@@ -222,9 +233,39 @@ TEST_F(ManagerWindow, ClickOnTheBinDeletesWithoutTuningAndClickOnTheRowRecalls) 
     EXPECT_EQ(probe.drain(), (std::vector<RadioCommand>{cmd::SetFrequency{14996000},
                                                         cmd::SetMode{static_cast<std::uint8_t>(Mode::Am), 1},
                                                         cmd::SetDataMode{false}, cmd::SetPreamp{0}}));
-    // Now within 1 kHz: the row has the green ground and frame.
+    // Now within 1 kHz: the row has the green ground and frame, both premultiplied
+    // colours folded over what lies below them (the frame over the ground over the window).
     frames(2);
-    EXPECT_GT(vertices_of(rgba(30, 88, 33, 120)), 0);
+    const int fill[] = {14 + 25 * 215 / 255, 50 + 25 * 215 / 255, 16 + 30 * 215 / 255};
+    const ImU32 frame = rgba(30 + fill[0] * 135 / 255, 88 + fill[1] * 135 / 255, 33 + fill[2] * 135 / 255);
+    EXPECT_GT(vertices_of(rgba(fill[0], fill[1], fill[2])), 0);
+    EXPECT_GT(vertices_of(frame), 0);
+    EXPECT_EQ(vertices_of(rgba(30, 88, 33, 120)), 0) << "premultiplied bytes given as straight alpha";
+}
+
+TEST_F(ManagerWindow, TheFilterKeepsTheMatchingRowsWhileTheWindowIsOpen) {
+    ASSERT_TRUE(click_text("Filtrer:nom,catégorieoufréquence"));
+    ImGui::GetIO().AddInputCharactersUTF8("volmet");
+    frames(3);
+    EXPECT_EQ(app.memory_filter, "volmet");
+    click(rest_); // the field lets go of its text
+    // Case folded; the category's header opens on what it found.
+    EXPECT_TRUE(drawn_.find("Shannon Volmet (DX)"));
+    EXPECT_TRUE(drawn_.find("Gander Volmet Canada"));
+    EXPECT_FALSE(drawn_.find("SIGNAUX HORAIRES"));
+    EXPECT_FALSE(drawn_.find("RFI Afrique"));
+
+    app.memory_filter = "zzz";
+    frames(2);
+    EXPECT_TRUE(drawn_.find("Aucune mémoire ne correspond au filtre."));
+    app.memory_filter = "9,9";
+    frames(2);
+    EXPECT_TRUE(drawn_.find("Voice of America (Grandes ondes/SW)")) << "9.900000 MHz";
+
+    // Kept from frame to frame; gone once the window is closed.
+    app.show_memories_window = false;
+    frames(2);
+    EXPECT_TRUE(app.memory_filter.empty());
 }
 
 TEST_F(ManagerWindow, EditingShowsSaveAndCancelAndCancelReturnsToAdding) {
@@ -336,6 +377,23 @@ TEST_F(MemTab, ClickOnARowRecallsIt) {
     EXPECT_EQ(app.frequency_a, 3330000u);
     EXPECT_EQ(app.mode, Mode::Am);
     EXPECT_EQ(probe.drain().size(), 4u);
+}
+
+TEST_F(MemTab, TheFilterKeepsTheMatchingRows) {
+    app.memory_tab_filter = "14074";
+    frames(2);
+    EXPECT_TRUE(in_list_card("FT8 20m"));
+    EXPECT_FALSE(in_list_card("CHU Canada (Standard)"));
+    app.memory_tab_filter = "essais";
+    frames(2);
+    EXPECT_TRUE(in_list_card("FT8 20m"));
+    app.memory_tab_filter = "rien de tel";
+    frames(2);
+    EXPECT_TRUE(in_list_card("Aucune mémoire ne correspond au filtre."));
+    // The card takes its new height in the frames after.
+    app.memory_tab_filter.clear();
+    frames(4);
+    EXPECT_TRUE(in_list_card("CHU Canada (Standard)"));
 }
 
 TEST_F(MemTab, EmptyListSaysSo) {

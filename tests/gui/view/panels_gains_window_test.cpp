@@ -1,9 +1,9 @@
 // The gains window driven headless with a real ImGui context and mouse input.
-#include "helpers/panels_probe.h"
 #include "gui/app/levels.h"
 #include "gui/view/fonts.h"
 #include "gui/view/panels.h"
 #include "helpers/headless_imgui.h"
+#include "helpers/panels_probe.h"
 
 #include <gtest/gtest.h>
 #include <imgui.h>

@@ -1,11 +1,12 @@
 // The scope window drawn headless: every state for many frames with ImGui's
 // error checks as failures; the upload before the window; a click on the
 // waterfall image tunes, a drag does not; the pointing hand over it.
-#include "helpers/panels_probe.h"
 #include "gui/view/scope_window.h"
-#include "scope/waterfall.h"
-#include "helpers/recording_texture.h"
 #include "helpers/headless_imgui.h"
+#include "helpers/panels_probe.h"
+#include "helpers/recording_texture.h"
+#include "scope/waterfall.h"
+#include "helpers/injected_input.h"
 
 #include <gtest/gtest.h>
 #include <imgui.h>
@@ -90,6 +91,8 @@ TEST_F(ScopeWindow, EveryStateDrawsForManyFramesWithoutImGuiErrors) {
     };
     for (const State& state : states) {
         SCOPED_TRACE(state.name);
+        // Streaming needs a link: its probe also shows that a pointer passing over
+        // the window without a click sends the radio nothing.
         std::optional<test_support::CommandProbe> probe;
         if (std::string(state.name) == "streaming") probe.emplace(app);
         state.set(app);
@@ -109,6 +112,9 @@ TEST_F(ScopeWindow, EveryStateDrawsForManyFramesWithoutImGuiErrors) {
         EXPECT_TRUE(app.scope.show_window);
         if (state.line_points) {
             EXPECT_TRUE(app.scope.texture.has_value());
+        }
+        if (probe) {
+            EXPECT_TRUE(probe->drain().empty());
         }
         app = test_support::quiet_app();
         SetUp();
@@ -169,6 +175,47 @@ TEST_F(ScopeWindow, AClickTunesADragDoesNotAndTheCursorIsAHand) {
     // Off the image: the ordinary arrow.
     frame(ImVec2(rect->Min.x + 10, rect->Max.y + 30));
     EXPECT_NE(ImGui::GetMouseCursor(), ImGuiMouseCursor_Hand);
+}
+
+TEST_F(ScopeWindow, ValuesTypedIntoTheSlidersAreHeldToTheirRanges) {
+    ImGuiIO& io = ImGui::GetIO();
+    io.KeyMap[ImGuiKey_Enter] = 2;
+    frame();
+    ImGuiWindow* window = ImGui::FindWindowByName("Analyseur de Spectre & Waterfall");
+    ASSERT_NE(window, nullptr);
+    window->StateStorage.SetInt(window->GetID("⚙ Réglages Cascade & Couleurs"), 1);
+    frame();
+    struct Case {
+        const char* slider;
+        const char* typed;
+        float ScopeState::*value;
+        float held;
+    };
+    const Case cases[] = {
+        {"##waterfall_offset", "-500", &ScopeState::waterfall_offset, 0.0f},
+        {"##waterfall_offset", "9999", &ScopeState::waterfall_offset, 150.0f},
+        {"##waterfall_gain", "0", &ScopeState::waterfall_gain, 0.5f},
+        {"##waterfall_gain", "80", &ScopeState::waterfall_gain, 5.0f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.slider) + " typed " + c.typed);
+        const auto at = test_support::locate_item([this] { frame(ImGui::GetIO().MousePos); }, window,
+                                                  window->GetID(c.slider));
+        ASSERT_TRUE(at);
+        // Ctrl+click opens the slider's number field, its text selected.
+        io.KeyCtrl = true;
+        frame(*at);
+        frame(*at, true);
+        frame(*at);
+        io.KeyCtrl = false;
+        io.AddInputCharactersUTF8(c.typed);
+        frame(*at);
+        io.KeysDown[2] = true;
+        frame(*at);
+        io.KeysDown[2] = false;
+        frame();
+        EXPECT_EQ(app.scope.*c.value, c.held);
+    }
 }
 
 TEST_F(ScopeWindow, TheCloseButtonHidesTheWindow) {

@@ -1,9 +1,9 @@
 // The VFO card and the keyboard shortcuts driven headless by real mouse and key
 // input: clicks land on the widgets the operator sees.
-#include "helpers/panels_probe.h"
 #include "gui/view/fonts.h"
 #include "gui/view/panels.h"
 #include "helpers/headless_imgui.h"
+#include "helpers/panels_probe.h"
 
 #include <gtest/gtest.h>
 #include <imgui.h>

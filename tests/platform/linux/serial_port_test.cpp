@@ -1,7 +1,7 @@
 // The POSIX serial layer on a pseudo-terminal pair of the test's own.
-#include "comm/serial_port.h"
 #include "helpers/pseudo_terminal.h"
 #include "helpers/temp_folder.h"
+#include "platform/linux/modem_lines.h"
 
 #include <gtest/gtest.h>
 
@@ -107,6 +107,38 @@ TEST(SerialPort, ReadTimesOutQuietly) {
     EXPECT_EQ(rr.status, ReadResult::Status::Timeout);
     EXPECT_GE(took, 9ms);
     EXPECT_LT(took, 1s); // generous: the machine may be loaded
+}
+
+// The worker's sleep: bytes, a wake-up from another thread or a hung-up line end
+// it; a wake-up ends one wait only; with nothing at all it lasts its timeout.
+TEST(SerialPort, WaitEndsForBytesWakeUpOrHangUp) {
+    PseudoTerminal pty;
+    OpenResult r = open_serial_port(pty.name(), 115200);
+    ASSERT_NE(r.port, nullptr) << r.error;
+    SerialPort& port = *r.port;
+    EXPECT_EQ(port.wait(20ms), WaitResult::Timeout);
+
+    std::thread waker([wake = port.wake_up()] {
+        std::this_thread::sleep_for(50ms);
+        wake->signal();
+    });
+    EXPECT_EQ(port.wait(10s), WaitResult::Woken);
+    waker.join();
+    // Two signals before a wait sees them still end one wait.
+    port.wake_up()->signal();
+    port.wake_up()->signal();
+    EXPECT_EQ(port.wait(10s), WaitResult::Woken);
+    EXPECT_EQ(port.wait(20ms), WaitResult::Timeout);
+
+    const std::uint8_t reply[] = {0xFE, 0xFE, 0xE0, 0x94, 0xFB, 0xFD};
+    ASSERT_EQ(::write(pty.fd(), reply, sizeof reply), 6);
+    EXPECT_EQ(port.wait(10s), WaitResult::Readable);
+    std::uint8_t buf[16];
+    ASSERT_EQ(port.read(buf).status, ReadResult::Status::Data);
+
+    pty.close();
+    EXPECT_EQ(port.wait(10s), WaitResult::Readable);
+    EXPECT_EQ(port.read(buf).status, ReadResult::Status::Error);
 }
 
 TEST(SerialPort, HangUpIsAReadErrorNotATimeout) {

@@ -1,4 +1,4 @@
-// Statement texts shared by the memories table's seeding and its writers.
+// The statement texts of the memories table, for every file that writes it.
 #pragma once
 
 namespace kestrane {
@@ -6,5 +6,6 @@ namespace kestrane {
 inline constexpr const char* kInsertMemorySql =
     "INSERT INTO memories (category, name, frequency, mode, is_data, filter, "
     "preamp) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7)";
+inline constexpr const char* kDeleteAllMemoriesSql = "DELETE FROM memories";
 
 } // namespace kestrane
