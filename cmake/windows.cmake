@@ -2,6 +2,13 @@
 # file calls of src/support, whose Windows versions are in src/platform/windows.
 set(KESTRANE_SOURCES_ELSEWHERE "/support/(atomic_file|plain_file)\\.cpp$")
 add_compile_definitions(UNICODE _UNICODE WIN32_LEAN_AND_MEAN NOMINMAX _WIN32_WINNT=0x0A00)
+# Windows' GL/gl.h stops at OpenGL 1.1; the later names (GL_CLAMP_TO_EDGE...) are in
+# glext.h, which Linux's gl.h brings itself and GLFW includes when asked.
+add_compile_definitions(GLFW_INCLUDE_GLEXT)
+# pkg-config puts zlib before libpng in FreeType's libraries (its Requires order);
+# a static link needs it again after libpng, whose writer calls deflate.
+find_library(KESTRANE_WINDOWS_ZLIB NAMES libz.a REQUIRED)
+set_property(TARGET PkgConfig::FREETYPE APPEND PROPERTY INTERFACE_LINK_LIBRARIES ${KESTRANE_WINDOWS_ZLIB})
 
 function(kestrane_windows_libraries)
   target_link_libraries(kestrane_system PUBLIC PkgConfig::GLFW3 OpenGL::GL

@@ -4,6 +4,7 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <cerrno>
 
 namespace kestrane {
@@ -24,7 +25,7 @@ int errno_for(DWORD error) {
 
 } // namespace
 
-PlainFile read_plain_file(const std::filesystem::path& path) {
+PlainFile read_plain_file(const std::filesystem::path& path, std::size_t limit) {
     const DWORD attributes = GetFileAttributesW(path.c_str());
     if (attributes == INVALID_FILE_ATTRIBUTES) {
         const DWORD error = GetLastError();
@@ -43,15 +44,18 @@ PlainFile read_plain_file(const std::filesystem::path& path) {
     if (GetFileType(file) != FILE_TYPE_DISK) return {PlainFile::Status::NotPlain, {}, 0};
     PlainFile read{PlainFile::Status::Read, {}, 0};
     LARGE_INTEGER size{};
-    if (GetFileSizeEx(file, &size)) read.content.reserve(static_cast<std::size_t>(size.QuadPart));
+    if (GetFileSizeEx(file, &size))
+        read.content.reserve(std::min(static_cast<std::size_t>(size.QuadPart), limit));
     char buffer[65536];
-    for (;;) {
+    while (read.content.size() < limit) {
+        const std::size_t wanted = std::min(sizeof buffer, limit - read.content.size());
         DWORD got = 0;
-        if (!ReadFile(file, buffer, sizeof buffer, &got, nullptr))
+        if (!ReadFile(file, buffer, static_cast<DWORD>(wanted), &got, nullptr))
             return {PlainFile::Status::Failed, {}, errno_for(GetLastError())};
-        if (got == 0) return read;
+        if (got == 0) break;
         read.content.append(buffer, got);
     }
+    return read;
 }
 
 } // namespace kestrane

@@ -2,14 +2,13 @@
 // SO_EXCLUSIVEADDRUSE so that no other program can take it over, WSAPoll for
 // the wait, and a loopback UDP socket that another thread writes to end it
 // early (Windows has no eventfd or pipe that WSAPoll waits on).
-// Built once the CAT server's socket interface is in the tree.
-#if __has_include("cat/cat_sockets.h")
 #include "cat/cat_sockets.h"
 #include "wide_text.h"
 
 #include <winsock2.h>
 #include <ws2tcpip.h>
 
+#include <utility>
 #include <vector>
 
 namespace kestrane {
@@ -220,5 +219,3 @@ std::variant<std::unique_ptr<CatListener>, ListenError> listen_on_loopback(std::
 }
 
 } // namespace kestrane
-
-#endif

@@ -51,7 +51,7 @@ class SimOverCom : public ::testing::Test {
         if (port_.empty()) GTEST_SKIP() << "no simulated radio on a COM port (scripts/windows --test starts one)";
     }
     void TearDown() override {
-        if (link.connected) link_disconnect(link, false);
+        if (link.connected) link_disconnect(link);
         std::this_thread::sleep_for(100ms);
     }
     void connect(const std::vector<RadioCommand>& initial = {}) {
@@ -103,7 +103,7 @@ TEST_F(SimOverCom, StartUpPollingTuningAndPttReachTheRadio) {
     link_send(link, cmd::SetPtt{true});
     EXPECT_TRUE(wait_for_frame("FE FE 94 E0 1C 00 01 FD", from));
     // Leaving while keyed unkeys first.
-    link_disconnect(link, true);
+    link_disconnect(link);
     EXPECT_TRUE(wait_for_frame("FE FE 94 E0 1C 00 00 FD", from));
 }
 

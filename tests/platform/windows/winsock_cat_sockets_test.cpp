@@ -1,6 +1,4 @@
 // The shared CAT port's sockets on Winsock, with a Winsock client in the test.
-// Built once the CAT server's socket interface is in the tree.
-#if __has_include("cat/cat_sockets.h")
 #include "cat/cat_sockets.h"
 
 #include <gtest/gtest.h>
@@ -104,5 +102,3 @@ TEST(WinsockCatSockets, AcceptsReadsWritesAndSeesTheClientLeave) {
 
 } // namespace
 } // namespace kestrane
-
-#endif
