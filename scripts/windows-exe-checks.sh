@@ -69,15 +69,16 @@ if start_exe; then
   sleep 6
   import -window root "$shots/scope-window.png"
 
-  # Debian's rigctl on the Linux side as a client of the CAT port inside Wine.
+  # Debian's rigctl on the Linux side as a client of the CAT port inside Wine (the
+  # port speaks in VFO mode, so each command names its VFO).
   rig=(timeout 20 rigctl -m 2 -r "127.0.0.1:$cat_port")
-  [ "$("${rig[@]}" f)" = 7100000 ] || fail "rigctl f did not read 7100000"
+  [ "$("${rig[@]}" f VFOA 2>/dev/null)" = 7100000 ] || fail "rigctl f did not read 7100000"
   from="$(wc -l <"$work/sim.log")"
-  "${rig[@]}" F 14200000 || fail "rigctl F failed"
+  "${rig[@]}" F VFOA 14200000 2>/dev/null || fail "rigctl F failed"
   seen "FE FE 94 E0 05 00 00 20 14 00 FD" "$from" || fail "rigctl F 14200000 did not reach the radio"
   # Keyed by one client that then leaves: PTT off reaches the radio.
   from="$(wc -l <"$work/sim.log")"
-  "${rig[@]}" T 1 || fail "rigctl T 1 failed"
+  "${rig[@]}" T VFOA 1 2>/dev/null || fail "rigctl T 1 failed"
   seen "FE FE 94 E0 1C 00 01 FD" "$from" || fail "rigctl T 1 did not key the radio"
   seen "FE FE 94 E0 1C 00 00 FD" "$from" || fail "the client closing did not unkey the radio"
 
