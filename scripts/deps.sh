@@ -25,8 +25,13 @@ kestrane_install_deps() {
   local wanted=("${KESTRANE_PROGRAM_PACKAGES[@]}")
   [ "${1:-all}" != program ] && wanted+=("${KESTRANE_TEST_PACKAGES[@]}")
   [ "${1:-all}" = bench ] && wanted+=("${KESTRANE_BENCH_PACKAGES[@]}")
+  kestrane_install_packages "${wanted[@]}"
+}
+
+# kestrane_install_packages NAME...: installs those of the named packages that are missing.
+kestrane_install_packages() {
   local missing=()
-  for p in "${wanted[@]}"; do
+  for p in "$@"; do
     dpkg -s "$p" >/dev/null 2>&1 || missing+=("$p")
   done
   [ ${#missing[@]} -eq 0 ] && return 0

@@ -13,7 +13,6 @@
 #include "platform/quit_signals.h"
 #include "platform/window_loop.h"
 
-#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -33,20 +32,19 @@ int main(int argc, char** argv) {
         return 0;
     }
     // Before anything opens a file: every relative name then lands in the data folder.
-    const DataFolderChoice data_folder = choose_data_folder(current_data_folder_inputs(line.data_dir));
+    const DataFolderChoice data_folder = choose_this_data_folder(line.data_dir);
     if (auto error = enter_data_folder(data_folder)) {
         std::fprintf(stderr, "Kestrane : %s\n", error->c_str());
         return 1;
     }
 
-    // A write to a closed pipe (standard error read by a program that ended)
-    // fails instead of killing the process past the exit hook.
-    std::signal(SIGPIPE, SIG_IGN);
     // First, before any thread exists: every later thread inherits the blocked signals.
     QuitSignals signals;
     // Outlives the window, whose callbacks refer to it.
     AppState app;
-    app.data_folder = data_folder.folder.string();
+    // UTF-8 on every system (an accented user name in the Windows folder included).
+    const std::u8string folder_text = data_folder.folder.u8string();
+    app.data_folder.assign(folder_text.begin(), folder_text.end());
 
     std::unique_ptr<AppWindow> window;
     if (auto error = AppWindow::open(window, line.full_redraw)) {

@@ -1,7 +1,9 @@
 // SIGINT, SIGTERM and SIGHUP close the window through the ordinary exit path, so
 // the exit hook still unkeys the transmitter and saves the settings. The signals
 // are blocked in every thread and taken by one watcher thread (sigwait), which
-// may safely wake the window loop; no work happens in a signal handler.
+// may safely wake the window loop; no work happens in a signal handler. On
+// Windows, Ctrl+C, Ctrl+Break and the console's close, log-off and shut-down
+// events take the same path.
 #pragma once
 
 #include <atomic>

@@ -16,7 +16,10 @@ inline constexpr std::string_view kDatabaseHeldText = "memories.db est occupé p
 inline constexpr std::string_view kDiskFullOrFailingText = "disque plein ou en erreur";
 
 inline bool is_disk_full_error(int error) {
-    return error == ENOSPC || error == EDQUOT || error == EFBIG;
+#ifdef EDQUOT
+    if (error == EDQUOT) return true; // Windows' C library has no quotas
+#endif
+    return error == ENOSPC || error == EFBIG;
 }
 
 // "disque plein (<the system's text>)" for a full disk, else the system's text.

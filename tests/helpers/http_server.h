@@ -3,11 +3,16 @@
 // status, a body cut short of its announced length, or nothing at all.
 #pragma once
 
+#ifdef _WIN32
+#include <winsock2.h>
+#include <ws2tcpip.h>
+#else
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
+#endif
 
 #include <atomic>
 #include <chrono>
@@ -17,6 +22,37 @@
 #include <thread>
 
 namespace kestrane::test_support {
+
+// The few socket calls that differ between POSIX and Winsock.
+namespace http_socket {
+#ifdef _WIN32
+using Handle = SOCKET;
+inline const Handle kNone = INVALID_SOCKET;
+struct Startup {
+    Startup() {
+        WSADATA data;
+        WSAStartup(MAKEWORD(2, 2), &data);
+    }
+    ~Startup() { WSACleanup(); }
+};
+inline Handle open_tcp() { return ::socket(AF_INET, SOCK_STREAM, IPPROTO_TCP); }
+inline void close(Handle fd) { ::closesocket(fd); }
+inline int poll(pollfd* fds, int count, int ms) { return ::WSAPoll(fds, static_cast<ULONG>(count), ms); }
+inline Handle accept(Handle listener) { return ::accept(listener, nullptr, nullptr); }
+inline long send(Handle fd, const char* data, std::size_t size) {
+    return ::send(fd, data, static_cast<int>(size), 0);
+}
+#else
+using Handle = int;
+inline constexpr Handle kNone = -1;
+struct Startup {};
+inline Handle open_tcp() { return ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0); }
+inline void close(Handle fd) { ::close(fd); }
+inline int poll(pollfd* fds, int count, int ms) { return ::poll(fds, static_cast<nfds_t>(count), ms); }
+inline Handle accept(Handle listener) { return ::accept4(listener, nullptr, nullptr, SOCK_CLOEXEC); }
+inline long send(Handle fd, const char* data, std::size_t size) { return ::send(fd, data, size, MSG_NOSIGNAL); }
+#endif
+} // namespace http_socket
 
 class HttpServer {
   public:
@@ -30,9 +66,9 @@ class HttpServer {
     };
 
     explicit HttpServer(Reply reply, std::string body = {}) : reply_(reply), body_(std::move(body)) {
-        listener_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        listener_ = http_socket::open_tcp();
         const int yes = 1;
-        ::setsockopt(listener_, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+        ::setsockopt(listener_, SOL_SOCKET, SO_REUSEADDR, reinterpret_cast<const char*>(&yes), sizeof yes);
         sockaddr_in address{};
         address.sin_family = AF_INET;
         address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
@@ -48,7 +84,7 @@ class HttpServer {
     ~HttpServer() {
         stop_.store(true);
         if (thread_.joinable()) thread_.join();
-        if (listener_ >= 0) ::close(listener_);
+        if (listener_ != http_socket::kNone) http_socket::close(listener_);
     }
     HttpServer(const HttpServer&) = delete;
     HttpServer& operator=(const HttpServer&) = delete;
@@ -61,43 +97,44 @@ class HttpServer {
 
     // A port on 127.0.0.1 where nothing listens: bound, then closed again.
     static std::uint16_t closed_port() {
-        const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        [[maybe_unused]] const http_socket::Startup winsock;
+        const http_socket::Handle fd = http_socket::open_tcp();
         sockaddr_in address{};
         address.sin_family = AF_INET;
         address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
         ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
         socklen_t length = sizeof address;
         ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
-        ::close(fd);
+        http_socket::close(fd);
         return ntohs(address.sin_port);
     }
 
   private:
     // Waits for `fd` to be ready, a tenth of a second at a time, until stopped.
-    bool ready(int fd, short events) const {
+    bool ready(http_socket::Handle fd, short events) const {
         while (!stop_.load()) {
             pollfd p{fd, events, 0};
-            const int n = ::poll(&p, 1, 100);
+            const int n = http_socket::poll(&p, 1, 100);
             if (n > 0) return true;
             if (n < 0) return false;
         }
         return false;
     }
 
-    void send_all(int fd, const std::string& bytes) const {
+    void send_all(http_socket::Handle fd, const std::string& bytes) const {
         std::size_t sent = 0;
         while (sent < bytes.size() && ready(fd, POLLOUT)) {
-            const ssize_t n = ::send(fd, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL);
+            const long n = http_socket::send(fd, bytes.data() + sent, bytes.size() - sent);
             if (n <= 0) return;
             sent += static_cast<std::size_t>(n);
         }
     }
 
-    void answer(int fd) {
+    void answer(http_socket::Handle fd) {
         std::string request;
         char buffer[4096];
         while (request.find("\r\n\r\n") == std::string::npos && request.size() < 65536 && ready(fd, POLLIN)) {
-            const ssize_t n = ::recv(fd, buffer, sizeof buffer, 0);
+            const long n = ::recv(fd, buffer, sizeof buffer, 0);
             if (n <= 0) return;
             request.append(buffer, static_cast<std::size_t>(n));
         }
@@ -132,16 +169,17 @@ class HttpServer {
 
     void serve() {
         while (ready(listener_, POLLIN)) {
-            const int fd = ::accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
-            if (fd < 0) continue;
+            const http_socket::Handle fd = http_socket::accept(listener_);
+            if (fd == http_socket::kNone) continue;
             answer(fd);
-            ::close(fd);
+            http_socket::close(fd);
         }
     }
 
+    http_socket::Startup winsock_; // first in, last out
     Reply reply_;
     std::string body_;
-    int listener_ = -1;
+    http_socket::Handle listener_ = http_socket::kNone;
     std::uint16_t port_ = 0;
     std::atomic<bool> stop_{false};
     std::atomic<int> requests_{0};

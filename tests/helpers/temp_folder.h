@@ -6,18 +6,25 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <random>
 #include <stdexcept>
 #include <string>
-#include <unistd.h>
 
 namespace kestrane::test_support {
 
 class TempFolder {
   public:
     TempFolder() : previous_(std::filesystem::current_path()) {
-        std::string pattern = (std::filesystem::temp_directory_path() / "kestrane-test-XXXXXX").string();
-        if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-        path_ = pattern;
+        // create_directory fails on a name that exists, so parallel tests never share one.
+        std::random_device seed;
+        std::mt19937_64 random(seed());
+        for (int attempt = 0; path_.empty(); ++attempt) {
+            if (attempt == 100) throw std::runtime_error("no fresh temporary folder");
+            auto candidate = std::filesystem::temp_directory_path() / ("kestrane-test-" + std::to_string(random()));
+            std::error_code error;
+            if (std::filesystem::create_directory(candidate, error)) path_ = candidate;
+        }
+        std::filesystem::permissions(path_, std::filesystem::perms::owner_all, std::filesystem::perm_options::replace);
         std::filesystem::current_path(path_);
     }
     TempFolder(const TempFolder&) = delete;

@@ -29,8 +29,12 @@ struct DataFolderChoice {
 // memories.db; otherwise the working folder, as it always was.
 DataFolderChoice choose_data_folder(const DataFolderInputs& inputs);
 
-// The inputs as this process sees them.
+// The inputs as this process sees them (Linux).
 DataFolderInputs current_data_folder_inputs(std::optional<std::string> data_dir);
+
+// The data folder by this system's rule: choose_data_folder on Linux,
+// choose_portable_data_folder on Windows.
+DataFolderChoice choose_this_data_folder(std::optional<std::string> data_dir);
 
 // Creates the folder when it is to be created, checks that it can be written and
 // makes it the working folder. A French error text on failure, with nothing left

@@ -1,5 +1,7 @@
 #include "fonts.h"
 
+#include "font_files.h"
+
 #include <imgui_internal.h>
 
 #include <ft2build.h>
@@ -18,13 +20,6 @@
 
 namespace kestrane {
 namespace {
-
-// Debian's font packages; the first readable file of each list wins.
-constexpr const char* kRegularFiles[] = {"/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"};
-constexpr const char* kBoldFiles[] = {"/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf"};
-constexpr const char* kSymbolFiles[] = {"/usr/share/fonts/truetype/ancient-scripts/Symbola_hint.ttf",
-                                        "/usr/share/fonts/truetype/ancient-scripts/Symbola.ttf"};
-constexpr const char* kColourEmojiFiles[] = {"/usr/share/fonts/truetype/noto/NotoColorEmoji.ttf"};
 
 // Every size the window draws text at; the first one is the default font.
 struct FaceSpec {
@@ -84,7 +79,7 @@ FontState& state() {
 
 // Font files stay loaded for the whole run: the atlas reads them when it builds,
 // and a later atlas (a new context) reuses them.
-const std::vector<char>* file_data(const char* path) {
+const std::vector<char>* file_data(const std::string& path) {
     static std::map<std::string, std::optional<std::vector<char>>> cache;
     auto [it, inserted] = cache.try_emplace(path);
     if (inserted) {
@@ -118,9 +113,9 @@ struct FtFace {
             handle = nullptr;
     }
     // Read from the file as needed (the colour emoji font is large).
-    FtFace(FT_Library library, const char* path) {
+    FtFace(FT_Library library, const std::string& path) {
         if (!library) return;
-        if (FT_New_Face(library, path, 0, &handle) != 0) handle = nullptr;
+        if (FT_New_Face(library, path.c_str(), 0, &handle) != 0) handle = nullptr;
     }
     ~FtFace() {
         if (handle) FT_Done_Face(handle);
@@ -135,8 +130,8 @@ FT_Library freetype() {
 }
 
 // The first file FreeType opens as a font; the stock builder would assert on anything else.
-template <std::size_t N> const std::vector<char>* usable_font(const char* const (&paths)[N]) {
-    for (const char* path : paths) {
+const std::vector<char>* usable_font(const std::vector<std::string>& paths) {
+    for (const std::string& path : paths) {
         const std::vector<char>* data = file_data(path);
         if (!data) continue;
         FtFace face(freetype(), *data);
@@ -242,7 +237,7 @@ int emoji_side(float size) {
 void rasterise_emoji(FontState& s) {
     if (!s.images.empty()) return;
     std::unique_ptr<FtFace> face;
-    for (const char* path : kColourEmojiFiles) {
+    for (const std::string& path : font_files().colour_emoji) {
         auto colour = std::make_unique<FtFace>(freetype(), path);
         if (colour->handle && FT_HAS_COLOR(colour->handle)) {
             face = std::move(colour);
@@ -251,7 +246,7 @@ void rasterise_emoji(FontState& s) {
     }
     s.colour_emoji = face != nullptr;
     if (!face) {
-        const std::vector<char>* mono = usable_font(kSymbolFiles);
+        const std::vector<char>* mono = usable_font(font_files().symbols);
         if (!mono) return;
         face = std::make_unique<FtFace>(freetype(), *mono);
         if (!face->handle) return;
@@ -318,9 +313,9 @@ void load_fonts(ImGuiIO& io) {
 
     rasterise_emoji(s);
 
-    const std::vector<char>* regular = usable_font(kRegularFiles);
-    const std::vector<char>* bold = usable_font(kBoldFiles);
-    const std::vector<char>* symbols = usable_font(kSymbolFiles);
+    const std::vector<char>* regular = usable_font(font_files().regular);
+    const std::vector<char>* bold = usable_font(font_files().bold);
+    const std::vector<char>* symbols = usable_font(font_files().symbols);
 
     for (const FaceSpec& baked : kFaces) {
         const std::vector<char>* data = baked.bold && bold ? bold : regular;

@@ -18,6 +18,9 @@ sigset_t quit_set() {
 } // namespace
 
 QuitSignals::QuitSignals() {
+    // A write to a closed pipe (standard error read by a program that ended)
+    // fails instead of killing the process past the exit hook.
+    signal(SIGPIPE, SIG_IGN);
     const sigset_t set = quit_set();
     pthread_sigmask(SIG_BLOCK, &set, nullptr);
     watcher_ = std::thread([this] { watch(); });

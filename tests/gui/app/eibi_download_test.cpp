@@ -3,6 +3,7 @@
 #include "database/database.h"
 #include "database/eibi.h"
 #include "gui/app/eibi_download.h"
+#include "helpers/environment.h"
 #include "helpers/http_server.h"
 #include "helpers/temp_folder.h"
 
@@ -171,13 +172,15 @@ TEST_F(EibiDownload, AStopRequestEndsTheJobWithoutTouchingTheTable) {
 }
 
 TEST(EibiUrl, TheVariableReplacesTheWholeAddress) {
-    unsetenv(kEibiUrlVariable);
+    using test_support::set_env;
+    using test_support::unset_env;
+    unset_env(kEibiUrlVariable);
     EXPECT_EQ(eibi_url(), "https://www.eibispace.de/dx/sked-a26.csv");
-    setenv(kEibiUrlVariable, "http://127.0.0.1:8080/miroir.csv", 1);
+    set_env(kEibiUrlVariable, "http://127.0.0.1:8080/miroir.csv");
     EXPECT_EQ(eibi_url(), "http://127.0.0.1:8080/miroir.csv");
-    setenv(kEibiUrlVariable, "", 1);
+    set_env(kEibiUrlVariable, "");
     EXPECT_EQ(eibi_url(), "https://www.eibispace.de/dx/sked-a26.csv");
-    unsetenv(kEibiUrlVariable);
+    unset_env(kEibiUrlVariable);
 }
 
 } // namespace

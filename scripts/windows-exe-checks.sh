@@ -1,0 +1,91 @@
+# Sourced by scripts/windows-wine-tests.sh: the real Kestrane.exe under Wine on
+# the virtual X server, reaching the simulated radio through $com. Each check
+# says what failed; every wait is bounded. Needs $build, $work, $com, $WINEPREFIX.
+appdata="$WINEPREFIX/drive_c/users/$(id -un)/AppData/Roaming/Kestrane"
+shots="$build/screenshots"
+mkdir -p "$shots"
+exe_pid=""
+fail() { echo "Kestrane.exe: $*" >&2; status=1; }
+
+# start_exe: starts Kestrane.exe from its own folder and waits for its window.
+start_exe() {
+  (cd "$build" && exec timeout 300 wine Kestrane.exe) >"$work/exe.out" 2>&1 &
+  exe_pid=$!
+  window=""
+  for _ in $(seq 120); do
+    window="$(xdotool search --name '^Kestrane' 2>/dev/null | head -n1 || true)"
+    [ -n "$window" ] && break
+    sleep 0.5
+  done
+  [ -n "$window" ] || { fail "no window within 60 s: $(cat "$work/exe.out")"; return 1; }
+  sleep 3 # the first frames
+}
+# close_exe: WM_CLOSE to its window (what the close button sends), then waits.
+close_exe() {
+  timeout 30 wine taskkill /im Kestrane.exe >/dev/null 2>&1 || true
+  local code=0
+  wait "$exe_pid" || code=$?
+  [ "$code" -eq 0 ] || fail "exit status $code after its window was closed"
+}
+# seen FRAME FROM: the radio received FRAME after line FROM of its log (waits 5 s).
+seen() {
+  for _ in $(seq 50); do
+    tail -n "+$2" "$work/sim.log" | grep -q "$1" && return 0
+    sleep 0.1
+  done
+  return 1
+}
+setting() { sqlite3 "$appdata/memories.db" "SELECT value FROM settings WHERE key = '$1';"; }
+
+echo "== Kestrane.exe under Wine"
+# An empty %APPDATA%, and no memories.db beside the program (that would make it portable).
+rm -rf "$appdata" "$build/memories.db"
+if start_exe; then
+  [ -f "$appdata/memories.db" ] && [ -f "$appdata/info.txt" ] || fail "no data folder in %APPDATA%"
+  import -window root "$shots/main-window.png"
+  close_exe
+  [ "$(setting port_name)" != "" ] || fail "settings not saved at close"
+fi
+
+# Connected through the COM port, the shared CAT port on.
+cat_port=$((20000 + RANDOM % 20000))
+sqlite3 "$appdata/memories.db" "UPDATE settings SET value = '$com' WHERE key = 'port_name';
+  UPDATE settings SET value = '1' WHERE key = 'cat_server_enabled';
+  UPDATE settings SET value = '$cat_port' WHERE key = 'cat_server_port';"
+if start_exe; then
+  from="$(wc -l <"$work/sim.log")"
+  # " Connecter le Transceiver ", the rightmost button of the top bar.
+  xdotool mousemove --window "$window" 1215 20 click 1
+  seen "FE FE 94 E0 1C 00 00 FD" "$from" || fail "the connection sequence did not reach the radio"
+  # The 40m band button.
+  from="$(wc -l <"$work/sim.log")"
+  xdotool mousemove --window "$window" 1082 109 click 1
+  seen "FE FE 94 E0 05 00 00 10 07 00 FD" "$from" || fail "the 40m button did not tune the radio"
+  # The scope window, streaming.
+  xdotool mousemove --window "$window" 673 19 click 1
+  sleep 1
+  xdotool mousemove --window "$window" 868 377 click 1
+  xdotool mousemove --window "$window" 650 820
+  sleep 6
+  import -window root "$shots/scope-window.png"
+
+  # Debian's rigctl on the Linux side as a client of the CAT port inside Wine (the
+  # port speaks in VFO mode, so each command names its VFO).
+  rig=(timeout 20 rigctl -m 2 -r "127.0.0.1:$cat_port")
+  [ "$("${rig[@]}" f VFOA 2>/dev/null)" = 7100000 ] || fail "rigctl f did not read 7100000"
+  from="$(wc -l <"$work/sim.log")"
+  "${rig[@]}" F VFOA 14200000 2>/dev/null || fail "rigctl F failed"
+  seen "FE FE 94 E0 05 00 00 20 14 00 FD" "$from" || fail "rigctl F 14200000 did not reach the radio"
+  # Keyed by one client that then leaves: PTT off reaches the radio.
+  from="$(wc -l <"$work/sim.log")"
+  "${rig[@]}" T VFOA 1 2>/dev/null || fail "rigctl T 1 failed"
+  seen "FE FE 94 E0 1C 00 01 FD" "$from" || fail "rigctl T 1 did not key the radio"
+  seen "FE FE 94 E0 1C 00 00 FD" "$from" || fail "the client closing did not unkey the radio"
+
+  from="$(wc -l <"$work/sim.log")"
+  close_exe
+  seen "FE FE 94 E0 1C 00 00 FD" "$from" || fail "closing the window did not send PTT off"
+  [ "$(setting frequency_a)" = 14200000 ] || fail "the frequency was not saved at close ($(setting frequency_a))"
+fi
+echo "screenshots: $shots"
+[ $status -eq 0 ] && echo "Kestrane.exe checks passed"
