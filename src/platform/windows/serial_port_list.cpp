@@ -2,7 +2,7 @@
 // Device Manager shows), else the COMn names among the DOS devices.
 #include "serial_port_list.h"
 
-#include "comm/serial_port.h"
+#include "comm/serial_port_list.h"
 #include "wide_text.h"
 
 #include <windows.h>

@@ -7,6 +7,7 @@
 // The tests run in this order: the last one has the radio close its end.
 #include "comm/link.h"
 #include "comm/serial_port.h"
+#include "comm/serial_port_list.h"
 #include "helpers/counting_redraw.h"
 
 #include <gtest/gtest.h>
