@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # The installer and the portable zip (made by scripts/windows --package) under
 # Wine, on a virtual X server, in a fresh Wine prefix of their own: the silent
-# install, its tree, shortcut and registry entries; the installed program from
-# its Start menu entry keeping its files in %APPDATA%\Kestrane; an upgrade that
-# keeps a memory; the silent uninstall leaving only the data folder; the
-# portable copy, in a folder with an accented name, keeping its files beside it.
+# install over an older version, its tree, shortcut and registry entries; the
+# installed program from its Start menu entry keeping its files in
+# %APPDATA%\Kestrane; a memory kept over a second install; a running Kestrane
+# left alone; the silent uninstall leaving only the data folder; the portable
+# copy, in a folder with an accented name, keeping its files beside it.
 # Every wait is bounded; each failure says what went wrong.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
@@ -74,10 +75,9 @@ snapshot() {
 }
 # prefix_runs NAME: a process of this prefix runs NAME.
 prefix_runs() {
-  local p
-  for p in /proc/[0-9]*; do
-    { tr '\0' ' ' <"$p/cmdline"; } 2>/dev/null | grep -qF "$1" || continue
-    { tr '\0' '\n' <"$p/environ"; } 2>/dev/null | grep -qxF "WINEPREFIX=$WINEPREFIX" && return 0
+  local pid
+  for pid in $(pgrep -f -- "$1"); do
+    { tr '\0' '\n' <"/proc/$pid/environ"; } 2>/dev/null | grep -qxF "WINEPREFIX=$WINEPREFIX" && return 0
   done
   return 1
 }
@@ -155,10 +155,23 @@ close_exe() {
 }
 memory() { sqlite3 "$1/memories.db" "SELECT name || ' ' || frequency FROM memories WHERE name = 'Essai mise a jour';"; }
 
+# An older version, made here from the same files with one more that the newer
+# one no longer ships: its own uninstaller is to take it away.
+older="$work/older"
+mkdir -p "$older"
+cp "$build/package/install-files.nsh" "$older/"
+echo "File \"/oname=Ancienne.ttf\" \"$build/package/Kestrane/fonts/DejaVuSans.ttf\"" >>"$older/install-files.nsh"
+{ echo 'Delete "$INSTDIR\fonts\Ancienne.ttf"'; cat "$build/package/uninstall-files.nsh"; } >"$older/uninstall-files.nsh"
+makensis -V1 -DVERSION=1.0.0 -DSTAGE="$build/package/Kestrane" -DFILE_LISTS="$older" \
+  -DOUTFILE="$older/kestrane-1.0.0-setup.exe" "$root/packaging/windows/kestrane.nsi" >/dev/null ||
+  { echo "makensis could not make the older version" >&2; exit 1; }
+
 before="$(snapshot)"
 
-# -- The silent install: the tree, the shortcut, the registry, exactly.
-run_timed "silent install" wine "$setup" /S || fail "the silent install failed"
+# -- The silent install, over an older version: the tree, the shortcut, the registry, exactly.
+run_timed "silent install into a fresh prefix" wine "$older/kestrane-1.0.0-setup.exe" /S || fail "the older version's install failed"
+[ -f "$program/fonts/Ancienne.ttf" ] || fail "the older version did not install its own font"
+run_timed "silent install over an older version" wine "$setup" /S || fail "the silent install failed"
 expected_tree="Kestrane.exe
 LICENSE.txt
 README.txt
