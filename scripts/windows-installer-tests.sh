@@ -285,8 +285,9 @@ if start_exe "$working" 'C:\Program Files\Kestrane\Kestrane.exe'; then close_exe
 # folder, starts that copy and returns at once: the copy is waited for).
 start=$(date +%s%N)
 timeout 120 wine "$program/uninstall.exe" /S >/dev/null 2>&1 || fail "the silent uninstall failed"
+# Done when its copy has ended and the program folder is gone (or 120 s have passed).
 for _ in $(seq 1200); do
-  prefix_runs '~nsu' || break
+  prefix_runs '~nsu' || [ -e "$program" ] || break
   sleep 0.1
 done
 prefix_runs '~nsu' && fail "the uninstaller still runs after 120 s"
