@@ -66,14 +66,9 @@ start_sim
 timeout 120 wine cmd /c exit >/dev/null 2>&1 || true
 
 echo "== Windows tests under Wine"
-# Open faults, left out here until mended (all pass on Linux): Windows' own texts
-# for a missing folder or a refused write (CSV window and actions) stand where the
-# tests expect glibc's.
-export GTEST_FILTER="-CsvWindow.EibiButtonsExportAndImportAndErrorsShowInTheStatus:CsvActions.FailuresShowTheErrorAndChangeNothing"
 status=0
 KESTRANE_SIM_COM="$com" KESTRANE_SIM_LOG="$work/sim.log" KESTRANE_SIM_CONTROL="$work/sim-control" \
   ctest --test-dir "$build" --output-on-failure -j "$jobs" --timeout 300 "$@" || status=1
-unset GTEST_FILTER
 
 start_sim
 source "$root/scripts/windows-exe-checks.sh"
