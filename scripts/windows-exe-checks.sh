@@ -1,15 +1,18 @@
 # Sourced by scripts/windows-wine-tests.sh: the real Kestrane.exe under Wine on
 # the virtual X server, reaching the simulated radio through $com. Each check
-# says what failed; every wait is bounded. Needs $build, $work, $com, $WINEPREFIX.
+# says what failed; every wait is bounded. Needs $build, $work, $com, $WINEPREFIX
+# and start_sim.
 appdata="$WINEPREFIX/drive_c/users/$(id -un)/AppData/Roaming/Kestrane"
 shots="$build/screenshots"
 mkdir -p "$shots"
 exe_pid=""
 fail() { echo "Kestrane.exe: $*" >&2; status=1; }
 
-# start_exe: starts Kestrane.exe from its own folder and waits for its window.
+# start_exe [PROGRAM ARGUMENTS...]: starts Kestrane.exe (or a program that starts
+# it) from Kestrane.exe's own folder and waits for its window.
 start_exe() {
-  (cd "$build" && exec timeout 300 wine Kestrane.exe) >"$work/exe.out" 2>&1 &
+  [ $# -gt 0 ] || set -- Kestrane.exe
+  (cd "$build" && exec timeout 300 wine "$@") >"$work/exe.out" 2>&1 &
   exe_pid=$!
   window=""
   for _ in $(seq 120); do
@@ -52,15 +55,19 @@ cat_port=$((20000 + RANDOM % 20000))
 sqlite3 "$appdata/memories.db" "UPDATE settings SET value = '$com' WHERE key = 'port_name';
   UPDATE settings SET value = '1' WHERE key = 'cat_server_enabled';
   UPDATE settings SET value = '$cat_port' WHERE key = 'cat_server_port';"
-if start_exe; then
+# connect_and_tune: " Connecter le Transceiver " (the rightmost button of the top
+# bar), then the 40m band button; both reach the radio.
+connect_and_tune() {
+  local from
   from="$(wc -l <"$work/sim.log")"
-  # " Connecter le Transceiver ", the rightmost button of the top bar.
   xdotool mousemove --window "$window" 1215 20 click 1
   seen "FE FE 94 E0 1C 00 00 FD" "$from" || fail "the connection sequence did not reach the radio"
-  # The 40m band button.
   from="$(wc -l <"$work/sim.log")"
   xdotool mousemove --window "$window" 1082 109 click 1
   seen "FE FE 94 E0 05 00 00 10 07 00 FD" "$from" || fail "the 40m button did not tune the radio"
+}
+if start_exe; then
+  connect_and_tune
   # The scope window, streaming.
   xdotool mousemove --window "$window" 673 19 click 1
   sleep 1
@@ -87,5 +94,22 @@ if start_exe; then
   seen "FE FE 94 E0 1C 00 00 FD" "$from" || fail "closing the window did not send PTT off"
   [ "$(setting frequency_a)" = 14200000 ] || fail "the frequency was not saved at close ($(setting frequency_a))"
 fi
+# Ctrl+C on the console Kestrane.exe was started from, and a log-off (the window
+# asked, then told, then the process ended by the system), take the same exit path.
+for how in ctrl-c log-off; do
+  sqlite3 "$appdata/memories.db" "UPDATE settings SET value = '14200000' WHERE key = 'frequency_a';"
+  rm -f "$work/go"
+  start_sim
+  if start_exe kestrane-quit-drill.exe "$how" "$(winepath -w "$work/go")" Kestrane.exe; then
+    connect_and_tune
+    from="$(wc -l <"$work/sim.log")"
+    touch "$work/go"
+    code=0
+    wait "$exe_pid" || code=$?
+    [ "$code" -eq 0 ] || fail "$how: exit status $code: $(cat "$work/exe.out")"
+    seen "FE FE 94 E0 1C 00 00 FD" "$from" || fail "$how did not send PTT off"
+    [ "$(setting frequency_a)" = 7100000 ] || fail "$how: the frequency was not saved ($(setting frequency_a))"
+  fi
+done
 echo "screenshots: $shots"
 [ $status -eq 0 ] && echo "Kestrane.exe checks passed"
