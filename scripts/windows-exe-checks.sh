@@ -50,6 +50,20 @@ if start_exe; then
   [ "$(setting port_name)" != "" ] || fail "settings not saved at close"
 fi
 
+# An accented user name: %APPDATA% under C:\users\Hélène for one start.
+folders='HKCU\Software\Microsoft\Windows\CurrentVersion\Explorer\User Shell Folders'
+accented="$WINEPREFIX/drive_c/users/Hélène/AppData/Roaming/Kestrane"
+rm -rf "$WINEPREFIX/drive_c/users/Hélène"
+LC_ALL=C.UTF-8 wine reg add "$folders" /v AppData /t REG_EXPAND_SZ /d 'C:\users\Hélène\AppData\Roaming' /f \
+  >/dev/null 2>&1
+if start_exe; then
+  close_exe
+  [ "$(sqlite3 "$accented/memories.db" "SELECT value FROM settings WHERE key = 'port_name';" 2>/dev/null)" != "" ] ||
+    fail "no data folder, or no settings saved, under an accented user name"
+fi
+wine reg add "$folders" /v AppData /t REG_EXPAND_SZ /d '%USERPROFILE%\AppData\Roaming' /f >/dev/null 2>&1
+rm -rf "$WINEPREFIX/drive_c/users/Hélène"
+
 # Connected through the COM port, the shared CAT port on.
 cat_port=$((20000 + RANDOM % 20000))
 sqlite3 "$appdata/memories.db" "UPDATE settings SET value = '$com' WHERE key = 'port_name';
