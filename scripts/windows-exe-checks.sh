@@ -40,7 +40,16 @@ seen() {
 }
 setting() { sqlite3 "$appdata/memories.db" "SELECT value FROM settings WHERE key = '$1';"; }
 
+# %APPDATA% where Wine puts it: a check below moves it for one start, and a run
+# cut short there would leave it moved.
+folders='HKCU\Software\Microsoft\Windows\CurrentVersion\Explorer\User Shell Folders'
+default_app_data() {
+  wine reg add "$folders" /v AppData /t REG_EXPAND_SZ /d '%USERPROFILE%\AppData\Roaming' /f >/dev/null 2>&1
+  rm -rf "$WINEPREFIX/drive_c/users/Hélène"
+}
+
 echo "== Kestrane.exe under Wine"
+default_app_data
 # An empty %APPDATA%, and no memories.db beside the program (that would make it portable).
 rm -rf "$appdata" "$build/memories.db"
 if start_exe; then
@@ -51,9 +60,7 @@ if start_exe; then
 fi
 
 # An accented user name: %APPDATA% under C:\users\Hélène for one start.
-folders='HKCU\Software\Microsoft\Windows\CurrentVersion\Explorer\User Shell Folders'
 accented="$WINEPREFIX/drive_c/users/Hélène/AppData/Roaming/Kestrane"
-rm -rf "$WINEPREFIX/drive_c/users/Hélène"
 LC_ALL=C.UTF-8 wine reg add "$folders" /v AppData /t REG_EXPAND_SZ /d 'C:\users\Hélène\AppData\Roaming' /f \
   >/dev/null 2>&1
 if start_exe; then
@@ -61,8 +68,7 @@ if start_exe; then
   [ "$(sqlite3 "$accented/memories.db" "SELECT value FROM settings WHERE key = 'port_name';" 2>/dev/null)" != "" ] ||
     fail "no data folder, or no settings saved, under an accented user name"
 fi
-wine reg add "$folders" /v AppData /t REG_EXPAND_SZ /d '%USERPROFILE%\AppData\Roaming' /f >/dev/null 2>&1
-rm -rf "$WINEPREFIX/drive_c/users/Hélène"
+default_app_data
 
 # Connected through the COM port, the shared CAT port on.
 cat_port=$((20000 + RANDOM % 20000))
