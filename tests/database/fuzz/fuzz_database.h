@@ -18,6 +18,13 @@ namespace kestrane::fuzz {
 
 inline void ensure_database() {
     if (!std::filesystem::exists(kDatabaseFile)) (void)init_and_load_memories();
+#ifdef KESTRANE_LIBFUZZER
+    // One idle connection held for the whole run (in its one folder): the others
+    // then open and close without setting up and tearing down the write-ahead
+    // log each time. It holds no lock.
+    static const Connection keeper = open_existing_database();
+    (void)keeper;
+#endif
 }
 
 inline void write_bytes(const char* name, std::string_view bytes) {
