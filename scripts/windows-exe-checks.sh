@@ -50,6 +50,16 @@ default_app_data() {
 
 echo "== Kestrane.exe under Wine"
 default_app_data
+# Its resources: the icon and its group (3, 14), the version (16), the manifest (24)
+# with the UTF-8 code page and per-monitor DPI awareness; the version is the program's own.
+resources="$(x86_64-w64-mingw32-objdump -p "$build/Kestrane.exe" | sed -n '/^The .rsrc Resource Directory/,$p' |
+  awk '/^[0-9a-f]+   Entry: ID:/ { sub(",", "", $4); print $4 }' | sort | tr '\n' ' ')"
+[ "$resources" = "0x000003 0x00000e 0x000010 0x000018 " ] || fail "resources: $resources"
+grep -q '<activeCodePage[^>]*>UTF-8<' "$build/Kestrane.exe" || fail "no UTF-8 code page in the manifest"
+grep -q '<dpiAwareness[^>]*>PerMonitorV2' "$build/Kestrane.exe" || fail "no per-monitor DPI awareness in the manifest"
+version="$(timeout 60 wine "$build/Kestrane.exe" --version 2>/dev/null | tr -d '\r')"
+[ "$version" = "Kestrane $(strings -el "$build/Kestrane.exe" | grep -A1 -x ProductVersion | tail -n1)" ] ||
+  fail "the version resource is not the program's own ($version)"
 # An empty %APPDATA%, and no memories.db beside the program (that would make it portable).
 rm -rf "$appdata" "$build/memories.db"
 if start_exe; then
