@@ -60,6 +60,28 @@ grep -q '<dpiAwareness[^>]*>PerMonitorV2' "$build/Kestrane.exe" || fail "no per-
 version="$(timeout 60 wine "$build/Kestrane.exe" --version 2>/dev/null | tr -d '\r')"
 [ "$version" = "Kestrane $(strings -el "$build/Kestrane.exe" | grep -A1 -x ProductVersion | tail -n1)" ] ||
   fail "the version resource is not the program's own ($version)"
+# A start that fails before the window (here a data folder that is a file) says
+# why in a message box: started from a shortcut, the program has no console.
+: >"$work/not-a-folder"
+(cd "$build" && exec timeout 120 wine Kestrane.exe --data-dir "$(winepath -w "$work/not-a-folder")") \
+  >"$work/exe.out" 2>&1 &
+exe_pid=$!
+box=""
+for _ in $(seq 60); do
+  box="$(xdotool search --name '^Kestrane$' 2>/dev/null | head -n1 || true)"
+  [ -n "$box" ] && break
+  sleep 0.5
+done
+if [ -n "$box" ]; then
+  import -window root "$shots/start-up-failure.png"
+  xdotool windowactivate --sync "$box" key Return 2>/dev/null || xdotool key --window "$box" Return
+fi
+code=0
+wait "$exe_pid" || code=$?
+[ -n "$box" ] || fail "no message box for a failed start: $(cat "$work/exe.out")"
+[ "$code" -eq 1 ] || fail "exit status $code after a failed start: $(cat "$work/exe.out")"
+grep -q "^Kestrane : " "$work/exe.out" || fail "a failed start said nothing on the console: $(cat "$work/exe.out")"
+
 # An empty %APPDATA%, and no memories.db beside the program (that would make it portable).
 rm -rf "$appdata" "$build/memories.db"
 if start_exe; then
