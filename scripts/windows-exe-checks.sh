@@ -8,18 +8,23 @@ mkdir -p "$shots"
 exe_pid=""
 fail() { echo "Kestrane.exe: $*" >&2; status=1; }
 
+# window_named PATTERN: the first window whose name matches, waited for 60 s at most.
+window_named() {
+  local found=""
+  for _ in $(seq 120); do
+    found="$(xdotool search --name "$1" 2>/dev/null | head -n1 || true)"
+    [ -n "$found" ] && break
+    sleep 0.5
+  done
+  echo "$found"
+}
 # start_exe [PROGRAM ARGUMENTS...]: starts Kestrane.exe (or a program that starts
 # it) from Kestrane.exe's own folder and waits for its window.
 start_exe() {
   [ $# -gt 0 ] || set -- Kestrane.exe
   (cd "$build" && exec timeout 300 wine "$@") >"$work/exe.out" 2>&1 &
   exe_pid=$!
-  window=""
-  for _ in $(seq 120); do
-    window="$(xdotool search --name '^Kestrane' 2>/dev/null | head -n1 || true)"
-    [ -n "$window" ] && break
-    sleep 0.5
-  done
+  window="$(window_named '^Kestrane')"
   [ -n "$window" ] || { fail "no window within 60 s: $(cat "$work/exe.out")"; return 1; }
   sleep 3 # the first frames
 }
@@ -66,12 +71,7 @@ version="$(timeout 60 wine "$build/Kestrane.exe" --version 2>/dev/null | tr -d '
 (cd "$build" && exec timeout 120 wine Kestrane.exe --data-dir "$(winepath -w "$work/not-a-folder")") \
   >"$work/exe.out" 2>&1 &
 exe_pid=$!
-box=""
-for _ in $(seq 60); do
-  box="$(xdotool search --name '^Kestrane$' 2>/dev/null | head -n1 || true)"
-  [ -n "$box" ] && break
-  sleep 0.5
-done
+box="$(window_named '^Kestrane$')"
 if [ -n "$box" ]; then
   import -window root "$shots/start-up-failure.png"
   xdotool windowactivate --sync "$box" key Return 2>/dev/null || xdotool key --window "$box" Return
