@@ -156,10 +156,9 @@ void add_runs(const DrawnList& list, const std::vector<char>& kept, bool new_sid
     if (!run.empty()) boxes.push_back(run);
 }
 
-// Keeps the equal head and tail of `a` and `b` and the common triangles between;
-// false when the middle differs by more than kMaxEdits, which is then left unkept.
-bool diff_span(std::span<const DrawnTriangle> a, std::span<const DrawnTriangle> b, std::span<char> a_kept,
-               std::span<char> b_kept) {
+void diff_lists(const DrawnList& before, const DrawnList& after, std::vector<PixelBox>& boxes) {
+    const std::span<const DrawnTriangle> a(before.triangles()), b(after.triangles());
+    std::vector<char> a_kept(a.size(), 0), b_kept(b.size(), 0);
     std::size_t head = 0;
     while (head < a.size() && head < b.size() && a[head].key == b[head].key)
         a_kept[head] = b_kept[head] = 1, ++head;
@@ -171,62 +170,13 @@ bool diff_span(std::span<const DrawnTriangle> a, std::span<const DrawnTriangle> 
     }
     const auto a_mid = a.subspan(head, a.size() - head - tail);
     const auto b_mid = b.subspan(head, b.size() - head - tail);
-    if (a_mid.empty() || b_mid.empty()) return true;
-    std::vector<char> a_mid_kept(a_mid.size(), 0), b_mid_kept(b_mid.size(), 0);
-    if (!mark_common(a_mid, b_mid, kMaxEdits, a_mid_kept, b_mid_kept)) return false;
-    std::copy(a_mid_kept.begin(), a_mid_kept.end(), a_kept.begin() + static_cast<std::ptrdiff_t>(head));
-    std::copy(b_mid_kept.begin(), b_mid_kept.end(), b_kept.begin() + static_cast<std::ptrdiff_t>(head));
-    return true;
-}
-
-// The runs of triangles drawn by one command, as [begin, end) in `triangles`.
-std::vector<std::pair<std::size_t, std::size_t>> command_runs(std::span<const DrawnTriangle> triangles) {
-    std::vector<std::pair<std::size_t, std::size_t>> runs;
-    for (std::size_t i = 0; i < triangles.size(); ++i)
-        if (runs.empty() || triangles[i].command != triangles[i - 1].command)
-            runs.emplace_back(i, i + 1);
-        else
-            runs.back().second = i + 1;
-    return runs;
-}
-
-bool same_clip_and_texture(const ImDrawCmd& a, const ImDrawCmd& b) {
-    return a.ClipRect.x == b.ClipRect.x && a.ClipRect.y == b.ClipRect.y && a.ClipRect.z == b.ClipRect.z &&
-           a.ClipRect.w == b.ClipRect.w && a.TextureId == b.TextureId;
-}
-
-// Too many changes for one diff (a trace drawn anew): compared command by command
-// when both lists draw the same commands, so that the commands left as they were
-// (the text between a trace and a picture) are no damage. Triangles common to each
-// pair of commands, taken in order, are common to the lists. False when the
-// commands differ; nothing is then marked.
-bool diff_by_command(const DrawnList& before, const DrawnList& after, std::span<char> a_kept,
-                     std::span<char> b_kept) {
-    const std::span<const DrawnTriangle> a(before.triangles()), b(after.triangles());
-    const auto a_runs = command_runs(a), b_runs = command_runs(b);
-    if (a_runs.size() != b_runs.size()) return false;
-    for (std::size_t r = 0; r < a_runs.size(); ++r)
-        if (!same_clip_and_texture(before.record->commands[a[a_runs[r].first].command],
-                                   after.record->commands[b[b_runs[r].first].command]))
-            return false;
-    for (std::size_t r = 0; r < a_runs.size(); ++r) {
-        const auto [a0, a1] = a_runs[r];
-        const auto [b0, b1] = b_runs[r];
-        // A command with too many changes keeps its equal head and tail.
-        diff_span(a.subspan(a0, a1 - a0), b.subspan(b0, b1 - b0), a_kept.subspan(a0, a1 - a0),
-                  b_kept.subspan(b0, b1 - b0));
-    }
-    return true;
-}
-
-void diff_lists(const DrawnList& before, const DrawnList& after, std::vector<PixelBox>& boxes) {
-    const std::span<const DrawnTriangle> a(before.triangles()), b(after.triangles());
-    std::vector<char> a_kept(a.size(), 0), b_kept(b.size(), 0);
-    if (!diff_span(a, b, a_kept, b_kept)) {
-        std::vector<char> a_by_command(a.size(), 0), b_by_command(b.size(), 0);
-        if (diff_by_command(before, after, a_by_command, b_by_command)) {
-            a_kept = std::move(a_by_command);
-            b_kept = std::move(b_by_command);
+    if (!a_mid.empty() && !b_mid.empty()) {
+        std::vector<char> a_mid_kept(a_mid.size(), 0), b_mid_kept(b_mid.size(), 0);
+        if (mark_common(a_mid, b_mid, kMaxEdits, a_mid_kept, b_mid_kept)) {
+            std::copy(a_mid_kept.begin(), a_mid_kept.end(),
+                      a_kept.begin() + static_cast<std::ptrdiff_t>(head));
+            std::copy(b_mid_kept.begin(), b_mid_kept.end(),
+                      b_kept.begin() + static_cast<std::ptrdiff_t>(head));
         }
     }
     add_runs(before, a_kept, false, boxes);

@@ -177,49 +177,6 @@ TEST_F(FrameDamage, UpdatedTextureDamagesTheImageOnly) {
     EXPECT_TRUE(frame_damage(after, frame(body, {reinterpret_cast<ImTextureID>(8)})).empty());
 }
 
-// A trace drawn anew (more changes than one diff follows) above a line of text
-// left as it was and a picture scrolled: the text between is no damage.
-TEST_F(FrameDamage, ATraceDrawnAnewLeavesTheTextBetweenAlone) {
-    PixelBox plot, text;
-    auto body = [&](float phase) {
-        return [&, phase] {
-            ImGui::SetNextWindowPos(ImVec2(20, 20));
-            ImGui::SetNextWindowSize(ImVec2(320, 220));
-            ImGui::Begin("Trace");
-            const ImVec2 min = ImGui::GetCursorScreenPos(), max(min.x + 280, min.y + 60);
-            ImGui::Dummy(ImVec2(280, 60));
-            plot = box_of(min, max);
-            ImDrawList* draw = ImGui::GetWindowDrawList();
-            draw->PushClipRect(min, max, true);
-            draw->AddRectFilled(min, max, IM_COL32(10, 12, 10, 255));
-            std::vector<ImVec2> points;
-            for (int i = 0; i < 280; ++i)
-                points.emplace_back(min.x + static_cast<float>(i),
-                                    min.y + 30.0f + 25.0f * std::sin(static_cast<float>(i) * 0.2f + phase));
-            draw->AddPolyline(points.data(), static_cast<int>(points.size()), IM_COL32(0, 230, 118, 255), 0,
-                              1.5f);
-            draw->PopClipRect();
-            ImGui::Dummy(ImVec2(0, 12));
-            ImGui::TextUnformatted("Historique");
-            text = box_of(ImGui::GetItemRectMin(), ImGui::GetItemRectMax());
-            ImGui::Dummy(ImVec2(0, 12));
-            // A ring of rows: its newest row moves down the texture each time.
-            ImGui::Image(reinterpret_cast<ImTextureID>(7), ImVec2(280, 60), ImVec2(0, phase / 8),
-                         ImVec2(1, 1 + phase / 8));
-            image_ = box_of(ImGui::GetItemRectMin(), ImGui::GetItemRectMax());
-            ImGui::End();
-        };
-    };
-    const DrawnFrame before = frame(body(0.0f), {}, 3);
-    const DrawnFrame after = frame(body(1.0f), {reinterpret_cast<ImTextureID>(7)});
-    const std::vector<PixelBox> damage = frame_damage(before, after);
-    EXPECT_TRUE(covered(damage, image_));
-    EXPECT_FALSE(touches(damage, text));
-    for (const PixelBox& b : damage) EXPECT_TRUE(inside(b, grown(plot, 2)) || inside(b, grown(image_, 2)));
-    // The trace itself, where it moved, is damage.
-    EXPECT_TRUE(touches(damage, grown(plot, -2)));
-}
-
 TEST_F(FrameDamage, WindowBroughtToTheFrontDamagesWhereTheyOverlap) {
     PixelBox first, second;
     auto body = [&] {
