@@ -1,15 +1,18 @@
 # Sourced by scripts/windows-wine-tests.sh: the real Kestrane.exe under Wine on
 # the virtual X server, reaching the simulated radio through $com. Each check
-# says what failed; every wait is bounded. Needs $build, $work, $com, $WINEPREFIX.
+# says what failed; every wait is bounded. Needs $build, $work, $com, $WINEPREFIX
+# and start_sim.
 appdata="$WINEPREFIX/drive_c/users/$(id -un)/AppData/Roaming/Kestrane"
 shots="$build/screenshots"
 mkdir -p "$shots"
 exe_pid=""
 fail() { echo "Kestrane.exe: $*" >&2; status=1; }
 
-# start_exe: starts Kestrane.exe from its own folder and waits for its window.
+# start_exe [PROGRAM ARGUMENTS...]: starts Kestrane.exe (or a program that starts
+# it) from Kestrane.exe's own folder and waits for its window.
 start_exe() {
-  (cd "$build" && exec timeout 300 wine Kestrane.exe) >"$work/exe.out" 2>&1 &
+  [ $# -gt 0 ] || set -- Kestrane.exe
+  (cd "$build" && exec timeout 300 wine "$@") >"$work/exe.out" 2>&1 &
   exe_pid=$!
   window=""
   for _ in $(seq 120); do
@@ -37,7 +40,48 @@ seen() {
 }
 setting() { sqlite3 "$appdata/memories.db" "SELECT value FROM settings WHERE key = '$1';"; }
 
+# %APPDATA% where Wine puts it: a check below moves it for one start, and a run
+# cut short there would leave it moved.
+folders='HKCU\Software\Microsoft\Windows\CurrentVersion\Explorer\User Shell Folders'
+default_app_data() {
+  wine reg add "$folders" /v AppData /t REG_EXPAND_SZ /d '%USERPROFILE%\AppData\Roaming' /f >/dev/null 2>&1
+  rm -rf "$WINEPREFIX/drive_c/users/Hélène"
+}
+
 echo "== Kestrane.exe under Wine"
+default_app_data
+# Its resources: the icon and its group (3, 14), the version (16), the manifest (24)
+# with the UTF-8 code page and per-monitor DPI awareness; the version is the program's own.
+resources="$(x86_64-w64-mingw32-objdump -p "$build/Kestrane.exe" | sed -n '/^The .rsrc Resource Directory/,$p' |
+  awk '/^[0-9a-f]+   Entry: ID:/ { sub(",", "", $4); print $4 }' | sort | tr '\n' ' ')"
+[ "$resources" = "0x000003 0x00000e 0x000010 0x000018 " ] || fail "resources: $resources"
+grep -q '<activeCodePage[^>]*>UTF-8<' "$build/Kestrane.exe" || fail "no UTF-8 code page in the manifest"
+grep -q '<dpiAwareness[^>]*>PerMonitorV2' "$build/Kestrane.exe" || fail "no per-monitor DPI awareness in the manifest"
+version="$(timeout 60 wine "$build/Kestrane.exe" --version 2>/dev/null | tr -d '\r')"
+[ "$version" = "Kestrane $(strings -el "$build/Kestrane.exe" | grep -A1 -x ProductVersion | tail -n1)" ] ||
+  fail "the version resource is not the program's own ($version)"
+# A start that fails before the window (here a data folder that is a file) says
+# why in a message box: started from a shortcut, the program has no console.
+: >"$work/not-a-folder"
+(cd "$build" && exec timeout 120 wine Kestrane.exe --data-dir "$(winepath -w "$work/not-a-folder")") \
+  >"$work/exe.out" 2>&1 &
+exe_pid=$!
+box=""
+for _ in $(seq 60); do
+  box="$(xdotool search --name '^Kestrane$' 2>/dev/null | head -n1 || true)"
+  [ -n "$box" ] && break
+  sleep 0.5
+done
+if [ -n "$box" ]; then
+  import -window root "$shots/start-up-failure.png"
+  xdotool windowactivate --sync "$box" key Return 2>/dev/null || xdotool key --window "$box" Return
+fi
+code=0
+wait "$exe_pid" || code=$?
+[ -n "$box" ] || fail "no message box for a failed start: $(cat "$work/exe.out")"
+[ "$code" -eq 1 ] || fail "exit status $code after a failed start: $(cat "$work/exe.out")"
+grep -q "^Kestrane : " "$work/exe.out" || fail "a failed start said nothing on the console: $(cat "$work/exe.out")"
+
 # An empty %APPDATA%, and no memories.db beside the program (that would make it portable).
 rm -rf "$appdata" "$build/memories.db"
 if start_exe; then
@@ -47,20 +91,35 @@ if start_exe; then
   [ "$(setting port_name)" != "" ] || fail "settings not saved at close"
 fi
 
+# An accented user name: %APPDATA% under C:\users\Hélène for one start.
+accented="$WINEPREFIX/drive_c/users/Hélène/AppData/Roaming/Kestrane"
+LC_ALL=C.UTF-8 wine reg add "$folders" /v AppData /t REG_EXPAND_SZ /d 'C:\users\Hélène\AppData\Roaming' /f \
+  >/dev/null 2>&1
+if start_exe; then
+  close_exe
+  [ "$(sqlite3 "$accented/memories.db" "SELECT value FROM settings WHERE key = 'port_name';" 2>/dev/null)" != "" ] ||
+    fail "no data folder, or no settings saved, under an accented user name"
+fi
+default_app_data
+
 # Connected through the COM port, the shared CAT port on.
 cat_port=$((20000 + RANDOM % 20000))
 sqlite3 "$appdata/memories.db" "UPDATE settings SET value = '$com' WHERE key = 'port_name';
   UPDATE settings SET value = '1' WHERE key = 'cat_server_enabled';
   UPDATE settings SET value = '$cat_port' WHERE key = 'cat_server_port';"
-if start_exe; then
+# connect_and_tune: " Connecter le Transceiver " (the rightmost button of the top
+# bar), then the 40m band button; both reach the radio.
+connect_and_tune() {
+  local from
   from="$(wc -l <"$work/sim.log")"
-  # " Connecter le Transceiver ", the rightmost button of the top bar.
   xdotool mousemove --window "$window" 1215 20 click 1
   seen "FE FE 94 E0 1C 00 00 FD" "$from" || fail "the connection sequence did not reach the radio"
-  # The 40m band button.
   from="$(wc -l <"$work/sim.log")"
   xdotool mousemove --window "$window" 1082 109 click 1
   seen "FE FE 94 E0 05 00 00 10 07 00 FD" "$from" || fail "the 40m button did not tune the radio"
+}
+if start_exe; then
+  connect_and_tune
   # The scope window, streaming.
   xdotool mousemove --window "$window" 673 19 click 1
   sleep 1
@@ -87,5 +146,22 @@ if start_exe; then
   seen "FE FE 94 E0 1C 00 00 FD" "$from" || fail "closing the window did not send PTT off"
   [ "$(setting frequency_a)" = 14200000 ] || fail "the frequency was not saved at close ($(setting frequency_a))"
 fi
+# Ctrl+C on the console Kestrane.exe was started from, and a log-off (the window
+# asked, then told, then the process ended by the system), take the same exit path.
+for how in ctrl-c log-off; do
+  sqlite3 "$appdata/memories.db" "UPDATE settings SET value = '14200000' WHERE key = 'frequency_a';"
+  rm -f "$work/go"
+  start_sim
+  if start_exe kestrane-quit-drill.exe "$how" "$(winepath -w "$work/go")" Kestrane.exe; then
+    connect_and_tune
+    from="$(wc -l <"$work/sim.log")"
+    touch "$work/go"
+    code=0
+    wait "$exe_pid" || code=$?
+    [ "$code" -eq 0 ] || fail "$how: exit status $code: $(cat "$work/exe.out")"
+    seen "FE FE 94 E0 1C 00 00 FD" "$from" || fail "$how did not send PTT off"
+    [ "$(setting frequency_a)" = 7100000 ] || fail "$how: the frequency was not saved ($(setting frequency_a))"
+  fi
+done
 echo "screenshots: $shots"
 [ $status -eq 0 ] && echo "Kestrane.exe checks passed"

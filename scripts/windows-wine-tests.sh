@@ -66,18 +66,9 @@ start_sim
 timeout 120 wine cmd /c exit >/dev/null 2>&1 || true
 
 echo "== Windows tests under Wine"
-# Open faults, left out here until mended (all pass on Linux):
-# - a server that accepts and never answers: the watcher closes the WinHTTP request,
-#   which does not end Wine's blocked synchronous call, nor does its receive timeout;
-#   the download then never ends (the fix is WinHTTP's asynchronous mode): the three
-#   tests with such a server (404, refused and cut-off bodies are cases of one of them);
-# - Windows' own texts for a missing folder or a refused write (CSV window and
-#   actions) stand where the tests expect glibc's.
-export GTEST_FILTER="-EibiDownloadJob.StopAtExitEndsAStalledJobAndKeepsTheTable:EibiDownload.AStopRequestEndsTheJobWithoutTouchingTheTable:EibiDownload.EveryFailureIsReportedAndLeavesTheTableAlone:CsvWindow.EibiButtonsExportAndImportAndErrorsShowInTheStatus:CsvActions.FailuresShowTheErrorAndChangeNothing"
 status=0
 KESTRANE_SIM_COM="$com" KESTRANE_SIM_LOG="$work/sim.log" KESTRANE_SIM_CONTROL="$work/sim-control" \
   ctest --test-dir "$build" --output-on-failure -j "$jobs" --timeout 300 "$@" || status=1
-unset GTEST_FILTER
 
 start_sim
 source "$root/scripts/windows-exe-checks.sh"

@@ -11,6 +11,7 @@
 #include "platform/app_window.h"
 #include "platform/display_loss.h"
 #include "platform/quit_signals.h"
+#include "platform/startup_failure.h"
 #include "platform/window_loop.h"
 
 #include <cstdio>
@@ -24,7 +25,7 @@ int main(int argc, char** argv) {
     const std::vector<std::string_view> args(argv + (argc > 0 ? 1 : 0), argv + argc);
     const CommandLine line = parse_command_line(args);
     if (line.error) {
-        std::fprintf(stderr, "kestrane : %s\nEssayez « kestrane --help ».\n", line.error->c_str());
+        report_startup_failure("kestrane : " + *line.error + "\nEssayez « kestrane --help ».");
         return 2;
     }
     if (line.help || line.version) {
@@ -34,7 +35,7 @@ int main(int argc, char** argv) {
     // Before anything opens a file: every relative name then lands in the data folder.
     const DataFolderChoice data_folder = choose_this_data_folder(line.data_dir);
     if (auto error = enter_data_folder(data_folder)) {
-        std::fprintf(stderr, "Kestrane : %s\n", error->c_str());
+        report_startup_failure("Kestrane : " + *error);
         return 1;
     }
 
@@ -48,7 +49,7 @@ int main(int argc, char** argv) {
 
     std::unique_ptr<AppWindow> window;
     if (auto error = AppWindow::open(window, line.full_redraw)) {
-        std::fprintf(stderr, "Kestrane : %s\n", error->c_str());
+        report_startup_failure("Kestrane : " + *error);
         return 1;
     }
     std::printf("Kestrane : %s\n", window->redraw_path() == RedrawPath::damaged

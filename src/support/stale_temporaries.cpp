@@ -1,6 +1,5 @@
 #include "stale_temporaries.h"
 
-#include <string>
 #include <system_error>
 #include <vector>
 
@@ -8,8 +7,9 @@ namespace kestrane {
 
 bool is_temporary_of(const std::filesystem::path& path, const std::filesystem::path& candidate) {
     constexpr std::size_t kUniquePart = 6; // the XXXXXX of the name's pattern
-    const std::string prefix = path.filename().string() + ".tmp-";
-    const std::string name = candidate.filename().string();
+    // In the system's own characters: no conversion to fail on a name in any script.
+    const auto prefix = path.filename().native() + std::filesystem::path(".tmp-").native();
+    const auto name = candidate.filename().native();
     return name.size() == prefix.size() + kUniquePart && name.compare(0, prefix.size(), prefix) == 0;
 }
 

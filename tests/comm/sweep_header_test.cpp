@@ -88,6 +88,9 @@ TEST(SweepHeader, CentreModeAndHeadersThatPlaceNothing) {
 
 Bytes division_frame(std::uint8_t division, const Bytes& data) {
     Bytes f{0xFE, 0xFE, 0xE0, 0x94, 0x27, 0x00, 0x00, division, 0x11};
+    // Reserved first: mingw's GCC 12 otherwise warns, wrongly, that the insert
+    // writes past the nine bytes.
+    f.reserve(f.size() + data.size() + 1);
     f.insert(f.end(), data.begin(), data.end());
     f.push_back(0xFD);
     return f;

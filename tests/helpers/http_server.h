@@ -1,6 +1,7 @@
 // A small HTTP server of the tests' own, on 127.0.0.1 only, on a port the system
 // picks. It answers each connection in turn as its `reply` says: a body, an error
-// status, a body cut short of its announced length, or nothing at all.
+// status, a body cut short of its announced length, or nothing at all; the first
+// `redirects` requests are sent elsewhere on it first.
 #pragma once
 
 #ifdef _WIN32
@@ -65,7 +66,8 @@ class HttpServer {
         Stall,        // announces the body's length, sends half of it, then nothing
     };
 
-    explicit HttpServer(Reply reply, std::string body = {}) : reply_(reply), body_(std::move(body)) {
+    explicit HttpServer(Reply reply, std::string body = {}, int redirects = 0)
+        : reply_(reply), body_(std::move(body)), redirects_(redirects) {
         listener_ = http_socket::open_tcp();
         const int yes = 1;
         ::setsockopt(listener_, SOL_SOCKET, SO_REUSEADDR, reinterpret_cast<const char*>(&yes), sizeof yes);
@@ -138,7 +140,17 @@ class HttpServer {
             if (n <= 0) return;
             request.append(buffer, static_cast<std::size_t>(n));
         }
-        ++requests_;
+        const int number = ++requests_;
+        if (number <= redirects_) {
+            // Each form a Location can take in turn: a whole address, a path, a name beside the last.
+            const std::string name = "hop" + std::to_string(number) + ".csv";
+            const std::string location = number % 3 == 1   ? url("/dx/" + name)
+                                         : number % 3 == 2 ? "/dx/" + name
+                                                           : name;
+            send_all(fd, "HTTP/1.1 302 Found\r\nLocation: " + location +
+                             "\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
+            return;
+        }
         const std::string length = "Content-Length: " + std::to_string(body_.size()) + "\r\n";
         switch (reply_) {
         case Reply::Body:
@@ -179,6 +191,7 @@ class HttpServer {
     http_socket::Startup winsock_; // first in, last out
     Reply reply_;
     std::string body_;
+    int redirects_;
     http_socket::Handle listener_ = http_socket::kNone;
     std::uint16_t port_ = 0;
     std::atomic<bool> stop_{false};

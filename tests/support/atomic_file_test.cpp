@@ -3,7 +3,10 @@
 #include "helpers/temp_folder.h"
 
 #include <gtest/gtest.h>
+
+#ifndef _WIN32
 #include <sys/stat.h>
+#endif
 
 namespace kestrane::test_support {
 namespace {
@@ -16,6 +19,7 @@ std::size_t entries(const fs::path& folder) {
 
 using AtomicFile = InTempFolder;
 
+#ifndef _WIN32 // POSIX file modes
 TEST_F(AtomicFile, ReplaceWritesTheWholeContentAndKeepsTheFileMode) {
     write_file("backup.csv", "old");
     ::chmod("backup.csv", 0640);
@@ -26,6 +30,7 @@ TEST_F(AtomicFile, ReplaceWritesTheWholeContentAndKeepsTheFileMode) {
     EXPECT_EQ(st.st_mode & 0777, 0640u);
     EXPECT_EQ(entries(folder_.path()), 1u);
 }
+#endif
 
 TEST_F(AtomicFile, FailuresLeaveTheOldFileAndNoTemporaryFile) {
     // A directory in the file's place: the rename fails after the temporary file was written.

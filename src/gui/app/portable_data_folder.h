@@ -1,7 +1,9 @@
 // The data folder where a program is installed into a folder it cannot write
-// (Windows): --data-dir when given; else the folder it was started from, or its
-// own folder, when either already holds a memories.db (a portable copy on a USB
-// stick keeps its files beside it); else the user's application data folder.
+// (Windows): --data-dir when given; else its own folder when the portable marker
+// lies beside it (the portable zip ships one); else the folder it was started
+// from, or its own folder, when either already holds a memories.db (a portable
+// copy on a USB stick keeps its files beside it); else the user's application
+// data folder.
 #pragma once
 
 #include "data_folder.h"
@@ -19,9 +21,11 @@ struct PortableDataFolderInputs {
     std::filesystem::path app_data;       // %APPDATA%; empty when unknown
     bool working_has_database = false;
     bool program_has_database = false;
+    bool program_has_marker = false; // kPortableMarkerFile beside the executable
 };
 
 inline constexpr const char* kAppDataFolderName = "Kestrane";
+inline constexpr const char* kPortableMarkerFile = "portable.txt";
 
 DataFolderChoice choose_portable_data_folder(const PortableDataFolderInputs& inputs);
 

@@ -1,6 +1,7 @@
 // Whole-file writes on Windows: a temporary file beside the target, flushed to
 // disk, then moved over it (MoveFileExW replaces in one step on NTFS).
 #include "support/atomic_file.h"
+#include "support/stale_temporaries.h"
 
 #include "wide_text.h"
 
@@ -8,6 +9,7 @@
 
 #include <algorithm>
 #include <random>
+#include <string_view>
 
 namespace kestrane {
 namespace {
@@ -19,14 +21,26 @@ struct TempFile {
     }
 };
 
-std::optional<std::string> write_temp(const std::filesystem::path& path, std::string_view content, TempFile& temp) {
+// "<name>.tmp-" and six letters or digits, as mkstemp names them on Linux, so that
+// the temporaries of killed writes are found the same way.
+std::wstring temporary_suffix(std::mt19937_64& random) {
+    constexpr std::wstring_view kCharacters =
+        L"ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    std::wstring suffix = L".tmp-";
+    for (int i = 0; i < 6; ++i) suffix += kCharacters[random() % kCharacters.size()];
+    return suffix;
+}
+
+std::optional<std::string> write_temp(const std::filesystem::path& path, std::string_view content,
+                                      TempFile& temp) {
     std::random_device seed;
     std::mt19937_64 random(seed());
     HANDLE file = INVALID_HANDLE_VALUE;
     for (int attempt = 0; file == INVALID_HANDLE_VALUE; ++attempt) {
         std::filesystem::path candidate = path;
-        candidate += L".tmp-" + std::to_wstring(random() % 1000000000);
-        file = CreateFileW(candidate.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+        candidate += temporary_suffix(random);
+        file = CreateFileW(candidate.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL,
+                           nullptr);
         if (file != INVALID_HANDLE_VALUE) {
             temp.path = candidate;
             break;
@@ -60,13 +74,17 @@ std::optional<std::string> move_into_place(const std::filesystem::path& path, Te
 
 } // namespace
 
-std::optional<std::string> replace_file_atomically(const std::filesystem::path& path, std::string_view content) {
+std::optional<std::string> replace_file_atomically(const std::filesystem::path& path,
+                                                   std::string_view content) {
     TempFile temp;
     if (auto error = write_temp(path, content, temp)) return error;
-    return move_into_place(path, temp, MOVEFILE_REPLACE_EXISTING);
+    if (auto error = move_into_place(path, temp, MOVEFILE_REPLACE_EXISTING)) return error;
+    remove_stale_temporaries(path); // those of writes killed before their rename
+    return std::nullopt;
 }
 
-std::optional<std::string> create_file_atomically(const std::filesystem::path& path, std::string_view content) {
+std::optional<std::string> create_file_atomically(const std::filesystem::path& path,
+                                                  std::string_view content) {
     TempFile temp;
     if (auto error = write_temp(path, content, temp)) return error;
     // Without MOVEFILE_REPLACE_EXISTING an existing file is never replaced.

@@ -29,9 +29,9 @@ fs::path roaming_app_data() {
     return path;
 }
 
-bool holds_database(const fs::path& folder) {
+bool holds(const fs::path& folder, const char* file) {
     std::error_code ec;
-    return !folder.empty() && fs::exists(folder / kDatabaseFile, ec);
+    return !folder.empty() && fs::exists(folder / file, ec);
 }
 
 std::string quoted(const fs::path& folder) {
@@ -48,14 +48,20 @@ PortableDataFolderInputs current_portable_data_folder_inputs(std::optional<std::
     inputs.working_folder = fs::current_path(ec);
     inputs.program_folder = program_folder();
     inputs.app_data = roaming_app_data();
-    inputs.working_has_database = holds_database(inputs.working_folder);
-    inputs.program_has_database = holds_database(inputs.program_folder);
+    inputs.working_has_database = holds(inputs.working_folder, kDatabaseFile);
+    inputs.program_has_database = holds(inputs.program_folder, kDatabaseFile);
+    inputs.program_has_marker = holds(inputs.program_folder, kPortableMarkerFile);
     return inputs;
 }
 
 std::optional<std::string> enter_data_folder(const DataFolderChoice& choice) {
-    if (!choice.create) return std::nullopt;
     const fs::path& folder = choice.folder;
+    // The program's own folder is used as it is, but entered: Kestrane may be started from elsewhere.
+    if (!choice.create) {
+        if (folder.empty() || SetCurrentDirectoryW(folder.c_str())) return std::nullopt;
+        return "impossible d'entrer dans le dossier de données " + quoted(folder) + " : " +
+               windows_error_text(GetLastError());
+    }
     // Folders made here are taken away again when the folder turns out unusable.
     std::vector<fs::path> made;
     auto fail = [&made](DWORD error, std::string what) {

@@ -1,17 +1,17 @@
-// The download through WinHTTP, with the rules of the Linux path: the system's
-// certificate checks, at most 5 redirects and never from HTTPS to HTTP, a connect
-// timeout, a stall limit, a size cap, progress.
+// The download through WinHTTP in its asynchronous mode, with the rules of the Linux
+// path: the system's certificate checks, at most 5 redirects and never from HTTPS to
+// HTTP, a connect timeout, a stall limit, a size cap, progress.
 #include "net/http_get.h"
 #include "wide_text.h"
 
 #include <windows.h>
 #include <winhttp.h>
 
+#include <atomic>
 #include <condition_variable>
 #include <deque>
 #include <mutex>
 #include <optional>
-#include <thread>
 
 namespace kestrane {
 namespace {
@@ -73,20 +73,28 @@ std::optional<Url> follow(const Url& from, const std::wstring& location) {
 
 std::string winhttp_text(DWORD error) {
     switch (error) {
-    case ERROR_WINHTTP_TIMEOUT: return "délai dépassé";
-    case ERROR_WINHTTP_NAME_NOT_RESOLVED: return "nom de serveur introuvable";
-    case ERROR_WINHTTP_CANNOT_CONNECT: return "connexion au serveur impossible";
-    case ERROR_WINHTTP_CONNECTION_ERROR: return "connexion interrompue";
+    case ERROR_WINHTTP_TIMEOUT:
+        return "délai dépassé";
+    case ERROR_WINHTTP_NAME_NOT_RESOLVED:
+        return "nom de serveur introuvable";
+    case ERROR_WINHTTP_CANNOT_CONNECT:
+        return "connexion au serveur impossible";
+    case ERROR_WINHTTP_CONNECTION_ERROR:
+        return "connexion interrompue";
     case ERROR_WINHTTP_SECURE_FAILURE:
     case ERROR_WINHTTP_SECURE_INVALID_CA:
     case ERROR_WINHTTP_SECURE_CERT_CN_INVALID:
     case ERROR_WINHTTP_SECURE_CERT_DATE_INVALID:
     case ERROR_WINHTTP_SECURE_INVALID_CERT:
-    case ERROR_WINHTTP_SECURE_CERT_REVOKED: return "certificat du serveur refusé";
+    case ERROR_WINHTTP_SECURE_CERT_REVOKED:
+        return "certificat du serveur refusé";
     case ERROR_WINHTTP_UNRECOGNIZED_SCHEME:
-    case ERROR_WINHTTP_INVALID_URL: return "adresse invalide";
-    case ERROR_WINHTTP_REDIRECT_FAILED: return "redirection refusée";
-    default: break;
+    case ERROR_WINHTTP_INVALID_URL:
+        return "adresse invalide";
+    case ERROR_WINHTTP_REDIRECT_FAILED:
+        return "redirection refusée";
+    default:
+        break;
     }
     wchar_t* buffer = nullptr;
     const DWORD length = FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_HMODULE |
@@ -95,13 +103,15 @@ std::string winhttp_text(DWORD error) {
                                         reinterpret_cast<wchar_t*>(&buffer), 0, nullptr);
     std::wstring text = length ? std::wstring(buffer, length) : std::wstring();
     if (buffer) LocalFree(buffer);
-    while (!text.empty() && (text.back() == L'\n' || text.back() == L'\r' || text.back() == L' ')) text.pop_back();
+    while (!text.empty() && (text.back() == L'\n' || text.back() == L'\r' || text.back() == L' '))
+        text.pop_back();
     return text.empty() ? "erreur WinHTTP " + std::to_string(error) : to_utf8(text);
 }
 
 std::optional<std::wstring> header(HINTERNET request, DWORD which) {
     DWORD size = 0;
-    WinHttpQueryHeaders(request, which, WINHTTP_HEADER_NAME_BY_INDEX, nullptr, &size, WINHTTP_NO_HEADER_INDEX);
+    WinHttpQueryHeaders(request, which, WINHTTP_HEADER_NAME_BY_INDEX, nullptr, &size,
+                        WINHTTP_NO_HEADER_INDEX);
     if (GetLastError() != ERROR_INSUFFICIENT_BUFFER || size == 0) return std::nullopt;
     std::wstring value(size / sizeof(wchar_t) + 1, L'\0');
     if (!WinHttpQueryHeaders(request, which, WINHTTP_HEADER_NAME_BY_INDEX, value.data(), &size,
@@ -111,43 +121,88 @@ std::optional<std::wstring> header(HINTERNET request, DWORD which) {
     return value;
 }
 
-// Watches a running transfer from beside it: progress ten times a second, and the
-// request closed (which ends a blocked WinHTTP call) on a stop or a stall.
-class Watcher {
-  public:
-    Watcher(const HttpGetOptions& options, const HttpWatch& watch)
-        : options_(options), watch_(watch), thread_([this](std::stop_token stop) { run(stop); }) {}
-    Watcher(const Watcher&) = delete;
-    Watcher& operator=(const Watcher&) = delete;
-    ~Watcher() {
-        thread_.request_stop();
-        wake_.notify_all();
-    }
+// What one request shares with WinHTTP's status callback. In the asynchronous mode
+// the caller waits for each completion a tenth of a second at a time, and closing the
+// request cancels whatever is pending, so a stop or a stall ends the call at once.
+// A completion may still come after that: the record (the read buffer with it) lives
+// until the callback has seen the request's handle close.
+struct Pending {
+    std::mutex mutex;
+    std::condition_variable done;
+    bool complete = false;
+    DWORD error = 0; // the completed call's error, 0 when it succeeded
+    DWORD bytes = 0; // what a completed read brought
+    std::atomic<int> owners{1};
+    char buffer[65536];
 
-    // The request now running; closing it is the watcher's once it gives up.
-    void attach(HINTERNET request) {
-        std::lock_guard lock(mutex_);
-        request_ = request;
+    void finish(DWORD call_error, DWORD call_bytes) {
+        {
+            std::lock_guard lock(mutex);
+            complete = true;
+            error = call_error;
+            bytes = call_bytes;
+        }
+        done.notify_all();
+    }
+    void release() {
+        if (owners.fetch_sub(1) == 1) delete this;
+    }
+};
+
+void CALLBACK on_status(HINTERNET, DWORD_PTR context, DWORD status, LPVOID info, DWORD length) {
+    auto* pending = reinterpret_cast<Pending*>(context);
+    if (!pending) return;
+    switch (status) {
+    case WINHTTP_CALLBACK_STATUS_SENDREQUEST_COMPLETE:
+    case WINHTTP_CALLBACK_STATUS_HEADERS_AVAILABLE:
+        pending->finish(0, 0);
+        break;
+    case WINHTTP_CALLBACK_STATUS_READ_COMPLETE:
+        pending->finish(0, length);
+        break;
+    case WINHTTP_CALLBACK_STATUS_REQUEST_ERROR: {
+        const DWORD error = static_cast<const WINHTTP_ASYNC_RESULT*>(info)->dwError;
+        pending->finish(error ? error : ERROR_WINHTTP_INTERNAL_ERROR, 0);
+        break;
+    }
+    case WINHTTP_CALLBACK_STATUS_HANDLE_CLOSING:
+        pending->release();
+        break;
+    default:
+        break;
+    }
+}
+
+constexpr DWORD kNotifications =
+    WINHTTP_CALLBACK_FLAG_SENDREQUEST_COMPLETE | WINHTTP_CALLBACK_FLAG_HEADERS_AVAILABLE |
+    WINHTTP_CALLBACK_FLAG_READ_COMPLETE | WINHTTP_CALLBACK_FLAG_REQUEST_ERROR | WINHTTP_CALLBACK_FLAG_HANDLES;
+
+// Progress ten times a second, and the verdict on a stop or a stall.
+class Pace {
+  public:
+    Pace(const HttpGetOptions& options, const HttpWatch& watch) : options_(options), watch_(watch) {}
+
+    enum class Verdict { GoOn, Stopped, Stalled };
+
+    // A new request: its own stall window.
+    void restart(std::uint64_t received) {
         samples_.clear();
-        samples_.push_back({std::chrono::steady_clock::now(), received_});
+        samples_.push_back({std::chrono::steady_clock::now(), received});
     }
-    // The transfer is done with the request: returns false when the watcher closed it.
-    bool detach() {
-        std::lock_guard lock(mutex_);
-        request_ = nullptr;
-        return !gave_up_;
-    }
-    void add(std::uint64_t bytes) {
-        std::lock_guard lock(mutex_);
-        received_ += bytes;
-    }
-    bool gave_up() const {
-        std::lock_guard lock(mutex_);
-        return gave_up_;
-    }
-    bool stalled() const {
-        std::lock_guard lock(mutex_);
-        return stalled_;
+    Verdict check(std::uint64_t received) {
+        if (watch_.stop && watch_.stop->load()) return Verdict::Stopped;
+        const auto now = std::chrono::steady_clock::now();
+        if (now - last_ < kTick) return Verdict::GoOn;
+        last_ = now;
+        if (watch_.progress) watch_.progress();
+        samples_.push_back({now, received});
+        // The bytes received over the last stall_time, once a whole window has passed.
+        while (samples_.size() > 1 && now - samples_[1].at >= options_.stall_time) samples_.pop_front();
+        const bool window_full = now - samples_.front().at >= options_.stall_time;
+        const auto rate_floor = static_cast<std::uint64_t>(options_.stall_rate) *
+                                static_cast<std::uint64_t>(options_.stall_time.count());
+        return window_full && received - samples_.front().bytes < rate_floor ? Verdict::Stalled
+                                                                             : Verdict::GoOn;
     }
 
   private:
@@ -155,45 +210,101 @@ class Watcher {
         std::chrono::steady_clock::time_point at;
         std::uint64_t bytes;
     };
-
-    void run(std::stop_token stop) {
-        std::unique_lock lock(mutex_);
-        while (!stop.stop_requested()) {
-            wake_.wait_for(lock, kTick, [&] { return stop.stop_requested(); });
-            if (stop.stop_requested()) break;
-            const auto now = std::chrono::steady_clock::now();
-            if (request_ && !gave_up_) {
-                samples_.push_back({now, received_});
-                // The bytes received over the last stall_time, once a whole window has passed.
-                while (samples_.size() > 1 && now - samples_[1].at >= options_.stall_time) samples_.pop_front();
-                const bool window_full = now - samples_.front().at >= options_.stall_time;
-                const auto rate_floor = static_cast<std::uint64_t>(options_.stall_rate) *
-                                        static_cast<std::uint64_t>(options_.stall_time.count());
-                const bool stopped = watch_.stop && watch_.stop->load();
-                stalled_ = window_full && received_ - samples_.front().bytes < rate_floor;
-                if (stopped || stalled_) {
-                    gave_up_ = true;
-                    WinHttpCloseHandle(request_);
-                }
-            }
-            if (watch_.progress) {
-                lock.unlock();
-                watch_.progress();
-                lock.lock();
-            }
-        }
-    }
-
     const HttpGetOptions& options_;
     const HttpWatch& watch_;
-    mutable std::mutex mutex_;
-    std::condition_variable_any wake_;
-    HINTERNET request_ = nullptr;
-    std::uint64_t received_ = 0;
     std::deque<Sample> samples_;
-    bool gave_up_ = false;
-    bool stalled_ = false;
-    std::jthread thread_; // last: it starts once the rest is ready
+    std::chrono::steady_clock::time_point last_{};
+};
+
+// One asynchronous request and its shared record.
+class Request {
+  public:
+    Request(HINTERNET connection, const Url& url, Pace& pace) : pace_(pace), pending_(new Pending) {
+        handle_ = WinHttpOpenRequest(connection, L"GET", url.path.c_str(), nullptr, WINHTTP_NO_REFERER,
+                                     WINHTTP_DEFAULT_ACCEPT_TYPES, url.https ? WINHTTP_FLAG_SECURE : 0);
+        if (!handle_) {
+            error_ = GetLastError();
+            return;
+        }
+        DWORD_PTR context = reinterpret_cast<DWORD_PTR>(pending_);
+        if (!WinHttpSetOption(handle_, WINHTTP_OPTION_CONTEXT_VALUE, &context, sizeof context) ||
+            WinHttpSetStatusCallback(handle_, on_status, kNotifications, 0) ==
+                WINHTTP_INVALID_STATUS_CALLBACK) {
+            error_ = GetLastError();
+            close();
+            return;
+        }
+        ++pending_->owners; // the callback's, until the handle closes
+        // Redirects are followed here, so that their number and scheme are checked.
+        DWORD policy = WINHTTP_OPTION_REDIRECT_POLICY_NEVER;
+        WinHttpSetOption(handle_, WINHTTP_OPTION_REDIRECT_POLICY, &policy, sizeof policy);
+    }
+    Request(const Request&) = delete;
+    Request& operator=(const Request&) = delete;
+    ~Request() {
+        close();
+        pending_->release();
+    }
+
+    HINTERNET handle() const { return handle_; }
+    DWORD open_error() const { return error_ ? error_ : ERROR_WINHTTP_INTERNAL_ERROR; }
+    const char* buffer() const { return pending_->buffer; }
+
+    struct Step {
+        DWORD error = 0;
+        DWORD bytes = 0;
+        Pace::Verdict verdict = Pace::Verdict::GoOn; // not GoOn: the request was closed
+    };
+    Step send() {
+        return run(
+            [&] {
+                return WinHttpSendRequest(handle_, WINHTTP_NO_ADDITIONAL_HEADERS, 0, WINHTTP_NO_REQUEST_DATA,
+                                          0, 0, reinterpret_cast<DWORD_PTR>(pending_));
+            },
+            0);
+    }
+    Step receive() {
+        return run([&] { return WinHttpReceiveResponse(handle_, nullptr); }, 0);
+    }
+    Step read(std::uint64_t received) {
+        return run(
+            [&] { return WinHttpReadData(handle_, pending_->buffer, sizeof pending_->buffer, nullptr); },
+            received);
+    }
+
+  private:
+    template <class Call> Step run(Call call, std::uint64_t received) {
+        {
+            std::lock_guard lock(pending_->mutex);
+            pending_->complete = false;
+        }
+        // A call refused at once has no completion to come.
+        if (!call()) {
+            const DWORD error = GetLastError();
+            return {error ? error : ERROR_WINHTTP_INTERNAL_ERROR, 0};
+        }
+        std::unique_lock lock(pending_->mutex);
+        for (;;) {
+            if (pending_->done.wait_for(lock, kTick, [&] { return pending_->complete; }))
+                return {pending_->error, pending_->bytes};
+            lock.unlock();
+            const Pace::Verdict verdict = pace_.check(received);
+            if (verdict != Pace::Verdict::GoOn) {
+                close();
+                return {0, 0, verdict};
+            }
+            lock.lock();
+        }
+    }
+    void close() {
+        if (handle_) WinHttpCloseHandle(handle_);
+        handle_ = nullptr;
+    }
+
+    Pace& pace_;
+    Pending* pending_;
+    HINTERNET handle_ = nullptr;
+    DWORD error_ = 0;
 };
 
 } // namespace
@@ -202,61 +313,49 @@ HttpGetResult http_get(const HttpGetOptions& options, const HttpWatch& watch) {
     using Outcome = HttpGetResult::Outcome;
     const std::wstring agent = to_wide(options.user_agent.empty() ? "Kestrane" : options.user_agent);
     Internet session(WinHttpOpen(agent.c_str(), WINHTTP_ACCESS_TYPE_DEFAULT_PROXY, WINHTTP_NO_PROXY_NAME,
-                                 WINHTTP_NO_PROXY_BYPASS, 0));
+                                 WINHTTP_NO_PROXY_BYPASS, WINHTTP_FLAG_ASYNC));
     if (!session.handle) return {Outcome::NoClient, {}, 0, winhttp_text(GetLastError())};
     const int connect_ms = static_cast<int>(options.connect_timeout.count());
-    // Reads wait up to the stall window; the watcher gives up sooner on a slow trickle.
+    // Reads wait up to the stall window; the pace gives up sooner on a slow trickle.
     const int receive_ms = static_cast<int>(std::chrono::milliseconds(options.stall_time).count()) + 5000;
     WinHttpSetTimeouts(session.handle, connect_ms, connect_ms, receive_ms, receive_ms);
 
     std::optional<Url> url = crack(to_wide(options.url));
     if (!url) return {Outcome::Unreachable, {}, 0, "adresse invalide"};
     const bool started_https = url->https;
-    Watcher watcher(options, watch);
+    Pace pace(options, watch);
+    auto given_up = [](Pace::Verdict verdict) {
+        return verdict == Pace::Verdict::Stalled ? "transfert trop lent" : "transfert interrompu";
+    };
 
     for (int redirects = 0;; ++redirects) {
         Internet connection(WinHttpConnect(session.handle, url->host.c_str(), url->port, 0));
         if (!connection.handle) return {Outcome::Unreachable, {}, 0, winhttp_text(GetLastError())};
-        HINTERNET request = WinHttpOpenRequest(connection.handle, L"GET", url->path.c_str(), nullptr,
-                                               WINHTTP_NO_REFERER, WINHTTP_DEFAULT_ACCEPT_TYPES,
-                                               url->https ? WINHTTP_FLAG_SECURE : 0);
-        if (!request) return {Outcome::Unreachable, {}, 0, winhttp_text(GetLastError())};
-        // Redirects are followed here, so that their number and scheme are checked.
-        DWORD policy = WINHTTP_OPTION_REDIRECT_POLICY_NEVER;
-        WinHttpSetOption(request, WINHTTP_OPTION_REDIRECT_POLICY, &policy, sizeof policy);
-        watcher.attach(request);
-        // Once attached the watcher may close the request: only detach() says whether it is still ours.
-        auto finish = [&](HttpGetResult result) {
-            if (watcher.detach()) WinHttpCloseHandle(request);
-            else if (result.outcome == Outcome::Body) result = {Outcome::BodyFailed, {}, result.status, {}};
-            return result;
-        };
-        const bool sent = WinHttpSendRequest(request, WINHTTP_NO_ADDITIONAL_HEADERS, 0, WINHTTP_NO_REQUEST_DATA, 0,
-                                             0, 0) &&
-                          WinHttpReceiveResponse(request, nullptr);
-        if (!sent) {
-            const DWORD error = GetLastError();
-            if (watcher.gave_up()) return finish({Outcome::Unreachable, {}, 0, "transfert interrompu"});
-            return finish({Outcome::Unreachable, {}, 0, winhttp_text(error)});
-        }
+        Request request(connection.handle, *url, pace);
+        if (!request.handle()) return {Outcome::Unreachable, {}, 0, winhttp_text(request.open_error())};
+        pace.restart(0);
+        Request::Step step = request.send();
+        if (step.verdict == Pace::Verdict::GoOn && !step.error) step = request.receive();
+        if (step.verdict != Pace::Verdict::GoOn) return {Outcome::Unreachable, {}, 0, given_up(step.verdict)};
+        if (step.error) return {Outcome::Unreachable, {}, 0, winhttp_text(step.error)};
+
         DWORD status = 0, size = sizeof status;
-        WinHttpQueryHeaders(request, WINHTTP_QUERY_STATUS_CODE | WINHTTP_QUERY_FLAG_NUMBER,
+        WinHttpQueryHeaders(request.handle(), WINHTTP_QUERY_STATUS_CODE | WINHTTP_QUERY_FLAG_NUMBER,
                             WINHTTP_HEADER_NAME_BY_INDEX, &status, &size, WINHTTP_NO_HEADER_INDEX);
         if (status >= 300 && status < 400 && status != 304) {
-            const auto location = header(request, WINHTTP_QUERY_LOCATION);
-            if (!location) return finish({Outcome::HttpError, {}, static_cast<long>(status), {}});
+            const auto location = header(request.handle(), WINHTTP_QUERY_LOCATION);
+            if (!location) return {Outcome::HttpError, {}, static_cast<long>(status), {}};
             std::optional<Url> next = follow(*url, *location);
-            if (redirects == kMaxRedirects) return finish({Outcome::Unreachable, {}, 0, "trop de redirections"});
+            if (redirects == kMaxRedirects) return {Outcome::Unreachable, {}, 0, "trop de redirections"};
             if (!next || (started_https && !next->https))
-                return finish({Outcome::Unreachable, {}, 0, "redirection refusée"});
-            finish({});
+                return {Outcome::Unreachable, {}, 0, "redirection refusée"};
             url = std::move(next);
             continue;
         }
-        if (status >= 400) return finish({Outcome::HttpError, {}, static_cast<long>(status), {}});
+        if (status >= 400) return {Outcome::HttpError, {}, static_cast<long>(status), {}};
 
         std::optional<std::uint64_t> announced;
-        if (const auto length = header(request, WINHTTP_QUERY_CONTENT_LENGTH)) {
+        if (const auto length = header(request.handle(), WINHTTP_QUERY_CONTENT_LENGTH)) {
             try {
                 announced = std::stoull(*length);
             } catch (const std::exception&) {
@@ -264,25 +363,26 @@ HttpGetResult http_get(const HttpGetOptions& options, const HttpWatch& watch) {
         }
         if (announced) {
             if (watch.announced) watch.announced->store(*announced);
-            if (*announced > options.max_body) return finish({Outcome::BodyFailed, {}, static_cast<long>(status), {}});
+            if (*announced > options.max_body)
+                return {Outcome::BodyFailed, {}, static_cast<long>(status), {}};
         }
         HttpGetResult result{Outcome::Body, {}, static_cast<long>(status), {}};
-        char buffer[65536];
         for (;;) {
-            DWORD got = 0;
-            if (!WinHttpReadData(request, buffer, sizeof buffer, &got))
-                return finish({Outcome::BodyFailed, {}, static_cast<long>(status), {}});
-            if (got == 0) break;
-            if (result.body.size() + got > options.max_body)
-                return finish({Outcome::BodyFailed, {}, static_cast<long>(status), {}});
-            result.body.append(buffer, got);
-            watcher.add(got);
+            step = request.read(result.body.size());
+            if (step.verdict != Pace::Verdict::GoOn || step.error)
+                return {Outcome::BodyFailed, {}, static_cast<long>(status), {}};
+            if (step.bytes == 0) break;
+            if (result.body.size() + step.bytes > options.max_body)
+                return {Outcome::BodyFailed, {}, static_cast<long>(status), {}};
+            result.body.append(request.buffer(), step.bytes);
             if (watch.received) watch.received->store(result.body.size());
+            if (pace.check(result.body.size()) != Pace::Verdict::GoOn)
+                return {Outcome::BodyFailed, {}, static_cast<long>(status), {}};
         }
         // A connection closed before the announced length is a cut-off body.
         if (announced && result.body.size() != *announced)
-            return finish({Outcome::BodyFailed, {}, static_cast<long>(status), {}});
-        return finish(std::move(result));
+            return {Outcome::BodyFailed, {}, static_cast<long>(status), {}};
+        return result;
     }
 }
 

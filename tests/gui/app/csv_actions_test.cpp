@@ -4,6 +4,7 @@
 #include "gui/app/csv_actions.h"
 #include "gui/app/startup.h"
 #include "helpers/eibi_lists_marker.h"
+#include "helpers/file_failure_text.h"
 #include "helpers/panels_probe.h"
 #include "helpers/temp_folder.h"
 
@@ -29,7 +30,7 @@ class CsvActions : public ::testing::Test {
 
 // The status after a click, the file's full path after it.
 std::string with_path(const std::string& status, const char* file) {
-    return status + " (" + (std::filesystem::current_path() / file).string() + ")";
+    return status + " (" + (std::filesystem::current_path() / file).lexically_normal().string() + ")";
 }
 
 TEST_F(CsvActions, SettingsImportAppliesEveryKeyAtOnce) {
@@ -209,16 +210,24 @@ TEST_F(CsvActions, FailuresShowTheErrorAndChangeNothing) {
     app.csv_memories_file = "folder";
     app.csv_eibi_file = "nowhere.csv";
     write_file("memories_backup.csv", "h\na;b;1;AM\n");
-    for (auto action : {import_settings_backup, export_settings_backup}) {
-        action(app);
-        EXPECT_EQ(app.csv_status, with_path("Erreur : No such file or directory", "missing/s.csv"));
+    using test_support::FileFailure;
+    using test_support::read_failure_text;
+    using test_support::write_failure_text;
+    const struct {
+        void (*action)(AppState&);
+        std::string error;
+        const char* file;
+    } cases[] = {
+        {import_settings_backup, read_failure_text(FileFailure::Missing), "missing/s.csv"},
+        {export_settings_backup, write_failure_text(FileFailure::Missing), "missing/s.csv"},
+        {import_memories_backup, read_failure_text(FileFailure::Folder), "folder"},
+        {export_memories_backup, write_failure_text(FileFailure::Folder), "folder"},
+        {import_eibi_backup, read_failure_text(FileFailure::Missing), "nowhere.csv"},
+    };
+    for (const auto& c : cases) {
+        c.action(app);
+        EXPECT_EQ(app.csv_status, with_path("Erreur : " + c.error, c.file));
     }
-    for (auto action : {import_memories_backup, export_memories_backup}) {
-        action(app);
-        EXPECT_EQ(app.csv_status, with_path("Erreur : Is a directory", "folder"));
-    }
-    import_eibi_backup(app);
-    EXPECT_EQ(app.csv_status, with_path("Erreur : No such file or directory", "nowhere.csv"));
     EXPECT_FALSE(app.csv_pending) << "a file that cannot be read asks nothing";
     EXPECT_EQ(app.memories, memories);
     EXPECT_FALSE(test_support::eibi_lists_refreshed(app));

@@ -129,6 +129,25 @@ TEST_F(EibiDownload, EveryFailureIsReportedAndLeavesTheTableAlone) {
     }
 }
 
+TEST_F(EibiDownload, FiveRedirectsAreFollowedNotSix) {
+    for (const int redirects : {5, 6}) {
+        SCOPED_TRACE(redirects);
+        HttpServer server(HttpServer::Reply::Body, "6070;0000-2400;;D;Apres;G;D\n", redirects);
+        const auto texts = download(at(server.url()));
+        EXPECT_EQ(server.requests(), 6) << "the first address and five others";
+        ASSERT_FALSE(texts.empty());
+        if (redirects == 5) {
+            EXPECT_EQ(texts.back(), "Succès ! 1 stations enregistrées.");
+            EXPECT_EQ(stations_near(6070000).at(0).station, "Apres");
+            ASSERT_TRUE(import_eibi("6070;0000-2400;;D;Avant;G;D\n").committed);
+        } else {
+            ASSERT_EQ(texts.size(), 2u);
+            EXPECT_EQ(texts[1].rfind("Erreur réseau : ", 0), 0u) << texts[1];
+            EXPECT_TRUE(previous_rows_kept());
+        }
+    }
+}
+
 TEST_F(EibiDownload, AnAnswerThatIsNoScheduleKeepsThePreviousOne) {
     // A hotel's or a café's portal answers 200 with its own page.
     for (const std::string& body :

@@ -3,6 +3,7 @@
 #include "gui/app/startup.h"
 #include "gui/view/panels.h"
 #include "helpers/eibi_lists_marker.h"
+#include "helpers/file_failure_text.h"
 #include "helpers/headless_imgui.h"
 #include "helpers/injected_input.h"
 #include "helpers/temp_folder.h"
@@ -174,10 +175,15 @@ TEST_F(CsvWindow, EibiButtonsExportAndImportAndErrorsShowInTheStatus) {
               "frequency;station;time;language;target\n9790000;RFI;0000-2400;F;Eu\n");
 
     app.csv_eibi_file = "missing/eibi.csv";
-    EXPECT_NE(click("eibi", "Exporter").find("Statut : Erreur : No such file or directory"),
-              std::string::npos);
-    EXPECT_NE(click("eibi", "Importer").find("Statut : Erreur : No such file or directory"),
-              std::string::npos);
+    using test_support::FileFailure;
+    const std::string exported = click("eibi", "Exporter");
+    EXPECT_NE(exported.find("Statut : Erreur : " + test_support::write_failure_text(FileFailure::Missing)),
+              std::string::npos)
+        << exported;
+    const std::string imported = click("eibi", "Importer");
+    EXPECT_NE(imported.find("Statut : Erreur : " + test_support::read_failure_text(FileFailure::Missing)),
+              std::string::npos)
+        << imported;
 }
 
 } // namespace
