@@ -55,7 +55,7 @@ struct Panel {
 
 void counters(benchmark::State& state, const DrawnFrame& frame, const std::vector<PixelBox>& damage) {
     std::size_t triangles = 0;
-    for (const DrawnList& list : frame.lists) triangles += list.triangles.size();
+    for (const DrawnList& list : frame.lists) triangles += list.triangles().size();
     long long pixels = 0;
     for (const PixelBox& b : damage) pixels += b.area();
     state.counters["triangles"] = static_cast<double>(triangles);

@@ -6,7 +6,9 @@
 #   - "scope streaming":      Kestrane (scope streaming, its window shown) against
 #                             wfview (scope streaming, waterfall shown).
 # Each program gets a fresh simulated radio, so each starts from the same state.
-# First Kestrane alone, idle and not connected. Per run: CPU of the process (% of
+# Kestrane alone too: idle and not connected (first), and each round connected
+# to a radio whose readings hold still (the simulator's --still, scope off).
+# Per run: CPU of the process (% of
 # one core, from /proc, after it settled), the load average when it was read (the
 # machine may be shared); for Kestrane also the
 # link worker thread's CPU, frames per second and CPU per frame (median, from the
@@ -38,10 +40,11 @@ record() {
 }
 percent() { awk -v t="$1" -v hz="$ticks_per_second" -v s="$seconds" 'BEGIN { printf "%.2f", t / hz / s * 100 }'; }
 
-# kestrane PAIRING SCOPE: Kestrane connected to a fresh radio, the scope on or off.
+# kestrane PAIRING SCOPE [SIM OPTION...]: Kestrane connected to a fresh radio, the scope on or off.
 kestrane() {
   local pairing="$1" scope="$2"
-  start_sim
+  shift 2
+  start_sim "$@"
   settings "UPDATE settings SET value = '$pty' WHERE key = 'port_name';
     UPDATE settings SET value = '$scope' WHERE key = 'scope_enabled';
     UPDATE settings SET value = '$scope' WHERE key = 'scope_show_window';"
@@ -121,6 +124,7 @@ stop_process "$app_pid"
 echo "flrig $(dpkg-query -W -f '${Version}' flrig), wfview $(dpkg-query -W -f '${Version}' wfview), $seconds s per run"
 for round in $(seq 1 "$rounds"); do
   echo "== round $round (load $(load))"
+  kestrane "radio unchanged" 0 --still
   # Who goes first alternates too.
   if [ $((round % 2)) -eq 1 ]; then
     kestrane "S-meter, scope off" 0; flrig_run
@@ -133,12 +137,13 @@ done
 
 echo "== min / median / max (% of one core)"
 summary() {
-  awk -v p="$1" -v g="$2" -v f="$3" '$1 == p && $2 == g { print $f }' <(sed 's/S-meter, scope off/smeter/; s/scope streaming/scope/' "$work/results") |
+  awk -v p="$1" -v g="$2" -v f="$3" '$1 == p && $2 == g { print $f }' <(sed 's/S-meter, scope off/smeter/; s/scope streaming/scope/; s/radio unchanged/still/' "$work/results") |
     sort -g | awk '{ v[NR] = $1 } END { if (NR) printf "%s / %s / %s", v[1], v[int((NR + 1) / 2)], v[NR]; else printf "-" }'
 }
-for pairing in smeter scope; do
+for pairing in still smeter scope; do
   peer_name=flrig
   [ "$pairing" = scope ] && peer_name=wfview
+  [ "$pairing" = still ] && peer_name=-
   printf "%-7s kestrane %-22s worker %-20s frame CPU ms %-20s | %-6s %s\n" "$pairing" "$(summary kestrane "$pairing" 3)" \
     "$(summary kestrane "$pairing" 5)" "$(summary kestrane "$pairing" 7)" "$peer_name" "$(summary "$peer_name" "$pairing" 3)"
 done

@@ -57,14 +57,14 @@ stop_process() {
 }
 settings() { sqlite3 "$work/run/memories.db" "$1"; }
 
-# start_sim: a simulated radio of its own (one at a time); sets sim_pid and pty.
+# start_sim [OPTION...]: a simulated radio of its own (one at a time); sets sim_pid and pty.
 sim_count=0
 start_sim() {
   sim_count=$((sim_count + 1))
   local fifo="$work/sim$sim_count.in"
   mkfifo "$fifo"
   exec {sim_in}<>"$fifo" # held open: the radio runs until its input closes
-  "$sim" <"$fifo" >"$work/sim$sim_count.out" 2>&1 &
+  "$sim" "$@" <"$fifo" >"$work/sim$sim_count.out" 2>&1 &
   sim_pid=$!
   pids+=("$sim_pid")
   until [ -s "$work/sim$sim_count.out" ]; do sleep 0.01; done

@@ -1,6 +1,7 @@
 #include "app_window.h"
 
 #include "gl_waterfall_texture.h"
+#include "glfw_frame_input.h"
 #include "gui/app/keys.h"
 #include "gui/view/fonts.h"
 #include "gui/view/panels.h"
@@ -35,14 +36,17 @@ void saw_input(GLFWwindow* window) {
 void on_focus(GLFWwindow* window, int focused) {
     InputWatch& watch = watch_of(window);
     watch.input = true;
+    watch.frame.focused = focused != 0;
     // Space released in another window is never seen here.
     if (!focused && watch.app) on_focus_lost(*watch.app);
 }
-void on_enter(GLFWwindow* window, int) {
+void on_enter(GLFWwindow* window, int entered) {
     saw_input(window);
+    watch_of(window).frame.pointer_inside = entered != 0;
 }
-void on_button(GLFWwindow* window, int, int, int) {
+void on_button(GLFWwindow* window, int button, int action, int) {
     saw_input(window);
+    frame_input_button(watch_of(window).frame, button, action);
 }
 void on_scroll(GLFWwindow* window, double, double) {
     saw_input(window);
@@ -54,8 +58,10 @@ void on_char(GLFWwindow* window, unsigned int) {
     saw_input(window);
 }
 // Ours alone.
-void on_cursor(GLFWwindow* window, double, double) {
+void on_cursor(GLFWwindow* window, double x, double y) {
     saw_input(window);
+    watch_of(window).frame.pointer_x = x;
+    watch_of(window).frame.pointer_y = y;
 }
 // These may have lost the window's pixels.
 void saw_exposure(GLFWwindow* window) {
@@ -67,8 +73,13 @@ void on_refresh(GLFWwindow* window) {
 }
 void on_framebuffer(GLFWwindow* window, int width, int height) {
     saw_exposure(window);
-    watch_of(window).framebuffer_width = width;
-    watch_of(window).framebuffer_height = height;
+    watch_of(window).frame.framebuffer_width = width;
+    watch_of(window).frame.framebuffer_height = height;
+}
+void on_size(GLFWwindow* window, int width, int height) {
+    saw_exposure(window);
+    watch_of(window).frame.window_width = width;
+    watch_of(window).frame.window_height = height;
 }
 void on_iconify(GLFWwindow* window, int iconified) {
     saw_exposure(window);
@@ -91,6 +102,7 @@ void install_callbacks(GLFWwindow* window) {
     glfwSetCursorPosCallback(window, on_cursor);
     glfwSetWindowRefreshCallback(window, on_refresh);
     glfwSetFramebufferSizeCallback(window, on_framebuffer);
+    glfwSetWindowSizeCallback(window, on_size);
     glfwSetWindowIconifyCallback(window, on_iconify);
     glfwSetWindowContentScaleCallback(window, on_scale);
     glfwSetWindowPosCallback(window, on_moved);
@@ -134,7 +146,7 @@ std::optional<std::string> AppWindow::open(std::unique_ptr<AppWindow>& out, bool
 
     glfwSetWindowUserPointer(w->window_, &w->input_);
     install_callbacks(w->window_);
-    glfwGetFramebufferSize(w->window_, &w->input_.framebuffer_width, &w->input_.framebuffer_height);
+    start_frame_input(w->input_.frame, w->window_);
     w->input_.minimised = glfwGetWindowAttrib(w->window_, GLFW_ICONIFIED) != 0;
 
     IMGUI_CHECKVERSION();
@@ -178,6 +190,7 @@ AppWindow::~AppWindow() {
     partial_.reset();
     if (gl_backend_ready_) ImGui_ImplOpenGL3_Shutdown();
     if (glfw_backend_ready_) ImGui_ImplGlfw_Shutdown();
+    stop_frame_input(input_.frame);
     if (imgui_ready_) ImGui::DestroyContext();
     if (window_) glfwDestroyWindow(window_);
     if (glfw_ready_) glfwTerminate();
@@ -188,7 +201,7 @@ bool AppWindow::should_close() const {
 }
 
 bool AppWindow::iconified() const {
-    return input_.minimised || input_.framebuffer_width <= 0 || input_.framebuffer_height <= 0;
+    return input_.minimised || input_.frame.framebuffer_width <= 0 || input_.frame.framebuffer_height <= 0;
 }
 
 void AppWindow::wait_events(double seconds) {
@@ -204,7 +217,7 @@ void AppWindow::hide() {
 
 void AppWindow::begin_frame() {
     ImGui_ImplOpenGL3_NewFrame();
-    ImGui_ImplGlfw_NewFrame();
+    new_glfw_frame(input_.frame, window_);
     ImGui::NewFrame();
 }
 
@@ -221,7 +234,7 @@ void AppWindow::end_frame() {
         partial_->draw(*ImGui::GetDrawData(), textures, ground);
         return;
     }
-    glViewport(0, 0, input_.framebuffer_width, input_.framebuffer_height);
+    glViewport(0, 0, input_.frame.framebuffer_width, input_.frame.framebuffer_height);
     glClearColor(ground.r, ground.g, ground.b, 1.0f);
     glClear(GL_COLOR_BUFFER_BIT);
     ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());

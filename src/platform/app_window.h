@@ -3,6 +3,7 @@
 // loop whether a wake-up brought input.
 #pragma once
 
+#include "glfw_frame_input.h"
 #include "gui/app/app_state.h"
 #include "wake_requester.h"
 
@@ -37,7 +38,7 @@ struct InputWatch {
     bool exposed = true;
     // Kept from the callbacks: asking the X server costs a round trip each time.
     bool minimised = false;
-    int framebuffer_width = 0, framebuffer_height = 0;
+    FrameInput frame;
     bool take_input() {
         const bool seen = input;
         input = false;

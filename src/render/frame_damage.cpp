@@ -140,11 +140,12 @@ constexpr int kMaxEdits = 200;
 
 // The boxes of the runs of triangles not kept (or, in the new frame, sampling an
 // updated texture).
-void add_runs(std::span<const DrawnTriangle> triangles, const std::vector<char>& kept, bool new_side,
+void add_runs(const DrawnList& list, const std::vector<char>& kept, bool new_side,
               std::vector<PixelBox>& boxes) {
+    const std::vector<DrawnTriangle>& triangles = list.triangles();
     PixelBox run;
     for (std::size_t i = 0; i < triangles.size(); ++i) {
-        const bool damaged = !kept[i] || (new_side && triangles[i].updated_texture);
+        const bool damaged = !kept[i] || (new_side && samples_updated_texture(list, triangles[i]));
         if (damaged) {
             run = unite(run, triangles[i].box);
         } else if (!run.empty()) {
@@ -156,7 +157,7 @@ void add_runs(std::span<const DrawnTriangle> triangles, const std::vector<char>&
 }
 
 void diff_lists(const DrawnList& before, const DrawnList& after, std::vector<PixelBox>& boxes) {
-    const std::span<const DrawnTriangle> a(before.triangles), b(after.triangles);
+    const std::span<const DrawnTriangle> a(before.triangles()), b(after.triangles());
     std::vector<char> a_kept(a.size(), 0), b_kept(b.size(), 0);
     std::size_t head = 0;
     while (head < a.size() && head < b.size() && a[head].key == b[head].key)
@@ -178,8 +179,8 @@ void diff_lists(const DrawnList& before, const DrawnList& after, std::vector<Pix
                       b_kept.begin() + static_cast<std::ptrdiff_t>(head));
         }
     }
-    add_runs(a, a_kept, false, boxes);
-    add_runs(b, b_kept, true, boxes);
+    add_runs(before, a_kept, false, boxes);
+    add_runs(after, b_kept, true, boxes);
 }
 
 // The lists both frames draw, in an order both keep (a longest common
@@ -209,7 +210,7 @@ std::vector<int> match_lists(const DrawnFrame& previous, const DrawnFrame& next)
 
 void add_list(const DrawnList& list, std::vector<PixelBox>& boxes) {
     PixelBox box;
-    for (const DrawnTriangle& t : list.triangles) box = unite(box, t.box);
+    for (const DrawnTriangle& t : list.triangles()) box = unite(box, t.box);
     if (!box.empty()) boxes.push_back(box);
 }
 
@@ -253,22 +254,20 @@ DrawnFrame record_frame(const ImDrawData& frame, std::span<const ImTextureID> up
         const std::uint64_t owner = name_key(list._OwnerName);
         if (comparable && static_cast<std::size_t>(n) < before->lists.size()) {
             const DrawnList& old = before->lists[static_cast<std::size_t>(n)];
-            if (old.owner == owner && same_items(list.VtxBuffer, old.vertices) &&
-                same_items(list.IdxBuffer, old.indices) && same_commands(list.CmdBuffer, old.commands) &&
+            const ListRecord& kept = *old.record;
+            if (old.owner == owner && same_items(list.VtxBuffer, kept.vertices) &&
+                same_items(list.IdxBuffer, kept.indices) && same_commands(list.CmdBuffer, kept.commands) &&
                 !draws_updated_texture(list, updated_textures)) {
-                DrawnList& drawn = out.lists.emplace_back(old);
-                drawn.same_as = n;
-                // No texture under it changed this time.
-                for (DrawnTriangle& t : drawn.triangles) t.updated_texture = false;
+                out.lists.push_back({owner, old.record, n});
                 continue;
             }
         }
-        DrawnList& drawn = out.lists.emplace_back();
-        drawn.owner = owner;
-        drawn.vertices.assign(list.VtxBuffer.begin(), list.VtxBuffer.end());
-        drawn.indices.assign(list.IdxBuffer.begin(), list.IdxBuffer.end());
-        drawn.commands.assign(list.CmdBuffer.begin(), list.CmdBuffer.end());
-        drawn.triangles.reserve(static_cast<std::size_t>(list.IdxBuffer.Size / 3));
+        auto record = std::make_shared<ListRecord>();
+        out.lists.push_back({owner, record, -1});
+        record->vertices.assign(list.VtxBuffer.begin(), list.VtxBuffer.end());
+        record->indices.assign(list.IdxBuffer.begin(), list.IdxBuffer.end());
+        record->commands.assign(list.CmdBuffer.begin(), list.CmdBuffer.end());
+        record->triangles.reserve(static_cast<std::size_t>(list.IdxBuffer.Size / 3));
         for (int c = 0; c < list.CmdBuffer.Size; ++c) {
             const ImDrawCmd& cmd = list.CmdBuffer[c];
             if (cmd.UserCallback) {
@@ -317,7 +316,7 @@ DrawnFrame record_frame(const ImDrawData& frame, std::span<const ImTextureID> up
                                       static_cast<int>(std::ceil(clamp_coordinate(max_y))) + 1};
                 const PixelBox box = intersect(around, scissor);
                 if (box.empty()) continue;
-                drawn.triangles.push_back({key, box, static_cast<std::uint32_t>(c), i, updated});
+                record->triangles.push_back({key, box, static_cast<std::uint32_t>(c), i, updated});
             }
         }
     }

@@ -10,6 +10,7 @@
 #include <imgui.h>
 
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <vector>
 
@@ -50,16 +51,29 @@ struct DrawnTriangle {
     bool updated_texture = false;  // samples a texture changed since the last frame
 };
 
-struct DrawnList {
-    std::uint64_t owner = 0; // the window it belongs to (a hash of its name)
+// What one list draws, kept for as long as it stays unchanged.
+struct ListRecord {
     std::vector<DrawnTriangle> triangles;
     // The list's draw data as given, to know it again unchanged in the next frame.
     std::vector<ImDrawVert> vertices;
     std::vector<ImDrawIdx> indices;
     std::vector<ImDrawCmd> commands;
+};
+
+struct DrawnList {
+    std::uint64_t owner = 0; // the window it belongs to (a hash of its name)
+    // Shared with the frame before when the list drew exactly the same: not copied.
+    std::shared_ptr<const ListRecord> record = std::make_shared<const ListRecord>();
     // The list at this place in the frame before, when it drew exactly the same; -1 else.
     int same_as = -1;
+    const std::vector<DrawnTriangle>& triangles() const { return record->triangles; }
 };
+
+// A triangle's texture changed since the last frame; never in a list drawn as before
+// (its record's marks are from the frame that recorded it).
+inline bool samples_updated_texture(const DrawnList& list, const DrawnTriangle& t) {
+    return list.same_as < 0 && t.updated_texture;
+}
 
 struct DrawnFrame {
     int width = 0, height = 0;

@@ -56,7 +56,7 @@ void PartialRedraw::draw_boxes(const ImDrawData& frame, const DrawnFrame& drawn,
         out.IdxBuffer.resize(0);
         for (const PixelBox& box : boxes) {
             int command = -1;
-            for (const DrawnTriangle& t : drawn.lists[n].triangles) {
+            for (const DrawnTriangle& t : drawn.lists[n].triangles()) {
                 if (intersect(t.box, box).empty()) continue;
                 if (static_cast<int>(t.command) != command) {
                     command = static_cast<int>(t.command);

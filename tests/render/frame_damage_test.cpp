@@ -67,11 +67,13 @@ class FrameDamage : public ::testing::Test {
         DrawnFrame recorded = record_frame(*ImGui::GetDrawData(), updated, &last_);
         EXPECT_EQ(recorded.lists.size(), fresh.lists.size());
         for (std::size_t n = 0; n < std::min(recorded.lists.size(), fresh.lists.size()); ++n) {
-            const auto &a = recorded.lists[n].triangles, &b = fresh.lists[n].triangles;
+            const DrawnList &kept = recorded.lists[n], &read = fresh.lists[n];
+            const auto &a = kept.triangles(), &b = read.triangles();
             EXPECT_TRUE(std::equal(a.begin(), a.end(), b.begin(), b.end(),
-                                   [](const auto& x, const auto& y) {
+                                   [&](const auto& x, const auto& y) {
                                        return x.key == y.key && x.box == y.box &&
-                                              x.updated_texture == y.updated_texture;
+                                              samples_updated_texture(kept, x) ==
+                                                  samples_updated_texture(read, y);
                                    }))
                 << "list " << n;
         }
@@ -230,7 +232,7 @@ TEST(RecordFrame, MalformedDrawDataIsRecordedSafely) {
     data.FramebufferScale = ImVec2(1, 1);
     const DrawnFrame frame = record_frame(data);
     EXPECT_TRUE(frame.opaque) << "an index past the vertices";
-    for (const DrawnTriangle& t : frame.lists[0].triangles)
+    for (const DrawnTriangle& t : frame.lists[0].triangles())
         EXPECT_TRUE(inside(t.box, PixelBox{0, 0, 100, 100}));
     EXPECT_EQ(frame_damage(frame, frame), (std::vector<PixelBox>{{0, 0, 100, 100}}));
 }

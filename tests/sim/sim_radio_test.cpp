@@ -719,6 +719,31 @@ TEST_F(SimRadio, TransmitMetersArePlausibleAndTheSMeterMoves) {
     EXPECT_EQ(meter(0x11), 0);
 }
 
+// Held still, every meter reads the same at each poll, receiving and transmitting.
+TEST(SimRadioOptions, StillHoldsEveryMeterReading) {
+    SimProcess sim({"--still"});
+    Port port(sim.device());
+    ASSERT_TRUE(port.is_open());
+    const auto readings = [&] {
+        std::vector<std::set<std::uint8_t>> values;
+        for (std::uint8_t id : {0x02, 0x11, 0x12, 0x13, 0x14, 0x15, 0x16}) {
+            std::set<std::uint8_t>& seen = values.emplace_back();
+            for (int i = 0; i < 8; ++i) {
+                const auto e = event_of(port.reply_to(frame({0x15, id})));
+                if (e && std::holds_alternative<ev::Meter>(*e)) seen.insert(std::get<ev::Meter>(*e).value);
+            }
+            EXPECT_EQ(seen.size(), 1u) << "meter " << int(id);
+        }
+        return values;
+    };
+    const auto receiving = readings();
+    EXPECT_EQ(port.reply_to(frame({0x1C, 0x00, 0x01})), kOk);
+    const auto transmitting = readings();
+    EXPECT_NE(receiving, transmitting) << "keyed, the meters still follow the transmitter";
+    EXPECT_EQ(port.reply_to(frame({0x1C, 0x00, 0x00})), kOk);
+    EXPECT_EQ(readings(), receiving);
+}
+
 TEST(SimRadioLog, LogsEveryFrameAsReceived) {
     const auto dir =
         std::filesystem::temp_directory_path() / ("kestrane-sim-log-" + std::to_string(getpid()));

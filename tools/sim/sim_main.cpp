@@ -41,15 +41,17 @@ struct Options {
     bool transceive = true;
     bool vfo_read = false;
     bool mode_with_data = false;
+    bool still = false;
 };
 
 const char kUsage[] =
     "usage: kestrane-sim [--log PATH [--log-replies]] [--echo] [--no-transceive] [--vfo-read]\n"
-    "                    [--mode-with-data]\n"
+    "                    [--mode-with-data] [--still]\n"
     "  --log PATH        append every frame received to PATH, one line each: <ms> <hex bytes>\n"
     "  --log-replies     log the answers too, as <ms> > <hex bytes>\n"
     "  --vfo-read        answer a bare 07 with the selected VFO (the radio takes it as VFO mode)\n"
     "  --mode-with-data  04 replies and 01 broadcasts carry the data flag (mode, data, filter)\n"
+    "  --still           the S-meter and every other meter hold their readings\n"
     "stdin: freq <hz> | mode <LSB|USB|AM|CW|FM> [filter] | level <name> <0-255> | vfo a|b |\n"
     "       data|split|nb|nr|tuner|att on|off | stale_ptt on|off | echo on|off |\n"
     "       transceive on|off | silent on|off | close | state | quit\n";
@@ -73,6 +75,8 @@ std::optional<Options> parse_options(int argc, char** argv) {
             options.vfo_read = true;
         } else if (arg == "--mode-with-data") {
             options.mode_with_data = true;
+        } else if (arg == "--still") {
+            options.still = true;
         } else {
             return std::nullopt;
         }
@@ -161,6 +165,7 @@ int run(const Options& options) {
     sim.transceive = options.transceive;
     sim.vfo_read = options.vfo_read;
     sim.mode_with_data = options.mode_with_data;
+    sim.still = options.still;
     Console console;
     ScopeSource scope(replay_sweeps(scope_capture()));
     FrameReader reader;
@@ -242,8 +247,7 @@ int run(const Options& options) {
         }
 
         if (pty->is_open() && scope_streaming(sim.state) && !console.silent && Clock::now() >= next_sweep) {
-            if (outbox.size() < kSweepBacklog)
-                send(scope.next_frames(scope_view(sim.state), sim.rng));
+            if (outbox.size() < kSweepBacklog) send(scope.next_frames(scope_view(sim.state), sim.rng));
             next_sweep += kSweepPeriod;
         }
         if (pty->is_open()) outbox.flush(pty->master());

@@ -142,6 +142,7 @@ Bytes frequency_payload(std::uint8_t command, std::uint64_t hz) {
 }
 
 double uniform(Sim& sim, double lo, double hi) {
+    if (sim.still) return (lo + hi) / 2;
     return std::uniform_real_distribution<double>(lo, hi)(sim.rng);
 }
 
@@ -178,8 +179,10 @@ std::optional<std::uint8_t> meter(Sim& sim, std::uint8_t id) {
     const double power = s.levels[static_cast<std::size_t>(Level::Power)] / 255.0;
     switch (id) {
     case 0x02:
-        sim.s_meter += std::normal_distribution<double>(0.0, 4.0)(sim.rng) + (70.0 - sim.s_meter) * 0.05;
-        sim.s_meter = std::clamp(sim.s_meter, 0.0, 180.0);
+        if (!sim.still) {
+            sim.s_meter += std::normal_distribution<double>(0.0, 4.0)(sim.rng) + (70.0 - sim.s_meter) * 0.05;
+            sim.s_meter = std::clamp(sim.s_meter, 0.0, 180.0);
+        }
         return clamp_meter(s_meter_now(sim));
     case 0x11:
         if (!s.ptt) return 0;

@@ -90,6 +90,8 @@ struct Sim {
     // The transmit state read (1C 00) answers "receiving" whatever the PTT: a
     // controller sees what a poll written just before its key reports after it.
     bool stale_ptt = false;
+    // Every meter reads the same at each poll: a radio whose readings do not change.
+    bool still = false;
     std::mt19937 rng{7300};
     double s_meter = 70.0; // slow random walk behind the S-meter
 };

@@ -1,0 +1,69 @@
+#!/usr/bin/env bash
+# Two builds of Kestrane against each other, for a change measured before and
+# after: the same private Xvfb (Mesa software OpenGL), a fresh simulated radio
+# per run, pointer still, A and B alternating (who goes first alternates too).
+# Per run: CPU of the process (% of one core), frames per second and CPU per
+# frame (median, from the preloaded probe bench/frame_probe.c); then min /
+# median / max of each. On a shared machine CPU per frame is the steadier figure.
+# What runs: "scope" (streaming into its shown window), "smeter" (scope off, the
+# S-meter moving) or "still" (scope off, the radio held still).
+# Usage: bench/measure_pair.sh BUILD_A BUILD_B [scope|smeter|still, default scope] [seconds, default 15] [rounds, default 4]
+set -euo pipefail
+root="$(cd "$(dirname "$0")/.." && pwd)"
+build_a="$(cd "$1" && pwd)"
+build_b="$(cd "$2" && pwd)"
+what="${3:-scope}"
+seconds="${4:-15}"
+rounds="${5:-4}"
+build="$build_a"
+packages=bench
+source "$root/bench/window_bench.sh"
+[ -x "$build_b/kestrane" ] || { echo "no kestrane in $build_b" >&2; exit 1; }
+scope=1
+sim_options=()
+[ "$what" = scope ] || scope=0
+[ "$what" = still ] && sim_options=(--still)
+
+mkdir -p "$work/run"
+: >"$work/results"
+start_kestrane # creates the database
+stop_process "$app_pid"
+
+# run LABEL BUILD
+run() {
+  app="$2/kestrane"
+  start_sim "${sim_options[@]}"
+  settings "UPDATE settings SET value = '$pty' WHERE key = 'port_name';
+    UPDATE settings SET value = '$scope' WHERE key = 'scope_enabled';
+    UPDATE settings SET value = '$scope' WHERE key = 'scope_show_window';"
+  start_kestrane
+  connect_kestrane
+  local t0 l0 t1
+  t0="$(cpu_ticks "$app_pid")"; l0="$(wc -l <"$work/run/frames.log")"
+  sleep "$seconds"
+  t1="$(cpu_ticks "$app_pid")"
+  tail -n "+$((l0 + 1))" "$work/run/frames.log" >"$work/phase.log"
+  local cpu frames frame_ms
+  cpu="$(awk -v t="$((t1 - t0))" -v hz="$ticks_per_second" -v s="$seconds" 'BEGIN { printf "%.2f", t / hz / s * 100 }')"
+  frames="$(awk -v s="$seconds" 'END { printf "%.1f", NR / s }' "$work/phase.log")"
+  frame_ms="$(awk '{ print $3 }' "$work/phase.log" | sort -g | awk '{ v[NR] = $1 } END { print NR ? v[int((NR + 1) / 2)] : "-" }')"
+  echo "$1 $cpu $frames $frame_ms" >>"$work/results"
+  printf "  %s  CPU %6s %%  frames %5s/s  frame CPU %6s ms  load %s\n" "$1" "$cpu" "$frames" "$frame_ms" \
+    "$(cut -d' ' -f1 /proc/loadavg)"
+  stop_process "$app_pid"
+  stop_sim
+}
+
+echo "A = $build_a, B = $build_b, $what, $seconds s per run"
+for round in $(seq 1 "$rounds"); do
+  echo "== round $round"
+  if [ $((round % 2)) -eq 1 ]; then run A "$build_a"; run B "$build_b"; else run B "$build_b"; run A "$build_a"; fi
+done
+summary() {
+  awk -v p="$1" -v f="$2" '$1 == p { print $f }' "$work/results" | sort -g |
+    awk '{ v[NR] = $1 } END { if (NR) printf "%s / %s / %s", v[1], v[int((NR + 1) / 2)], v[NR]; else printf "-" }'
+}
+echo "== min / median / max"
+for side in A B; do
+  printf "%s  CPU %% %-22s frame CPU ms %s\n" "$side" "$(summary "$side" 2)" "$(summary "$side" 4)"
+done
