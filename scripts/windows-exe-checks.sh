@@ -8,16 +8,7 @@ mkdir -p "$shots"
 exe_pid=""
 fail() { echo "Kestrane.exe: $*" >&2; status=1; }
 
-# window_named PATTERN: the first window whose name matches, waited for 60 s at most.
-window_named() {
-  local found=""
-  for _ in $(seq 120); do
-    found="$(xdotool search --name "$1" 2>/dev/null | head -n1 || true)"
-    [ -n "$found" ] && break
-    sleep 0.5
-  done
-  echo "$found"
-}
+source "$root/scripts/windows-window-wait.sh"
 # start_exe [PROGRAM ARGUMENTS...]: starts Kestrane.exe (or a program that starts
 # it) from Kestrane.exe's own folder and waits for its window.
 start_exe() {

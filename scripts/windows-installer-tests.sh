@@ -122,16 +122,7 @@ print(strings.get("working", ""))
 print(strings.get("icon", ""))
 EOF
 }
-# window_named PATTERN: the first window whose title matches, within 60 s (empty when none).
-window_named() {
-  local id=""
-  for _ in $(seq 120); do
-    id="$(xdotool search --name "$1" 2>/dev/null | head -n1 || true)"
-    [ -n "$id" ] && break
-    sleep 0.5
-  done
-  echo "$id"
-}
+source "$root/scripts/windows-window-wait.sh"
 # start_exe FOLDER EXE: starts EXE with FOLDER (Unix paths) as its working folder, waits for its window.
 start_exe() {
   (cd "$1" && exec timeout 300 wine "$2") >"$work/exe.out" 2>&1 &
