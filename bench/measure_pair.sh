@@ -38,17 +38,9 @@ run() {
     UPDATE settings SET value = '$scope' WHERE key = 'scope_show_window';"
   start_kestrane
   connect_kestrane
-  local t0 l0 t1
-  t0="$(cpu_ticks "$app_pid")"; l0="$(wc -l <"$work/run/frames.log")"
-  sleep "$seconds"
-  t1="$(cpu_ticks "$app_pid")"
-  tail -n "+$((l0 + 1))" "$work/run/frames.log" >"$work/phase.log"
-  local cpu frames frame_ms
-  cpu="$(awk -v t="$((t1 - t0))" -v hz="$ticks_per_second" -v s="$seconds" 'BEGIN { printf "%.2f", t / hz / s * 100 }')"
-  frames="$(awk -v s="$seconds" 'END { printf "%.1f", NR / s }' "$work/phase.log")"
-  frame_ms="$(awk '{ print $3 }' "$work/phase.log" | sort -g | awk '{ v[NR] = $1 } END { print NR ? v[int((NR + 1) / 2)] : "-" }')"
-  echo "$1 $cpu $frames $frame_ms" >>"$work/results"
-  printf "  %s  CPU %6s %%  frames %5s/s  frame CPU %6s ms  load %s\n" "$1" "$cpu" "$frames" "$frame_ms" \
+  sample_phase
+  echo "$1 $phase_cpu $phase_frames $phase_frame_ms" >>"$work/results"
+  printf "  %s  CPU %6s %%  frames %5s/s  frame CPU %6s ms  load %s\n" "$1" "$phase_cpu" "$phase_frames" "$phase_frame_ms" \
     "$(cut -d' ' -f1 /proc/loadavg)"
   stop_process "$app_pid"
   stop_sim

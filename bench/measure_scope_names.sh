@@ -15,7 +15,6 @@ frequency="${4:-9650000}"
 packages=bench
 source "$root/bench/window_bench.sh"
 load() { cut -d' ' -f1 /proc/loadavg; }
-percent() { awk -v t="$1" -v hz="$ticks_per_second" -v s="$seconds" 'BEGIN { printf "%.2f", t / hz / s * 100 }'; }
 
 # run NAMES: connected to a fresh radio, streaming, the names shown (1) or not (0).
 run() {
@@ -27,17 +26,10 @@ run() {
     UPDATE settings SET value = '$names' WHERE key IN ('scope_station_names', 'scope_memory_names');"
   start_kestrane
   connect_kestrane
-  local t0 l0 t1
-  t0="$(cpu_ticks "$app_pid")"; l0="$(wc -l <"$work/run/frames.log")"
-  sleep "$seconds"
-  t1="$(cpu_ticks "$app_pid")"
-  tail -n "+$((l0 + 1))" "$work/run/frames.log" >"$work/phase.log"
-  local frames frame_ms
-  frames="$(awk -v s="$seconds" 'END { printf "%.1f", NR / s }' "$work/phase.log")"
-  frame_ms="$(awk '{ print $3 }' "$work/phase.log" | sort -g | awk '{ v[NR] = $1 } END { print NR ? v[int((NR + 1) / 2)] : "-" }')"
-  echo "names $names $(percent $((t1 - t0))) $frames $frame_ms $(load)" >>"$work/results"
-  printf "  names %s  CPU %6s %%  frames %5s/s  frame CPU %6s ms  load %5s\n" "$names" "$(percent $((t1 - t0)))" \
-    "$frames" "$frame_ms" "$(load)"
+  sample_phase
+  echo "names $names $phase_cpu $phase_frames $phase_frame_ms $(load)" >>"$work/results"
+  printf "  names %s  CPU %6s %%  frames %5s/s  frame CPU %6s ms  load %5s\n" "$names" "$phase_cpu" \
+    "$phase_frames" "$phase_frame_ms" "$(load)"
   stop_process "$app_pid"
   stop_sim
 }

@@ -31,6 +31,20 @@ cc -shared -fPIC -O2 -o "$work/frame_probe.so" "$root/bench/frame_probe.c" -ldl
 ticks_per_second="$(getconf CLK_TCK)"
 cpu_ticks() { awk '{ print $14 + $15 }' "/proc/$1/stat"; }
 
+# sample_phase: Kestrane ($app_pid) over $seconds. Sets phase_cpu (% of a core),
+# phase_frames (per second) and phase_frame_ms (median CPU per frame); the
+# phase's frame lines are left in $work/phase.log.
+sample_phase() {
+  local t0 l0 t1
+  t0="$(cpu_ticks "$app_pid")"; l0="$(wc -l <"$work/run/frames.log")"
+  sleep "$seconds"
+  t1="$(cpu_ticks "$app_pid")"
+  tail -n "+$((l0 + 1))" "$work/run/frames.log" >"$work/phase.log"
+  phase_cpu="$(awk -v t="$((t1 - t0))" -v hz="$ticks_per_second" -v s="$seconds" 'BEGIN { printf "%.2f", t / hz / s * 100 }')"
+  phase_frames="$(awk -v s="$seconds" 'END { printf "%.1f", NR / s }' "$work/phase.log")"
+  phase_frame_ms="$(awk '{ print $3 }' "$work/phase.log" | sort -g | awk '{ v[NR] = $1 } END { print NR ? v[int((NR + 1) / 2)] : "-" }')"
+}
+
 # start_kestrane [FLAG...]: Kestrane on the data folder $work/run with the frame
 # probe (log $work/run/frames.log); sets app_pid and window, pointer parked still.
 start_kestrane() {
