@@ -3,8 +3,10 @@
 # after: the same private Xvfb (Mesa software OpenGL), a fresh simulated radio
 # per run, pointer still, A and B alternating (who goes first alternates too).
 # Per run: CPU of the process (% of one core), frames per second and CPU per
-# frame (median, from the preloaded probe bench/frame_probe.c); then min /
-# median / max of each. On a shared machine CPU per frame is the steadier figure.
+# frame (median, from the preloaded probe bench/frame_probe.c), the link worker
+# thread's CPU and how often it and the window thread woke (context switches
+# per second); then min / median / max of each. On a shared machine CPU per
+# frame is the steadier figure.
 # What runs: "scope" (streaming into its shown window), "smeter" (scope off, the
 # S-meter moving) or "still" (scope off, the radio held still).
 # Usage: bench/measure_pair.sh BUILD_A BUILD_B [scope|smeter|still, default scope] [seconds, default 15] [rounds, default 4]
@@ -39,9 +41,11 @@ run() {
   start_kestrane
   connect_kestrane
   sample_phase
-  echo "$1 $phase_cpu $phase_frames $phase_frame_ms" >>"$work/results"
-  printf "  %s  CPU %6s %%  frames %5s/s  frame CPU %6s ms  load %s\n" "$1" "$phase_cpu" "$phase_frames" "$phase_frame_ms" \
-    "$(cut -d' ' -f1 /proc/loadavg)"
+  echo "$1 $phase_cpu $phase_frames $phase_frame_ms $phase_worker_cpu $phase_worker_wakes $phase_window_wakes" \
+    >>"$work/results"
+  printf "  %s  CPU %6s %%  frames %5s/s  frame CPU %6s ms  worker %6s %% %5s wakes/s  window %5s wakes/s  load %s\n" \
+    "$1" "$phase_cpu" "$phase_frames" "$phase_frame_ms" "$phase_worker_cpu" "$phase_worker_wakes" \
+    "$phase_window_wakes" "$(cut -d' ' -f1 /proc/loadavg)"
   stop_process "$app_pid"
   stop_sim
 }
@@ -57,5 +61,6 @@ summary() {
 }
 echo "== min / median / max"
 for side in A B; do
-  printf "%s  CPU %% %-22s frame CPU ms %s\n" "$side" "$(summary "$side" 2)" "$(summary "$side" 4)"
+  printf "%s  CPU %% %-22s frame CPU ms %-22s worker %% %-22s worker wakes/s %-18s window wakes/s %s\n" "$side" \
+    "$(summary "$side" 2)" "$(summary "$side" 4)" "$(summary "$side" 5)" "$(summary "$side" 6)" "$(summary "$side" 7)"
 done

@@ -31,14 +31,29 @@ cc -shared -fPIC -O2 -o "$work/frame_probe.so" "$root/bench/frame_probe.c" -ldl
 ticks_per_second="$(getconf CLK_TCK)"
 cpu_ticks() { awk '{ print $14 + $15 }' "/proc/$1/stat"; }
 
+# A thread's run time (ns, finer than the tick) and how often it was switched out.
+thread_ns() { awk '{ print $1 }' "/proc/$app_pid/task/$1/schedstat" 2>/dev/null || echo 0; }
+thread_switches() { awk '/ctxt_switches/ { n += $2 } END { print n + 0 }' "/proc/$app_pid/task/$1/status" 2>/dev/null || echo 0; }
+
 # sample_phase: Kestrane ($app_pid) over $seconds. Sets phase_cpu (% of a core),
 # phase_frames (per second) and phase_frame_ms (median CPU per frame); the
-# phase's frame lines are left in $work/phase.log.
+# phase's frame lines are left in $work/phase.log. For the window thread and,
+# once connected, the link worker ($worker_tid): phase_window_cpu and
+# phase_worker_cpu (% of a core), phase_window_wakes and phase_worker_wakes
+# (context switches per second).
 sample_phase() {
-  local t0 l0 t1
+  local t0 l0 t1 m0 m1 w0 w1 ms0 ms1 ws0 ws1 worker="${worker_tid:-none}"
+  m0="$(thread_ns "$app_pid")"; w0="$(thread_ns "$worker")"
+  ms0="$(thread_switches "$app_pid")"; ws0="$(thread_switches "$worker")"
   t0="$(cpu_ticks "$app_pid")"; l0="$(wc -l <"$work/run/frames.log")"
   sleep "$seconds"
   t1="$(cpu_ticks "$app_pid")"
+  m1="$(thread_ns "$app_pid")"; w1="$(thread_ns "$worker")"
+  ms1="$(thread_switches "$app_pid")"; ws1="$(thread_switches "$worker")"
+  phase_window_cpu="$(awk -v d="$((m1 - m0))" -v s="$seconds" 'BEGIN { printf "%.3f", d / 1e7 / s }')"
+  phase_worker_cpu="$(awk -v d="$((w1 - w0))" -v s="$seconds" 'BEGIN { printf "%.3f", d / 1e7 / s }')"
+  phase_window_wakes="$(awk -v d="$((ms1 - ms0))" -v s="$seconds" 'BEGIN { printf "%.1f", d / s }')"
+  phase_worker_wakes="$(awk -v d="$((ws1 - ws0))" -v s="$seconds" 'BEGIN { printf "%.1f", d / s }')"
   tail -n "+$((l0 + 1))" "$work/run/frames.log" >"$work/phase.log"
   phase_cpu="$(awk -v t="$((t1 - t0))" -v hz="$ticks_per_second" -v s="$seconds" 'BEGIN { printf "%.2f", t / hz / s * 100 }')"
   phase_frames="$(awk -v s="$seconds" 'END { printf "%.1f", NR / s }' "$work/phase.log")"
@@ -58,12 +73,16 @@ start_kestrane() {
   sleep 2
   xdotool mousemove --window "$window" 650 820
 }
-# " Connecter le Transceiver ", then the pointer back where it rests.
+# " Connecter le Transceiver ", then the pointer back where it rests; sets
+# worker_tid, the thread the connection started (the link worker).
 connect_kestrane() {
+  local before
+  before="$(ls "/proc/$app_pid/task")"
   xdotool mousemove --window "$window" 1265 19 click 1
   sleep 1
   xdotool mousemove --window "$window" 650 820
   sleep 4
+  worker_tid="$(comm -13 <(sort <<<"$before") <(ls "/proc/$app_pid/task" | sort) | head -n 1)"
 }
 stop_process() {
   kill -TERM "$1"
