@@ -85,6 +85,7 @@ class PosixSerialPort final : public SerialPort {
     explicit PosixSerialPort(UniqueFd fd) : fd_(std::move(fd)), wake_(std::make_shared<EventWakeUp>()) {}
 
     WaitResult wait(std::chrono::milliseconds timeout) override {
+        seen_by_wait_ = 0;
         const bool wakeable = wake_->fd() >= 0;
         if (!wakeable) timeout = std::min(timeout, kWaitWithoutWakeUp);
         pollfd pfds[2] = {{fd_.get(), POLLIN, 0}, {wake_->fd(), POLLIN, 0}};
@@ -95,6 +96,7 @@ class PosixSerialPort final : public SerialPort {
         if (ready < 0) return errno == EINTR ? WaitResult::Timeout : WaitResult::Readable;
         const bool woken = wakeable && (pfds[1].revents & POLLIN);
         if (woken) wake_->clear();
+        seen_by_wait_ = pfds[0].revents;
         if (pfds[0].revents != 0) return WaitResult::Readable;
         return woken ? WaitResult::Woken : WaitResult::Timeout;
     }
@@ -102,31 +104,16 @@ class PosixSerialPort final : public SerialPort {
     std::shared_ptr<PortWakeUp> wake_up() override { return wake_; }
 
     ReadResult read(std::span<std::uint8_t> buffer) override {
-        ReadResult result;
+        // The wait just before saw the port ready: no second poll for the same bytes.
+        if (const short seen = std::exchange(seen_by_wait_, 0)) return take(buffer, seen);
         pollfd pfd{fd_.get(), POLLIN, 0};
         const int ready = ::poll(&pfd, 1, kSerialReadTimeoutMs);
-        if (ready == 0) return result;
+        if (ready == 0) return {};
         if (ready < 0) {
-            if (errno == EINTR) return result;
+            if (errno == EINTR) return {};
             return error(errno);
         }
-        if (pfd.revents & POLLNVAL) return error(EBADF);
-        // Data still waiting is read first; a hang-up shows on the next call.
-        const ssize_t n = ::read(fd_.get(), buffer.data(), buffer.size());
-        if (n > 0) {
-            result.status = ReadResult::Status::Data;
-            result.count = static_cast<std::size_t>(n);
-            return result;
-        }
-        if (n < 0) {
-            if (errno == EAGAIN || errno == EINTR) {
-                if (pfd.revents & (POLLHUP | POLLERR)) return error(EIO);
-                return result;
-            }
-            return error(errno);
-        }
-        // End of file: the device went away.
-        return error(EIO);
+        return take(buffer, pfd.revents);
     }
 
     bool write(std::span<const std::uint8_t> bytes) override {
@@ -152,6 +139,29 @@ class PosixSerialPort final : public SerialPort {
     }
 
   private:
+    // The read after a poll that saw `revents`. Data still waiting is read first;
+    // a hang-up shows on the next call. (With VMIN and VTIME at 0 an empty read
+    // returns 0, as at end of file: it is only made once a poll saw the port ready.)
+    ReadResult take(std::span<std::uint8_t> buffer, short revents) {
+        if (revents & POLLNVAL) return error(EBADF);
+        const ssize_t n = ::read(fd_.get(), buffer.data(), buffer.size());
+        if (n > 0) {
+            ReadResult result;
+            result.status = ReadResult::Status::Data;
+            result.count = static_cast<std::size_t>(n);
+            return result;
+        }
+        if (n < 0) {
+            if (errno == EAGAIN || errno == EINTR) {
+                if (revents & (POLLHUP | POLLERR)) return error(EIO);
+                return {};
+            }
+            return error(errno);
+        }
+        // End of file: the device went away.
+        return error(EIO);
+    }
+
     static ReadResult error(int err) {
         ReadResult result;
         result.status = ReadResult::Status::Error;
@@ -161,6 +171,7 @@ class PosixSerialPort final : public SerialPort {
 
     UniqueFd fd_;
     std::shared_ptr<EventWakeUp> wake_;
+    short seen_by_wait_ = 0; // what the last wait's poll saw on the port, until a read takes it
 };
 
 } // namespace
