@@ -6,9 +6,10 @@ namespace kestrane {
 
 namespace {
 
-bool take_slot(PollClock::time_point& last, PollClock::time_point now, PollClock::duration period) {
+bool take_slot(PollClock::time_point& last, PollClock::time_point now, PollClock::duration period,
+               bool stalled) {
     if (now - last < period) return false;
-    last = now - last >= 2 * period ? now : last + period;
+    last = stalled || now - last >= 2 * period ? now : last + period;
     return true;
 }
 
@@ -16,7 +17,11 @@ bool take_slot(PollClock::time_point& last, PollClock::time_point now, PollClock
 
 DueQueries PollSchedule::due(PollClock::time_point now, bool transmitting) {
     DueQueries due;
-    if (take_slot(meter_, now, kMeterPeriod)) {
+    // The loop was held a whole meter period or more (a burst of commands): every
+    // timer due starts again from now, together. Timers left out of step would each
+    // wake the worker on its own.
+    const bool stalled = now - meter_ >= 2 * kMeterPeriod;
+    if (take_slot(meter_, now, kMeterPeriod, stalled)) {
         if (transmitting) {
             due.queries[due.count++] = kTransmitMeters[meter_index_];
             meter_index_ = (meter_index_ + 1) % kTransmitMeters.size();
@@ -24,9 +29,9 @@ DueQueries PollSchedule::due(PollClock::time_point now, bool transmitting) {
             due.queries[due.count++] = &civ::query::kSMeter;
         }
     }
-    if (take_slot(transmit_state_, now, kTransmitStatePeriod))
+    if (take_slot(transmit_state_, now, kTransmitStatePeriod, stalled))
         due.queries[due.count++] = &civ::query::kTransmitState;
-    if (!transmitting && take_slot(rotation_, now, kRotationPeriod)) {
+    if (!transmitting && take_slot(rotation_, now, kRotationPeriod, stalled)) {
         due.queries[due.count++] = kRotation[rotation_index_];
         rotation_index_ = (rotation_index_ + 1) % kRotation.size();
     }

@@ -46,7 +46,8 @@ class PollSchedule {
         : meter_(start), transmit_state_(start), rotation_(start) {}
 
     // Each timer keeps its own cadence (the next slot follows the previous one)
-    // unless it fell a whole period behind, as after a burst of commands.
+    // unless it fell a whole period behind, or the loop stalled (the meter fell a
+    // whole period behind, as after a burst of commands): then each due starts from now.
     DueQueries due(PollClock::time_point now, bool transmitting);
     // When due() next has something to write: the worker sleeps until then.
     PollClock::time_point next_due(bool transmitting) const;

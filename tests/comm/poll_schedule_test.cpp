@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <random>
 #include <vector>
@@ -156,6 +157,26 @@ TEST(PollSchedule, LongStallDoesNotBurst) {
     for (const civ::Query* q : run.schedule.due(run.now, false)) run.written.push_back(q);
     EXPECT_EQ(run.written.size() - before, 3u);
     EXPECT_TRUE(run.schedule.due(run.now + 1ms, false).count == 0);
+}
+
+// However long a burst of commands held the loop, the timers come out of it in
+// step: each transmit-state poll goes out with a meter poll, in one wake-up.
+TEST(PollSchedule, TimersComeOutOfAStallInStep) {
+    for (const auto stall : {50ms, 90ms, 100ms, 130ms, 170ms, 250ms, 600ms}) {
+        SCOPED_TRACE(stall.count());
+        ScheduleRun run;
+        run.for_time(300ms, false);
+        run.now += stall;
+        int state_polls = 0;
+        for (const auto end = run.now + 2s; run.now < end; run.now = run.schedule.next_due(false)) {
+            const DueQueries due = run.schedule.due(run.now, false);
+            const bool meter = std::find(due.begin(), due.end(), &civ::query::kSMeter) != due.end();
+            const bool state = std::find(due.begin(), due.end(), &civ::query::kTransmitState) != due.end();
+            state_polls += state;
+            EXPECT_TRUE(meter || !state) << "a transmit-state poll on its own";
+        }
+        EXPECT_NEAR(state_polls, 25, 1);
+    }
 }
 
 TEST(PollSchedule, NothingBeforeTheFirstPeriod) {
