@@ -45,8 +45,14 @@ void run_window_loop(AppWindow& window, AppState& app, const QuitSignals& signal
             auto sleep = until_next_minute(SystemClock::now());
             if (!window.iconified()) sleep = std::min(sleep, policy.sleep_for(RedrawPolicy::Clock::now()));
             // A frame already due takes in the news when it comes; until then the
-            // replies need not wake the loop one by one.
-            const bool news_wakes = window.iconified() || !policy.change_pending();
+            // replies need not wake the loop one by one. Nor while they keep coming:
+            // the loop looks again when the hold is over.
+            bool news_wakes = window.iconified() || !policy.change_pending();
+            if (const auto hold = policy.news_hold(RedrawPolicy::Clock::now());
+                news_wakes && hold > hold.zero()) {
+                news_wakes = false;
+                sleep = std::min(sleep, hold);
+            }
             if (!window.wake()->may_sleep(news_wakes)) sleep = sleep.zero();
             window.wait_events(std::chrono::duration<double>(sleep).count());
             if (done()) break;
@@ -54,7 +60,7 @@ void run_window_loop(AppWindow& window, AppState& app, const QuitSignals& signal
         first = false;
 
         WakeUp wake;
-        window.wake()->take_news();
+        wake.news = window.wake()->take_news();
         wake.input = window.input().take_input();
         const Intake intake = take_in(app);
         // The shared CAT port answers from what was just taken in.

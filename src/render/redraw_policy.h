@@ -22,6 +22,7 @@ struct WakeUp {
     bool vfo_hovered = false;
     bool text_input = false; // a text field has the keyboard
     bool minute_changed = false;
+    bool news = false; // polled replies came (changed or not)
 };
 
 class RedrawPolicy {
@@ -42,6 +43,7 @@ class RedrawPolicy {
     bool should_draw(const WakeUp& wake, Clock::time_point now) {
         if (wake.input) owed_ = std::max(owed_, kFramesAfterInput);
         if (wake.own_request) owed_ = std::max(owed_, 1);
+        if (wake.news) news_seen_ = now;
         change_pending_ = change_pending_ || wake.state_changed || wake.minute_changed;
         hovered_ = wake.vfo_hovered;
         text_input_ = wake.text_input;
@@ -75,6 +77,13 @@ class RedrawPolicy {
         return sleep;
     }
 
+    // How long polled replies are not to wake the loop yet: after a look that found
+    // some, the next is a kChangeInterval later. They come some forty times a second,
+    // changed or not, and are drawn at most ten times.
+    Clock::duration news_hold(Clock::time_point now) const {
+        return std::max(Clock::duration::zero(), news_seen_ + kChangeInterval - now);
+    }
+
     int frames_owed() const { return owed_; }
     bool change_pending() const { return change_pending_; }
 
@@ -93,6 +102,7 @@ class RedrawPolicy {
     int owed_ = kFramesAfterInput;
     bool change_pending_ = false;
     Clock::time_point last_frame_;
+    Clock::time_point news_seen_;
     bool hovered_ = false;
     bool text_input_ = false;
     static constexpr Clock::time_point kNever = Clock::time_point::max();

@@ -104,6 +104,46 @@ TEST(RedrawPolicy, RadioNewsIsDrawnAtMostTenTimesASecond) {
     EXPECT_TRUE(loop.policy.should_draw({.state_changed = true}, loop.now));
 }
 
+// Replies come every 25 ms, changed or not. The loop sleeps as the window's does:
+// until the next reply unless the news is held or a frame is due at a set time.
+// It looks at them at most ten times a second, and while they change every look
+// draws, on the same beat as when each reply woke it.
+TEST(RedrawPolicy, RepliesThatKeepComingAreLookedAtTenTimesASecond) {
+    for (const bool changing : {false, true}) {
+        SCOPED_TRACE(changing ? "changing" : "unchanged");
+        Loop loop;
+        loop.wake();
+        loop.settle();
+        const auto start = loop.now;
+        auto next_reply = start + 25ms;
+        int looks = 0;
+        const int before = loop.drawn;
+        while (loop.now < start + 2s) {
+            auto wake_at = loop.now + loop.policy.sleep_for(loop.now);
+            const auto hold = loop.policy.news_hold(loop.now);
+            if (!loop.policy.change_pending())
+                wake_at = std::min(wake_at, hold > hold.zero() ? loop.now + hold : next_reply);
+            loop.now = wake_at;
+            bool news = false;
+            for (; next_reply <= loop.now; next_reply += 25ms) news = true;
+            ++looks;
+            if (loop.policy.should_draw({.state_changed = changing && news, .news = news}, loop.now)) {
+                loop.policy.frame_drawn(loop.now);
+                ++loop.drawn;
+            }
+        }
+        EXPECT_LE(looks, 21);
+        if (changing) {
+            EXPECT_GE(loop.drawn - before, 19);
+        }
+    }
+    // A reply after a quiet spell is not held.
+    Loop loop;
+    loop.policy.should_draw({.news = true}, loop.now);
+    EXPECT_EQ(loop.policy.news_hold(loop.now), RedrawPolicy::kChangeInterval);
+    EXPECT_EQ(loop.policy.news_hold(loop.now + RedrawPolicy::kChangeInterval), Clock::duration::zero());
+}
+
 TEST(RedrawPolicy, HoverDrawsEvery150Milliseconds) {
     Loop loop;
     loop.wake();
