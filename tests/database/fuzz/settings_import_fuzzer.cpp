@@ -7,10 +7,39 @@
 #include "helpers/fuzz_target.h"
 #include "support/csv_line.h"
 
+#include <cstdlib>
+
+namespace {
+
+// Every input starts from the settings the first one found: keys earlier inputs
+// brought would otherwise pile up, and each export and re-import carry them all.
+void restore_first_settings() {
+    using namespace kestrane;
+    static const SettingsMap first = load_settings();
+    const Connection db = open_existing_database();
+    if (!db) std::abort();
+    sqlite3_stmt* insert = nullptr;
+    if (sqlite3_exec(db.get(), "BEGIN; DELETE FROM settings;", nullptr, nullptr, nullptr) != SQLITE_OK ||
+        sqlite3_prepare_v2(db.get(), "INSERT INTO settings (key, value) VALUES (?, ?)", -1, &insert,
+                           nullptr) != SQLITE_OK)
+        std::abort();
+    for (const auto& [key, value] : first) {
+        sqlite3_bind_text(insert, 1, key.data(), static_cast<int>(key.size()), SQLITE_TRANSIENT);
+        sqlite3_bind_text(insert, 2, value.data(), static_cast<int>(value.size()), SQLITE_TRANSIENT);
+        if (sqlite3_step(insert) != SQLITE_DONE) std::abort();
+        sqlite3_reset(insert);
+    }
+    sqlite3_finalize(insert);
+    if (sqlite3_exec(db.get(), "COMMIT;", nullptr, nullptr, nullptr) != SQLITE_OK) std::abort();
+}
+
+} // namespace
+
 KESTRANE_FUZZ_TARGET(settings_import) {
     using namespace kestrane;
     fuzz::enter_work_folder();
     fuzz::ensure_database();
+    restore_first_settings();
     const SettingsMap before = load_settings();
     fuzz::write_bytes("settings.csv", fuzz::as_text(in));
     if (import_settings_csv("settings.csv")) {

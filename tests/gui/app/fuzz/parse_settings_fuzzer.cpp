@@ -23,6 +23,16 @@ Pairs parsed(const SettingsMap& stored) {
     return Pairs(pairs.begin(), pairs.end());
 }
 
+// What one stored key alone reads as (the check of each key runs this, so it
+// skips building the whole map).
+std::string parsed_alone(const std::string& key, const std::string& value) {
+    AppState app;
+    parse_settings(app, {{key, value}});
+    for (auto& [name, text] : settings_pairs(app))
+        if (name == key) return std::move(text);
+    return {};
+}
+
 enum class Kind { Text, Bool, Mode, Float, Unsigned };
 
 // Each key's kind, found from how it reads a few values.
@@ -34,14 +44,13 @@ struct Keys {
         for (const auto& entry : defaults) {
             const std::string& key = entry.first;
             names.push_back(key);
-            const auto reads = [&](const char* text) { return parsed({{key, text}}).at(key) == text; };
+            const auto reads = [&](const char* text) { return parsed_alone(key, text) == text; };
             // Only a flag reads "1" but not "+1".
-            kinds[key] = reads("\x01z") ? Kind::Text
-                         : reads("LSB") ? Kind::Mode
-                         : reads("0.5") ? Kind::Float
-                         : reads("1") && !reads("+1") && parsed({{key, "+1"}}).at(key) == "0"
-                             ? Kind::Bool
-                             : Kind::Unsigned;
+            kinds[key] = reads("\x01z")                                                 ? Kind::Text
+                         : reads("LSB")                                                 ? Kind::Mode
+                         : reads("0.5")                                                 ? Kind::Float
+                         : reads("1") && !reads("+1") && parsed_alone(key, "+1") == "0" ? Kind::Bool
+                                                                                        : Kind::Unsigned;
         }
     }
 };
@@ -56,7 +65,7 @@ void check_one(const Keys& keys, const std::string& key, const std::string& valu
     const auto fuzz_require = [&](bool holds, const char* what) {
         if (!holds) fuzz::fuzz_require(false, (message = key + ": " + what).c_str());
     };
-    const std::string got = parsed({{key, value}}).at(key);
+    const std::string got = parsed_alone(key, value);
     const std::string& fallback = keys.defaults.at(key);
     switch (keys.kinds.at(key)) {
     case Kind::Text:
