@@ -237,7 +237,12 @@ void AppWindow::end_frame() {
         for (GlWaterfallTexture* texture : {waterfall_texture_.get(), spectrum_texture_.get()})
             if (const auto changed = texture->take_changed())
                 textures.push_back(reinterpret_cast<ImTextureID>(static_cast<std::intptr_t>(*changed)));
-        partial_->draw(*ImGui::GetDrawData(), textures, ground);
+        // Both pictures are opaque: what lies under them is not drawn.
+        std::vector<ImTextureID> opaque;
+        for (const GlWaterfallTexture* texture : {waterfall_texture_.get(), spectrum_texture_.get()})
+            if (const auto name = texture->name())
+                opaque.push_back(reinterpret_cast<ImTextureID>(static_cast<std::intptr_t>(*name)));
+        partial_->draw(*ImGui::GetDrawData(), textures, ground, opaque);
         return;
     }
     glViewport(0, 0, input_.frame.framebuffer_width, input_.frame.framebuffer_height);
