@@ -165,6 +165,7 @@ std::optional<std::string> AppWindow::open(std::unique_ptr<AppWindow>& out, bool
     w->gl_backend_ready_ = true;
 
     w->waterfall_texture_ = std::make_unique<GlWaterfallTexture>();
+    w->spectrum_texture_ = std::make_unique<GlWaterfallTexture>(TextureSampling::exact);
     if (!whole_frames)
         if (auto sub_buffer = find_sub_buffer())
             w->partial_ = std::make_unique<PartialRedraw>(std::move(*sub_buffer));
@@ -176,6 +177,7 @@ std::optional<std::string> AppWindow::open(std::unique_ptr<AppWindow>& out, bool
 void AppWindow::attach(AppState& app) {
     input_.app = &app;
     app.scope.gpu = waterfall_texture_.get();
+    app.scope.spectrum_picture.gpu = spectrum_texture_.get();
 }
 
 AppWindow::~AppWindow() {
@@ -185,8 +187,11 @@ AppWindow::~AppWindow() {
     if (input_.app) {
         input_.app->scope.gpu = nullptr;
         input_.app->scope.texture.reset();
+        input_.app->scope.spectrum_picture.gpu = nullptr;
+        input_.app->scope.spectrum_picture.texture.reset();
     }
     waterfall_texture_.reset();
+    spectrum_texture_.reset();
     partial_.reset();
     if (gl_backend_ready_) ImGui_ImplOpenGL3_Shutdown();
     if (glfw_backend_ready_) ImGui_ImplGlfw_Shutdown();
@@ -229,9 +234,15 @@ void AppWindow::end_frame() {
     if (partial_) {
         if (std::exchange(input_.exposed, false)) partial_->invalidate();
         std::vector<ImTextureID> textures;
-        if (const auto changed = waterfall_texture_->take_changed())
-            textures.push_back(reinterpret_cast<ImTextureID>(static_cast<std::intptr_t>(*changed)));
-        partial_->draw(*ImGui::GetDrawData(), textures, ground);
+        for (GlWaterfallTexture* texture : {waterfall_texture_.get(), spectrum_texture_.get()})
+            if (const auto changed = texture->take_changed())
+                textures.push_back(reinterpret_cast<ImTextureID>(static_cast<std::intptr_t>(*changed)));
+        // Both pictures are opaque: what lies under them is not drawn.
+        std::vector<ImTextureID> opaque;
+        for (const GlWaterfallTexture* texture : {waterfall_texture_.get(), spectrum_texture_.get()})
+            if (const auto name = texture->name())
+                opaque.push_back(reinterpret_cast<ImTextureID>(static_cast<std::intptr_t>(*name)));
+        partial_->draw(*ImGui::GetDrawData(), textures, ground, opaque);
         return;
     }
     glViewport(0, 0, input_.frame.framebuffer_width, input_.frame.framebuffer_height);

@@ -89,6 +89,7 @@ class AppWindow {
     std::shared_ptr<WakeRequester> wake_ = std::make_shared<WakeRequester>();
     InputWatch input_;
     std::unique_ptr<GlWaterfallTexture> waterfall_texture_;
+    std::unique_ptr<GlWaterfallTexture> spectrum_texture_;
     std::unique_ptr<PartialRedraw> partial_;
 };
 

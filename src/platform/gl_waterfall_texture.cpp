@@ -61,11 +61,13 @@ std::optional<unsigned int> GlWaterfallTexture::upload(const std::uint8_t* rgba,
     glGenTextures(1, &name_);
     if (name_ == 0) return std::nullopt;
     TextureBinding bound(name_);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    const bool ring = sampling_ == TextureSampling::scaled_ring;
+    // Drawn pixel for pixel, the nearest texel is the exact one (and the cheapest to sample).
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, ring ? GL_LINEAR : GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, ring ? GL_LINEAR : GL_NEAREST);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
     // Rows wrap: the picture is a ring drawn from its head down.
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_REPEAT);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, ring ? GL_REPEAT : GL_CLAMP_TO_EDGE);
     glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, rgba);
     if (glGetError() != GL_NO_ERROR) {
         release();

@@ -387,6 +387,20 @@ std::vector<PixelBox> merge_boxes(std::vector<PixelBox> boxes, std::size_t max_b
     return boxes;
 }
 
+std::vector<PixelBox> subtract(const PixelBox& p, const PixelBox& taken) {
+    const PixelBox common = intersect(p, taken);
+    if (common.empty()) return p.empty() ? std::vector<PixelBox>{} : std::vector<PixelBox>{p};
+    std::vector<PixelBox> rest;
+    // Above, below, then left and right of the part taken.
+    const PixelBox around[] = {{p.x0, p.y0, p.x1, common.y0},
+                               {p.x0, common.y1, p.x1, p.y1},
+                               {p.x0, common.y0, common.x0, common.y1},
+                               {common.x1, common.y0, p.x1, common.y1}};
+    for (const PixelBox& a : around)
+        if (!a.empty()) rest.push_back(a);
+    return rest;
+}
+
 std::vector<PixelBox> disjoint_boxes(std::span<const PixelBox> boxes) {
     std::vector<PixelBox> out;
     for (const PixelBox& box : boxes) {
@@ -394,18 +408,8 @@ std::vector<PixelBox> disjoint_boxes(std::span<const PixelBox> boxes) {
         for (const PixelBox& taken : out) {
             std::vector<PixelBox> rest;
             for (const PixelBox& p : pieces) {
-                const PixelBox common = intersect(p, taken);
-                if (common.empty()) {
-                    rest.push_back(p);
-                    continue;
-                }
-                // Above, below, then left and right of the part already taken.
-                const PixelBox around[] = {{p.x0, p.y0, p.x1, common.y0},
-                                           {p.x0, common.y1, p.x1, p.y1},
-                                           {p.x0, common.y0, common.x0, common.y1},
-                                           {common.x1, common.y0, p.x1, common.y1}};
-                for (const PixelBox& a : around)
-                    if (!a.empty()) rest.push_back(a);
+                const std::vector<PixelBox> left = subtract(p, taken);
+                rest.insert(rest.end(), left.begin(), left.end());
             }
             pieces = std::move(rest);
         }

@@ -99,6 +99,9 @@ std::vector<PixelBox> frame_damage(const DrawnFrame& previous, const DrawnFrame&
 // Joins overlapping or close boxes, then the cheapest pairs, down to `max_boxes`.
 std::vector<PixelBox> merge_boxes(std::vector<PixelBox> boxes, std::size_t max_boxes = kMaxDamageBoxes);
 
+// The pixels of `p` outside `taken`, in at most four boxes.
+std::vector<PixelBox> subtract(const PixelBox& p, const PixelBox& taken);
+
 // The same pixels as `boxes`, in boxes that do not overlap (each one's part not
 // already covered by those before it), so that one pass can draw them all.
 std::vector<PixelBox> disjoint_boxes(std::span<const PixelBox> boxes);

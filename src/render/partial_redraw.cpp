@@ -13,18 +13,21 @@ PartialRedraw::~PartialRedraw() {
 }
 
 void PartialRedraw::draw(const ImDrawData& frame, std::span<const ImTextureID> updated,
-                         ClearColour background) {
+                         ClearColour background, std::span<const ImTextureID> opaque) {
     DrawnFrame drawn = record_frame(frame, updated, &previous_);
     // Clip rectangles are rewritten in whole pixels, which only a scale of one keeps exact.
     const bool unit_scale = frame.FramebufferScale.x == 1.0f && frame.FramebufferScale.y == 1.0f;
     if (!unit_scale) drawn.opaque = true;
     const std::vector<PixelBox> damage = frame_damage(previous_, drawn);
-    const std::vector<PixelBox> boxes = disjoint_boxes(damage);
+    const std::vector<DrawBox> boxes =
+        split_by_covers(disjoint_boxes(damage), opaque_covers(frame, drawn, opaque));
     if (!boxes.empty()) {
         glViewport(0, 0, drawn.width, drawn.height);
         glClearColor(background.r, background.g, background.b, 1.0f);
         glEnable(GL_SCISSOR_TEST);
-        for (const PixelBox& box : boxes) {
+        for (const DrawBox& part : boxes) {
+            if (part.covered()) continue; // the cover replaces every pixel
+            const PixelBox& box = part.box;
             glScissor(box.x0, drawn.height - box.y1, box.x1 - box.x0, box.y1 - box.y0);
             glClear(GL_COLOR_BUFFER_BIT);
         }
@@ -37,10 +40,10 @@ void PartialRedraw::draw(const ImDrawData& frame, std::span<const ImTextureID> u
 }
 
 // The boxes do not overlap, so one pass draws them all: per list, the triangles
-// reaching each box in their order, scissored to it. Each list's vertices then
-// reach the GPU once a frame, not once a box.
+// reaching each box in their order (from its cover on), scissored to it. Each
+// list's vertices then reach the GPU once a frame, not once a box.
 void PartialRedraw::draw_boxes(const ImDrawData& frame, const DrawnFrame& drawn,
-                               std::span<const PixelBox> boxes) {
+                               std::span<const DrawBox> boxes) {
     if (drawn.opaque) {
         // Not followed triangle by triangle: every command, scissored to the box.
         // (Only the whole framebuffer is ever asked for here.)
@@ -54,9 +57,13 @@ void PartialRedraw::draw_boxes(const ImDrawData& frame, const DrawnFrame& drawn,
         ImDrawList& out = *scratch_[n];
         out.CmdBuffer.resize(0);
         out.IdxBuffer.resize(0);
-        for (const PixelBox& box : boxes) {
+        const std::vector<DrawnTriangle>& triangles = drawn.lists[n].triangles();
+        for (const DrawBox& part : boxes) {
+            if (n < part.list) continue;
+            const PixelBox& box = part.box;
             int command = -1;
-            for (const DrawnTriangle& t : drawn.lists[n].triangles()) {
+            for (std::size_t i = n == part.list ? part.triangle : 0; i < triangles.size(); ++i) {
+                const DrawnTriangle& t = triangles[i];
                 if (intersect(t.box, box).empty()) continue;
                 if (static_cast<int>(t.command) != command) {
                     command = static_cast<int>(t.command);

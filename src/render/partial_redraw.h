@@ -4,6 +4,7 @@
 #pragma once
 
 #include "frame_damage.h"
+#include "opaque_cover.h"
 
 #include <imgui.h>
 
@@ -32,11 +33,12 @@ class PartialRedraw {
     void invalidate() { previous_ = {}; }
 
     // Draws and shows `frame` where it differs from the last one; `updated` are the
-    // textures changed in place since then.
-    void draw(const ImDrawData& frame, std::span<const ImTextureID> updated, ClearColour background);
+    // textures changed in place since then, `opaque` those whose every texel is opaque.
+    void draw(const ImDrawData& frame, std::span<const ImTextureID> updated, ClearColour background,
+              std::span<const ImTextureID> opaque = {});
 
   private:
-    void draw_boxes(const ImDrawData& frame, const DrawnFrame& drawn, std::span<const PixelBox> boxes);
+    void draw_boxes(const ImDrawData& frame, const DrawnFrame& drawn, std::span<const DrawBox> boxes);
 
     ShowBox show_;
     DrawnFrame previous_;

@@ -4,6 +4,7 @@
 
 #include "palettes.h"
 #include "radio/scope_axis.h"
+#include "spectrum_picture.h"
 #include "waterfall_texture.h"
 
 #include <chrono>
@@ -51,6 +52,8 @@ struct ScopeState {
     // Where uploads go: the window's GPU texture, owned by the window system;
     // absent without a screen, when nothing is uploaded.
     WaterfallTexture* gpu = nullptr;
+    // The spectrum as a picture on the GPU, drawn from `spectrum`.
+    SpectrumPicture spectrum_picture;
 
     // The colours of the 256 amplitudes for the palette, threshold and contrast
     // the image was drawn with: rebuilt only when one of them changes.

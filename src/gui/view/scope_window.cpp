@@ -192,7 +192,7 @@ void draw_scope_window(AppState& app) {
         add_space(6.0f);
         draw_spectrum_heading(app);
         draw_spectrum_names(app);
-        draw_spectrum(scope.spectrum, frequency_marker(app), scope.axis && scope.axis->out_of_range);
+        draw_spectrum(scope, frequency_marker(app), scope.axis && scope.axis->out_of_range);
         draw_frequency_scale(app);
         add_space(6.0f);
         label("Historique Cascade (Waterfall) - Cliquer pour accorder");
