@@ -233,15 +233,15 @@ void AppWindow::end_frame() {
                              kMainPanelBackground.b / 255.0f};
     if (partial_) {
         if (std::exchange(input_.exposed, false)) partial_->invalidate();
-        std::vector<ImTextureID> textures;
-        for (GlWaterfallTexture* texture : {waterfall_texture_.get(), spectrum_texture_.get()})
-            if (const auto changed = texture->take_changed())
-                textures.push_back(reinterpret_cast<ImTextureID>(static_cast<std::intptr_t>(*changed)));
+        const auto id = [](unsigned int name) {
+            return reinterpret_cast<ImTextureID>(static_cast<std::intptr_t>(name));
+        };
         // Both pictures are opaque: what lies under them is not drawn.
-        std::vector<ImTextureID> opaque;
-        for (const GlWaterfallTexture* texture : {waterfall_texture_.get(), spectrum_texture_.get()})
-            if (const auto name = texture->name())
-                opaque.push_back(reinterpret_cast<ImTextureID>(static_cast<std::intptr_t>(*name)));
+        std::vector<ImTextureID> textures, opaque;
+        for (GlWaterfallTexture* texture : {waterfall_texture_.get(), spectrum_texture_.get()}) {
+            if (const auto changed = texture->take_changed()) textures.push_back(id(*changed));
+            if (const auto name = texture->name()) opaque.push_back(id(*name));
+        }
         partial_->draw(*ImGui::GetDrawData(), textures, ground, opaque);
         return;
     }
