@@ -387,6 +387,23 @@ std::vector<PixelBox> merge_boxes(std::vector<PixelBox> boxes, std::size_t max_b
     return boxes;
 }
 
+std::vector<PixelBox> boxes_to_show(std::vector<PixelBox> boxes) {
+    std::erase_if(boxes, [](const PixelBox& b) { return b.empty(); });
+    while (boxes.size() > 1) {
+        std::size_t best_i = 0, best_j = 1;
+        long long best_cost = std::numeric_limits<long long>::max();
+        for (std::size_t i = 0; i < boxes.size(); ++i)
+            for (std::size_t j = i + 1; j < boxes.size(); ++j) {
+                const long long cost = unite(boxes[i], boxes[j]).area() - boxes[i].area() - boxes[j].area();
+                if (cost < best_cost) best_cost = cost, best_i = i, best_j = j;
+            }
+        if (best_cost > kShowJoinPixels) break;
+        boxes[best_i] = unite(boxes[best_i], boxes[best_j]);
+        boxes.erase(boxes.begin() + static_cast<std::ptrdiff_t>(best_j));
+    }
+    return boxes;
+}
+
 std::vector<PixelBox> subtract(const PixelBox& p, const PixelBox& taken) {
     const PixelBox common = intersect(p, taken);
     if (common.empty()) return p.empty() ? std::vector<PixelBox>{} : std::vector<PixelBox>{p};
