@@ -10,6 +10,7 @@
 #include "support/integer_text.h"
 
 #include <map>
+#include <unordered_map>
 
 namespace {
 
@@ -25,12 +26,24 @@ Pairs parsed(const SettingsMap& stored) {
 
 // What one stored key alone reads as (the check of each key runs this, so it
 // skips building the whole map).
-std::string parsed_alone(const std::string& key, const std::string& value) {
+std::string read_alone(const std::string& key, const std::string& value) {
     AppState app;
     parse_settings(app, {{key, value}});
     for (auto& [name, text] : settings_pairs(app))
         if (name == key) return std::move(text);
     return {};
+}
+
+// The same, remembered: a pair reads the same each time, and most of an input's
+// lines are those of the input it was mutated from.
+const std::string& parsed_alone(const std::string& key, const std::string& value) {
+    static std::unordered_map<std::string, std::string> known;
+    if (known.size() > 100'000) known.clear();
+    std::string pair = key;
+    pair.append(1, '\0').append(value);
+    const auto found = known.find(pair);
+    if (found != known.end()) return found->second;
+    return known.emplace(std::move(pair), read_alone(key, value)).first->second;
 }
 
 enum class Kind { Text, Bool, Mode, Float, Unsigned };
@@ -65,7 +78,7 @@ void check_one(const Keys& keys, const std::string& key, const std::string& valu
     const auto fuzz_require = [&](bool holds, const char* what) {
         if (!holds) fuzz::fuzz_require(false, (message = key + ": " + what).c_str());
     };
-    const std::string got = parsed_alone(key, value);
+    const std::string& got = parsed_alone(key, value);
     const std::string& fallback = keys.defaults.at(key);
     switch (keys.kinds.at(key)) {
     case Kind::Text:
