@@ -35,7 +35,8 @@ class Worker {
                 end_with(kLinkLostText);
                 return;
             }
-            for (const civ::Query* q : schedule_.due(now, intake_.transmitting)) ctx_.port->write(q->frame());
+            if (const DueQueries due = schedule_.due(now, intake_.transmitting); due.count > 0)
+                ctx_.port->write(due.joined().frames());
             // Asleep until the next poll, a reply or a command; a backlog only lets the reads in.
             const auto until = backlog ? now
                                        : std::min(schedule_.next_due(intake_.transmitting),

@@ -6,6 +6,7 @@
 #include "gui/view/fonts.h"
 #include "gui/view/panels.h"
 #include "render/partial_redraw.h"
+#include "software_rasteriser.h"
 #include "sub_buffer.h"
 
 #include <GLFW/glfw3.h>
@@ -121,6 +122,7 @@ constexpr ContextVersion kVersions[] = {{3, 3, true, "#version 330 core"}, {3, 0
 std::optional<std::string> AppWindow::open(std::unique_ptr<AppWindow>& out, bool whole_frames) {
     std::unique_ptr<AppWindow> w(new AppWindow());
     glfwSetErrorCallback(report_glfw_error);
+    draw_software_gl_on_the_window_thread();
     if (!glfwInit()) return "impossible d'initialiser GLFW (pas d'affichage ?)";
     w->glfw_ready_ = true;
 

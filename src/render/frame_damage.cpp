@@ -345,6 +345,27 @@ std::vector<PixelBox> frame_damage(const DrawnFrame& previous, const DrawnFrame&
     return merge_boxes(std::move(boxes));
 }
 
+namespace {
+
+// Joins the two boxes (of two or more) whose union adds the fewest pixels, unless
+// it adds more than `limit`; returns whether it joined them.
+bool join_cheapest_pair(std::vector<PixelBox>& boxes,
+                        long long limit = std::numeric_limits<long long>::max()) {
+    std::size_t best_i = 0, best_j = 1;
+    long long best_cost = std::numeric_limits<long long>::max();
+    for (std::size_t i = 0; i < boxes.size(); ++i)
+        for (std::size_t j = i + 1; j < boxes.size(); ++j) {
+            const long long cost = unite(boxes[i], boxes[j]).area() - boxes[i].area() - boxes[j].area();
+            if (cost < best_cost) best_cost = cost, best_i = i, best_j = j;
+        }
+    if (best_cost > limit) return false;
+    boxes[best_i] = unite(boxes[best_i], boxes[best_j]);
+    boxes.erase(boxes.begin() + static_cast<std::ptrdiff_t>(best_j));
+    return true;
+}
+
+} // namespace
+
 std::vector<PixelBox> merge_boxes(std::vector<PixelBox> boxes, std::size_t max_boxes) {
     std::erase_if(boxes, [](const PixelBox& b) { return b.empty(); });
     if (max_boxes == 0) max_boxes = 1;
@@ -371,19 +392,16 @@ std::vector<PixelBox> merge_boxes(std::vector<PixelBox> boxes, std::size_t max_b
                     break;
                 }
     }
-    while (boxes.size() > max_boxes) {
-        std::size_t best_i = 0, best_j = 1;
-        long long best_cost = std::numeric_limits<long long>::max();
-        for (std::size_t i = 0; i < boxes.size(); ++i)
-            for (std::size_t j = i + 1; j < boxes.size(); ++j) {
-                const long long cost = unite(boxes[i], boxes[j]).area() - boxes[i].area() - boxes[j].area();
-                if (cost < best_cost) best_cost = cost, best_i = i, best_j = j;
-            }
-        boxes[best_i] = unite(boxes[best_i], boxes[best_j]);
-        boxes.erase(boxes.begin() + static_cast<std::ptrdiff_t>(best_j));
-    }
+    while (boxes.size() > max_boxes) join_cheapest_pair(boxes);
     // A join may have made two boxes overlap: a pixel drawn twice in one frame is
     // still right, but costs twice.
+    return boxes;
+}
+
+std::vector<PixelBox> boxes_to_show(std::vector<PixelBox> boxes) {
+    std::erase_if(boxes, [](const PixelBox& b) { return b.empty(); });
+    while (boxes.size() > 1 && join_cheapest_pair(boxes, kShowJoinPixels)) {
+    }
     return boxes;
 }
 

@@ -99,6 +99,15 @@ std::vector<PixelBox> frame_damage(const DrawnFrame& previous, const DrawnFrame&
 // Joins overlapping or close boxes, then the cheapest pairs, down to `max_boxes`.
 std::vector<PixelBox> merge_boxes(std::vector<PixelBox> boxes, std::size_t max_boxes = kMaxDamageBoxes);
 
+// Each box shown is a round trip to the display server, which Mesa's software
+// driver waits for: two boxes are shown as one while the pixels this adds (copied
+// from a back buffer that holds the whole frame) are fewer than this.
+inline constexpr long long kShowJoinPixels = 64 * 1024;
+
+// The boxes to show for `boxes`: the pairs costing fewest added pixels joined,
+// as long as each join adds at most kShowJoinPixels.
+std::vector<PixelBox> boxes_to_show(std::vector<PixelBox> boxes);
+
 // The pixels of `p` outside `taken`, in at most four boxes.
 std::vector<PixelBox> subtract(const PixelBox& p, const PixelBox& taken);
 

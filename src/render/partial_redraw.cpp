@@ -33,8 +33,8 @@ void PartialRedraw::draw(const ImDrawData& frame, std::span<const ImTextureID> u
         }
         draw_boxes(frame, drawn, boxes);
         glDisable(GL_SCISSOR_TEST);
-        // Each show is a round trip to the X server: the fewer, larger boxes.
-        for (const PixelBox& box : damage) show_(box, drawn.height);
+        // The back buffer holds the whole frame, so a box may show more than was drawn.
+        for (const PixelBox& box : boxes_to_show(damage)) show_(box, drawn.height);
     }
     previous_ = std::move(drawn);
 }

@@ -291,6 +291,32 @@ TEST(MergeBoxes, JoinsCloseBoxesThenTheCheapestPairs) {
     }
 }
 
+TEST(BoxesToShow, JoinWhileTheAddedPixelsCostLessThanAShow) {
+    struct Case {
+        const char* what;
+        std::vector<PixelBox> in;
+        std::vector<PixelBox> out;
+    };
+    const Case cases[] = {
+        {"none", {}, {}},
+        {"one", {{3, 4, 20, 9}}, {{3, 4, 20, 9}}},
+        // As the S-meter's bar and its reading damage them.
+        {"two small ones in a row", {{536, 264, 555, 278}, {827, 278, 843, 289}}, {{536, 264, 843, 289}}},
+        {"the added pixels at the limit", {{0, 0, 1, 1}, {1, 32768, 2, 32769}}, {{0, 0, 2, 32769}}},
+        {"one inside the other", {{0, 0, 300, 300}, {10, 10, 20, 20}}, {{0, 0, 300, 300}}},
+        {"just past it", {{0, 0, 10, 10}, {0, 6600, 10, 6610}}, {{0, 0, 10, 10}, {0, 6600, 10, 6610}}},
+        {"far apart", {{0, 0, 10, 10}, {900, 700, 910, 710}}, {{0, 0, 10, 10}, {900, 700, 910, 710}}},
+        {"the near pair joined, the far box kept",
+         {{0, 0, 10, 10}, {1000, 800, 1010, 810}, {30, 0, 40, 10}},
+         {{0, 0, 40, 10}, {1000, 800, 1010, 810}}},
+        {"empty dropped", {{5, 5, 5, 9}, {1, 1, 4, 4}}, {{1, 1, 4, 4}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(boxes_to_show(c.in), c.out);
+    }
+}
+
 // The one-pass redraw needs boxes that share no pixel but cover the same ones:
 // a pixel in two boxes would get its translucent triangles twice.
 TEST(DisjointBoxes, CoverTheSamePixelsEachOnce) {
