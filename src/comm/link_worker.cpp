@@ -35,8 +35,7 @@ class Worker {
                 end_with(kLinkLostText);
                 return;
             }
-            if (const DueQueries due = schedule_.due(now, intake_.transmitting); due.count > 0)
-                ctx_.port->write(due.joined().frames());
+            for (const civ::Query* q : schedule_.due(now, intake_.transmitting)) ctx_.port->write(q->frame());
             // Asleep until the next poll, a reply or a command; a backlog only lets the reads in.
             const auto until = backlog ? now
                                        : std::min(schedule_.next_due(intake_.transmitting),

@@ -8,9 +8,6 @@
 #include <array>
 #include <chrono>
 #include <cstddef>
-#include <cstdint>
-#include <span>
-#include <tuple>
 
 namespace kestrane {
 
@@ -35,27 +32,12 @@ inline constexpr std::array<const civ::Query*, 20> kRotation = {
     &civ::query::kNbLevel,      &civ::query::kNrLevel,
 };
 
-// The queries of one pass, back to back: written at once, they cost one system
-// call, and the radio, reading them together, answers them together (one wake-up).
-struct PollBytes {
-    std::array<std::uint8_t, 3 * std::tuple_size_v<decltype(civ::Query::bytes)>> bytes{};
-    std::size_t size = 0;
-    std::span<const std::uint8_t> frames() const { return {bytes.data(), size}; }
-};
-
 // The queries due at one poll pass, in writing order.
 struct DueQueries {
     std::array<const civ::Query*, 3> queries{};
     std::size_t count = 0;
     const civ::Query* const* begin() const { return queries.data(); }
     const civ::Query* const* end() const { return queries.data() + count; }
-    // Their frames in that order.
-    PollBytes joined() const {
-        PollBytes out;
-        for (const civ::Query* q : *this)
-            for (const std::uint8_t b : q->frame()) out.bytes[out.size++] = b;
-        return out;
-    }
 };
 
 class PollSchedule {

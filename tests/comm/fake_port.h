@@ -5,7 +5,6 @@
 
 #include "comm/serial_port.h"
 
-#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -25,19 +24,6 @@ struct Write {
     std::vector<std::uint8_t> bytes;
 };
 
-// Bytes written at once, cut into CI-V frames (each through its FD; a tail without one stays whole).
-inline std::vector<std::vector<std::uint8_t>> split_frames(const std::vector<std::uint8_t>& bytes) {
-    std::vector<std::vector<std::uint8_t>> frames;
-    auto begin = bytes.begin();
-    while (begin != bytes.end()) {
-        const auto fd = std::find(begin, bytes.end(), std::uint8_t{0xFD});
-        const auto end = fd == bytes.end() ? fd : fd + 1;
-        frames.emplace_back(begin, end);
-        begin = end;
-    }
-    return frames;
-}
-
 class FakePort final : public SerialPort, public std::enable_shared_from_this<FakePort> {
   public:
     // Called under no lock with each write; may call feed().
@@ -56,14 +42,6 @@ class FakePort final : public SerialPort, public std::enable_shared_from_this<Fa
     std::vector<Write> writes() const {
         std::lock_guard lock(mutex_);
         return writes_;
-    }
-    // The writes cut into CI-V frames, each with its write's time.
-    std::vector<Write> frames() const {
-        std::vector<Write> out;
-        for (const Write& w : writes())
-            for (std::vector<std::uint8_t>& frame : split_frames(w.bytes))
-                out.push_back({w.at, std::move(frame)});
-        return out;
     }
 
     // How many waits the worker began, and how many of them a wake-up ended.

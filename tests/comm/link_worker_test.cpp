@@ -57,10 +57,7 @@ struct Rig {
 
     // Every frame written gets an OK, as the radio answers commands.
     void answer_ok() {
-        port->on_write = [p = port.get()](const Bytes& written) {
-            for (const std::uint8_t b : written)
-                if (b == 0xFD) p->feed(kOk);
-        };
+        port->on_write = [p = port.get()](const Bytes&) { p->feed(kOk); };
     }
     void start() {
         thread = std::thread([this, ctx = std::move(*context)]() mutable {
@@ -157,9 +154,9 @@ TEST(LinkWorker, PttSwitchesPollingAtOnceAndTheRadioSwitchesItBack) {
     std::this_thread::sleep_for(400ms);
     rig.send(cmd::SetPtt{true});
     std::this_thread::sleep_for(100ms);
-    const std::size_t keyed_from = rig.port->frames().size();
+    const std::size_t keyed_from = rig.port->writes().size();
     std::this_thread::sleep_for(600ms);
-    auto writes = rig.port->frames();
+    auto writes = rig.port->writes();
     const std::set<Bytes> transmit_polls = {query_of(civ::query::kPoMeter), query_of(civ::query::kSwrMeter),
                                             query_of(civ::query::kAlcMeter), query_of(civ::query::kCompMeter),
                                             query_of(civ::query::kTransmitState)};
@@ -173,7 +170,7 @@ TEST(LinkWorker, PttSwitchesPollingAtOnceAndTheRadioSwitchesItBack) {
     // A 1C 00 reply of 00 puts it back on receive polling.
     rig.port->feed({0xFE, 0xFE, 0xE0, 0x94, 0x1C, 0x00, 0x00, 0xFD});
     std::this_thread::sleep_for(500ms);
-    writes = rig.port->frames();
+    writes = rig.port->writes();
     bool smeter = false, rotation = false;
     for (std::size_t i = keyed_from; i < writes.size(); ++i) {
         smeter |= writes[i].bytes == query_of(civ::query::kSMeter);
@@ -181,39 +178,6 @@ TEST(LinkWorker, PttSwitchesPollingAtOnceAndTheRadioSwitchesItBack) {
     }
     EXPECT_TRUE(smeter);
     EXPECT_TRUE(rotation);
-}
-
-// The queries due at one pass go out in one write, in the pass's order: the
-// meter, the transmit state, the rotation's query.
-TEST(LinkWorker, QueriesDueTogetherGoOutInOneWriteInOrder) {
-    Rig rig;
-    rig.answer_ok();
-    rig.start();
-    std::this_thread::sleep_for(1s);
-    rig.stop->store(true);
-    ASSERT_TRUE(rig.wait_ended(2s));
-    const auto rank = [](const Bytes& frame) {
-        if (frame == query_of(civ::query::kSMeter)) return 0;
-        if (frame == query_of(civ::query::kTransmitState)) return 1;
-        return in_rotation(frame) ? 2 : -1;
-    };
-    int joined = 0;
-    for (const test_support::Write& w : rig.port->writes()) {
-        std::vector<int> ranks;
-        for (const Bytes& frame : test_support::split_frames(w.bytes)) ranks.push_back(rank(frame));
-        SCOPED_TRACE(::testing::PrintToString(w.bytes));
-        if (ranks.size() == 1) {
-            // Alone only when nothing else was due: the transmit state always is with the meter.
-            EXPECT_NE(ranks[0], 1);
-            continue;
-        }
-        ++joined;
-        EXPECT_EQ(ranks.front(), 0);
-        EXPECT_TRUE(std::is_sorted(ranks.begin(), ranks.end()) &&
-                    std::adjacent_find(ranks.begin(), ranks.end()) == ranks.end());
-    }
-    // 1C 00 goes out every 80 ms.
-    EXPECT_GE(joined, 8);
 }
 
 TEST(LinkWorker, StopWritesWhatIsQueuedThenEndsQuietly) {
