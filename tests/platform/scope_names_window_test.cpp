@@ -1,8 +1,8 @@
 // The scope's names in the real window: the simulated radio streaming, the real
 // EiBi schedule loaded, tuned where several stations are on the air now. The
 // screenshot is kept beside the test for a look; a click on a name tunes there.
-#include "database/eibi.h"
 #include "database/database.h"
+#include "database/eibi.h"
 #include "helpers/program_window.h"
 #include "support/windows1252.h"
 
@@ -35,7 +35,8 @@ bool station_green(Rgb c) {
 int green_pixels(const Image& image) {
     int n = 0;
     for (int y = kStreamButtonY + 20; y < 700 && y < image.height; ++y)
-        for (int x = kContentLeft; x < kContentRight && x < image.width; ++x) n += station_green(image.at(x, y));
+        for (int x = kContentLeft; x < kContentRight && x < image.width; ++x)
+            n += station_green(image.at(x, y));
     return n;
 }
 
@@ -44,15 +45,16 @@ struct OnAir {
     std::uint64_t tuned = 0;
 };
 
-// The whole kHz next to the station with the most others on the air within
-// ±20 kHz of it, at the UTC time of the run.
+// The whole kHz next to the frequency with the most other frequencies on the air
+// within ±20 kHz of it, at the UTC time of the run. Frequencies, not stations:
+// at some hours a hundred coast stations share 2182 kHz, one place to click.
 OnAir busiest_place() {
     const std::time_t now = std::time(nullptr);
     std::tm utc{};
     gmtime_r(&now, &utc);
-    std::vector<std::uint64_t> on_air;
+    std::set<std::uint64_t> on_air;
     for (const kestrane::EibiStation& s : kestrane::stations_between(2000000, 26100000))
-        if (kestrane::is_on_air(s.time, utc.tm_hour, utc.tm_min)) on_air.push_back(s.frequency);
+        if (kestrane::is_on_air(s.time, utc.tm_hour, utc.tm_min)) on_air.insert(s.frequency);
     OnAir best;
     std::size_t most = 0;
     for (std::uint64_t f : on_air) {
@@ -98,8 +100,8 @@ TEST_F(ScopeNamesWindow, StationsOnTheAirAreNamedOnTheSpectrumAndAClickTunesTher
     ASSERT_TRUE(kestrane::import_eibi(kestrane::schedule_text_to_utf8(body)).committed);
     const OnAir place = busiest_place();
     fs::current_path(previous);
-    ASSERT_GE(place.frequencies.size(), 3u) << "fewer than three stations on the air anywhere now";
-    std::printf("tuned to %llu Hz, %zu stations on the air within ±25 kHz\n",
+    ASSERT_GE(place.frequencies.size(), 3u) << "fewer than three frequencies on the air anywhere now";
+    std::printf("tuned to %llu Hz, %zu frequencies on the air within ±25 kHz\n",
                 static_cast<unsigned long long>(place.tuned), place.frequencies.size());
 
     Radio radio;
