@@ -87,6 +87,15 @@ class SentBox {
     std::vector<unsigned char> read_, sent_;
 };
 
+// Only Mesa's software rasteriser copies through shared memory and waits; a
+// GPU driver copies on the card, where a read-back would stall it instead.
+bool software_rasteriser() {
+    const auto* renderer = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
+    if (!renderer) return false;
+    const std::string_view name(renderer);
+    return name.find("llvmpipe") != std::string_view::npos || name.find("softpipe") != std::string_view::npos;
+}
+
 } // namespace
 
 std::optional<ShowBox> find_sub_buffer() {
@@ -99,7 +108,7 @@ std::optional<ShowBox> find_sub_buffer() {
         glXGetProcAddressARB(reinterpret_cast<const GLubyte*>("glXCopySubBufferMESA")));
     if (!copy) return std::nullopt;
     std::shared_ptr<SentBox> sent;
-    if (GLFWwindow* current = glfwGetCurrentContext())
+    if (GLFWwindow* current = software_rasteriser() ? glfwGetCurrentContext() : nullptr)
         if (const Window window = glfwGetX11Window(current))
             if (Visual* visual = bgra_visual(display, window)) {
                 sent = std::make_shared<SentBox>(display, window, visual);
