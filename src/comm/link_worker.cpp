@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <array>
+#include <optional>
 #include <thread>
 #include <type_traits>
 #include <utility>
@@ -35,11 +36,12 @@ class Worker {
                 end_with(kLinkLostText);
                 return;
             }
-            for (const civ::Query* q : schedule_.due(now, intake_.transmitting)) ctx_.port->write(q->frame());
+            const bool transmitting = polls_as_transmitting(now);
+            for (const civ::Query* q : schedule_.due(now, transmitting)) ctx_.port->write(q->frame());
             // Asleep until the next poll, a reply or a command; a backlog only lets the reads in.
-            const auto until = backlog ? now
-                                       : std::min(schedule_.next_due(intake_.transmitting),
-                                                  last_accepted_ + kLinkSilenceLimit);
+            const auto until =
+                backlog ? now
+                        : std::min(schedule_.next_due(transmitting), last_accepted_ + kLinkSilenceLimit);
             const auto timeout = std::chrono::ceil<std::chrono::milliseconds>(until - PollClock::now());
             if (ctx_.port->wait(std::max(timeout, std::chrono::milliseconds(0))) != WaitResult::Readable)
                 continue;
@@ -109,13 +111,21 @@ class Worker {
                 if constexpr (std::is_same_v<T, cmd::SwapVfo>) std::swap(data_flags_[0], data_flags_[1]);
                 if constexpr (std::is_same_v<T, cmd::EqualizeVfo>)
                     data_flags_[1 - selected_] = data_flags_[selected_];
-                if constexpr (std::is_same_v<T, cmd::SetPtt>) intake_.transmitting = ptt_commanded_ = c.on;
+                if constexpr (std::is_same_v<T, cmd::SetPtt>) {
+                    intake_.transmitting = ptt_commanded_ = c.on;
+                    ptt_written_at_ = PollClock::now();
+                }
             },
             command);
         // The radio's mode replies carry no data flag: they are read with the
         // one last commanded for the VFO they describe, the selected one.
         intake_.last_data_flag = data_flags_[selected_];
         std::this_thread::sleep_for(kCommandSpacing);
+    }
+
+    bool polls_as_transmitting(PollClock::time_point now) const {
+        return ptt_written_at_ && now - *ptt_written_at_ < kPttPollGuard ? ptt_commanded_
+                                                                         : intake_.transmitting;
     }
 
     void send(RadioEvent event) {
@@ -148,6 +158,7 @@ class Worker {
     std::array<bool, 2> data_flags_{}; // per VFO, as last commanded
     std::size_t selected_ = 0;
     bool ptt_commanded_ = false; // the last PTT command keyed the transmitter
+    std::optional<PollClock::time_point> ptt_written_at_;
 };
 
 } // namespace

@@ -23,6 +23,9 @@ inline constexpr auto kCommandSpacing = std::chrono::milliseconds(20);
 // A drain longer than this lets a poll pass in, so that a flood of commands
 // (a slider dragged for seconds) neither starves the reads nor fakes a silent radio.
 inline constexpr auto kMaxDrainTime = std::chrono::milliseconds(1000);
+// For this long after a PTT command the command, not the radio's replies, says
+// which set is polled: a reply to a poll written before it still tells the old state.
+inline constexpr auto kPttPollGuard = std::chrono::milliseconds(500);
 
 // Everything the worker thread holds; moved into it and released when it ends.
 struct WorkerContext {

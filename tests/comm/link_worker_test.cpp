@@ -180,6 +180,27 @@ TEST(LinkWorker, PttSwitchesPollingAtOnceAndTheRadioSwitchesItBack) {
     EXPECT_TRUE(rotation);
 }
 
+// A transmit-state poll written just before the key is answered "receiving" after
+// it: for the guard's time the command decides, then the replies again.
+TEST(LinkWorker, AReplyFromBeforeTheKeyDoesNotSwitchPollingBack) {
+    Rig rig;
+    rig.answer_ok();
+    rig.start();
+    std::this_thread::sleep_for(400ms);
+    rig.send(cmd::SetPtt{true});
+    std::this_thread::sleep_for(40ms);
+    rig.port->feed({0xFE, 0xFE, 0xE0, 0x94, 0x1C, 0x00, 0x00, 0xFD});
+    const std::size_t stale_from = rig.port->writes().size();
+    std::this_thread::sleep_for(300ms);
+    const auto writes = rig.port->writes();
+    const std::set<Bytes> transmit_polls = {query_of(civ::query::kPoMeter), query_of(civ::query::kSwrMeter),
+                                            query_of(civ::query::kAlcMeter), query_of(civ::query::kCompMeter),
+                                            query_of(civ::query::kTransmitState)};
+    ASSERT_GT(writes.size(), stale_from + 3);
+    for (std::size_t i = stale_from; i < writes.size(); ++i)
+        EXPECT_TRUE(transmit_polls.count(writes[i].bytes)) << "write " << i << " while keyed";
+}
+
 TEST(LinkWorker, StopWritesWhatIsQueuedThenEndsQuietly) {
     Rig rig;
     rig.answer_ok();
