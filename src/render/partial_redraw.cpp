@@ -4,12 +4,60 @@
 #include <GL/gl.h>
 #include <backends/imgui_impl_opengl3.h>
 
+#include <algorithm>
+#include <cmath>
 #include <utility>
 
 namespace kestrane {
 
 PartialRedraw::~PartialRedraw() {
     for (ImDrawList* list : scratch_) IM_DELETE(list);
+    if (ground_) IM_DELETE(ground_);
+}
+
+namespace {
+
+ImU32 opaque_colour(ClearColour c) {
+    const auto byte = [](float v) {
+        return static_cast<ImU32>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255.0f));
+    };
+    return IM_COL32(byte(c.r), byte(c.g), byte(c.b), 255);
+}
+
+} // namespace
+
+// The ground under each box not under a cover: an opaque rectangle of ImGui's own
+// white texel, drawn in the same pass as the rest. A scissored glClear is drawn as
+// a quad of its own by a software rasteriser, with a state change on each side.
+bool PartialRedraw::fill_ground(const ImDrawData& frame, std::span<const DrawBox> boxes,
+                                ClearColour background) {
+    const ImFontAtlas* atlas = ImGui::GetIO().Fonts;
+    if (!ground_) ground_ = IM_NEW(ImDrawList)(nullptr);
+    ImDrawList& out = *ground_;
+    out.CmdBuffer.resize(0);
+    out.IdxBuffer.resize(0);
+    out.VtxBuffer.resize(0);
+    const ImU32 colour = opaque_colour(background);
+    const ImVec2 uv = atlas->TexUvWhitePixel;
+    for (const DrawBox& part : boxes) {
+        if (part.covered()) continue; // the cover replaces every pixel
+        const PixelBox& box = part.box;
+        const float x0 = frame.DisplayPos.x + static_cast<float>(box.x0);
+        const float y0 = frame.DisplayPos.y + static_cast<float>(box.y0);
+        const float x1 = frame.DisplayPos.x + static_cast<float>(box.x1);
+        const float y1 = frame.DisplayPos.y + static_cast<float>(box.y1);
+        ImDrawCmd cmd;
+        cmd.ClipRect = ImVec4(x0, y0, x1, y1);
+        cmd.TextureId = atlas->TexID;
+        cmd.VtxOffset = static_cast<unsigned>(out.VtxBuffer.Size);
+        cmd.IdxOffset = static_cast<unsigned>(out.IdxBuffer.Size);
+        cmd.ElemCount = 6;
+        out.CmdBuffer.push_back(cmd);
+        for (const ImVec2& corner : {ImVec2(x0, y0), ImVec2(x1, y0), ImVec2(x1, y1), ImVec2(x0, y1)})
+            out.VtxBuffer.push_back(ImDrawVert{corner, uv, colour});
+        for (ImDrawIdx i : {0, 1, 2, 0, 2, 3}) out.IdxBuffer.push_back(i);
+    }
+    return out.CmdBuffer.Size > 0;
 }
 
 void PartialRedraw::draw(const ImDrawData& frame, std::span<const ImTextureID> updated,
@@ -22,17 +70,7 @@ void PartialRedraw::draw(const ImDrawData& frame, std::span<const ImTextureID> u
     const std::vector<DrawBox> boxes =
         split_by_covers(disjoint_boxes(damage), opaque_covers(frame, drawn, opaque));
     if (!boxes.empty()) {
-        glViewport(0, 0, drawn.width, drawn.height);
-        glClearColor(background.r, background.g, background.b, 1.0f);
-        glEnable(GL_SCISSOR_TEST);
-        for (const DrawBox& part : boxes) {
-            if (part.covered()) continue; // the cover replaces every pixel
-            const PixelBox& box = part.box;
-            glScissor(box.x0, drawn.height - box.y1, box.x1 - box.x0, box.y1 - box.y0);
-            glClear(GL_COLOR_BUFFER_BIT);
-        }
-        draw_boxes(frame, drawn, boxes);
-        glDisable(GL_SCISSOR_TEST);
+        draw_boxes(frame, drawn, boxes, background);
         // The back buffer holds the whole frame, so a box may show more than was drawn.
         for (const PixelBox& box : boxes_to_show(damage)) show_(box, drawn.height);
     }
@@ -43,8 +81,10 @@ void PartialRedraw::draw(const ImDrawData& frame, std::span<const ImTextureID> u
 // reaching each box in their order (from its cover on), scissored to it. Each
 // list's vertices then reach the GPU once a frame, not once a box.
 void PartialRedraw::draw_boxes(const ImDrawData& frame, const DrawnFrame& drawn,
-                               std::span<const DrawBox> boxes) {
+                               std::span<const DrawBox> boxes, ClearColour background) {
     if (drawn.opaque) {
+        glClearColor(background.r, background.g, background.b, 1.0f);
+        glClear(GL_COLOR_BUFFER_BIT);
         // Not followed triangle by triangle: every command, scissored to the box.
         // (Only the whole framebuffer is ever asked for here.)
         ImGui_ImplOpenGL3_RenderDrawData(const_cast<ImDrawData*>(&frame));
@@ -52,6 +92,7 @@ void PartialRedraw::draw_boxes(const ImDrawData& frame, const DrawnFrame& drawn,
     }
     while (scratch_.size() < drawn.lists.size()) scratch_.push_back(IM_NEW(ImDrawList)(nullptr));
     std::vector<ImDrawList*> lists;
+    if (fill_ground(frame, boxes, background)) lists.push_back(ground_);
     for (std::size_t n = 0; n < drawn.lists.size(); ++n) {
         const ImDrawList& source = *frame.CmdLists[n];
         ImDrawList& out = *scratch_[n];
@@ -93,7 +134,8 @@ void PartialRedraw::draw_boxes(const ImDrawData& frame, const DrawnFrame& drawn,
     part.CmdLists = lists.data();
     part.CmdListsCount = static_cast<int>(lists.size());
     ImGui_ImplOpenGL3_RenderDrawData(&part);
-    for (std::size_t n = 0, used = 0; n < drawn.lists.size() && used < lists.size(); ++n) {
+    for (std::size_t n = 0, used = !lists.empty() && lists.front() == ground_ ? 1 : 0;
+         n < drawn.lists.size() && used < lists.size(); ++n) {
         if (scratch_[n] != lists[used]) continue;
         scratch_[n]->VtxBuffer.swap(frame.CmdLists[n]->VtxBuffer);
         ++used;

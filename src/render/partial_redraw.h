@@ -1,5 +1,5 @@
 // Drawing a frame only where it changed: the back buffer keeps the last frame's
-// pixels; the damaged boxes are cleared and drawn again in one pass (every command
+// pixels; the damaged boxes are grounded and drawn again in one pass (every command
 // scissored to its box, only the triangles that reach it), then shown.
 #pragma once
 
@@ -38,12 +38,15 @@ class PartialRedraw {
               std::span<const ImTextureID> opaque = {});
 
   private:
-    void draw_boxes(const ImDrawData& frame, const DrawnFrame& drawn, std::span<const DrawBox> boxes);
+    void draw_boxes(const ImDrawData& frame, const DrawnFrame& drawn, std::span<const DrawBox> boxes,
+                    ClearColour background);
+    bool fill_ground(const ImDrawData& frame, std::span<const DrawBox> boxes, ClearColour background);
 
     ShowBox show_;
     DrawnFrame previous_;
     // One scratch list per drawn list, kept between frames for their memory.
     std::vector<ImDrawList*> scratch_;
+    ImDrawList* ground_ = nullptr;
 };
 
 } // namespace kestrane

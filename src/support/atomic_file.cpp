@@ -30,14 +30,18 @@ struct TempFile {
 };
 
 // Read without changing it: umask() itself would briefly affect other threads' new files.
+// Read once: the program never changes its umask.
 mode_t process_umask() {
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line)) {
-        if (line.rfind("Umask:", 0) == 0)
-            return static_cast<mode_t>(std::strtoul(line.c_str() + 6, nullptr, 8));
-    }
-    return 022;
+    static const mode_t mask = [] {
+        std::ifstream status("/proc/self/status");
+        std::string line;
+        while (std::getline(status, line)) {
+            if (line.rfind("Umask:", 0) == 0)
+                return static_cast<mode_t>(std::strtoul(line.c_str() + 6, nullptr, 8));
+        }
+        return static_cast<mode_t>(022);
+    }();
+    return mask;
 }
 
 bool write_all(int fd, std::string_view content) {

@@ -149,7 +149,9 @@ TEST_F(ScopeNamesWindow, StationsOnTheAirAreNamedOnTheSpectrumAndAClickTunesTher
                            }))
         << "the radio stayed on " << tuned;
     EXPECT_TRUE(place.frequencies.count(std::stoull(tuned))) << tuned << " is no station on the air";
-    EXPECT_EQ(radio.state()["mode_a"], "AM");
+    // The mode follows the frequency in a second command.
+    EXPECT_TRUE(wait_until(20s, [&] { return radio.state()["mode_a"] == "AM"; }))
+        << "the radio is in " << radio.state()["mode_a"];
 
     ASSERT_EQ(kill(program.pid(), SIGTERM), 0);
     const auto status = program.wait_exit(60s);

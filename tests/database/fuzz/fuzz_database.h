@@ -24,10 +24,18 @@ inline void write_bytes(const char* name, std::string_view bytes) {
     out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
 }
 
+#ifdef KESTRANE_LIBFUZZER
+inline const Connection& held_connection();
+#endif
+
 // Every row as text, in storage order: what a reader of the table would get.
 inline std::vector<std::vector<std::string>> table_rows(const char* select) {
     std::vector<std::vector<std::string>> rows;
+#ifdef KESTRANE_LIBFUZZER
+    const Connection& db = held_connection(); // a new one would read the schema again
+#else
     const Connection db = open_existing_database();
+#endif
     sqlite3_stmt* raw = nullptr;
     if (!db || sqlite3_prepare_v2(db.get(), select, -1, &raw, nullptr) != SQLITE_OK) return rows;
     while (sqlite3_step(raw) == SQLITE_ROW) {
@@ -104,6 +112,9 @@ inline void use_memory_database() {
             EngineMemory::round_up, EngineMemory::init,    EngineMemory::shutdown, nullptr};
         if (sqlite3_config(SQLITE_CONFIG_MALLOC, &engine_memory) != SQLITE_OK) std::abort();
         if (sqlite3_initialize() != SQLITE_OK) std::abort();
+        // Connections to one database share its pages and its schema, which
+        // each new connection otherwise reads again: a fifth of an input's time.
+        if (sqlite3_enable_shared_cache(1) != SQLITE_OK) std::abort();
         const sqlite3_vfs* memdb = sqlite3_vfs_find("memdb");
         if (memdb == nullptr) std::abort();
         sqlite3_vfs vfs = *memdb;
@@ -116,20 +127,26 @@ inline void use_memory_database() {
 }
 #endif
 
-inline void ensure_database() {
 #ifdef KESTRANE_LIBFUZZER
-    // Made once; the connection held for the whole run keeps the database in
-    // memory between the others.
+// Made once; held for the whole run, it keeps the database in memory between
+// the others, and the checks read through it.
+inline const Connection& held_connection() {
     static const Connection keeper = [] {
         use_memory_database();
         Connection held = open_database();
         (void)init_and_load_memories();
         return held;
     }();
-    // The tables made through one connection are seen through another, or every
-    // check below would compare empty tables.
+    return keeper;
+}
+#endif
+
+inline void ensure_database() {
+#ifdef KESTRANE_LIBFUZZER
+    // The tables made through the imports' connections are seen through the
+    // held one, or every check below would compare empty tables.
     static const bool shared = !table_rows("SELECT name FROM sqlite_master").empty();
-    if (!keeper || !shared) std::abort();
+    if (!held_connection() || !shared) std::abort();
 #else
     if (!std::filesystem::exists(kDatabaseFile)) (void)init_and_load_memories();
 #endif
