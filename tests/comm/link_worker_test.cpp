@@ -146,6 +146,12 @@ TEST(LinkWorker, DataModeOnUsesTheLastFilterWritten) {
     EXPECT_EQ(writes[2].bytes, (Bytes{0xFE, 0xFE, 0x94, 0xE0, 0x1A, 0x06, 0x01, 0x03, 0xFD}));
 }
 
+// What is polled while keyed: the four transmit meters and the transmit state.
+std::set<Bytes> transmit_poll_set() {
+    return {query_of(civ::query::kPoMeter), query_of(civ::query::kSwrMeter), query_of(civ::query::kAlcMeter),
+            query_of(civ::query::kCompMeter), query_of(civ::query::kTransmitState)};
+}
+
 TEST(LinkWorker, PttSwitchesPollingAtOnceAndTheRadioSwitchesItBack) {
     Rig rig;
     // The radio answers everything with OK, never with its transmit state.
@@ -157,9 +163,7 @@ TEST(LinkWorker, PttSwitchesPollingAtOnceAndTheRadioSwitchesItBack) {
     const std::size_t keyed_from = rig.port->writes().size();
     std::this_thread::sleep_for(600ms);
     auto writes = rig.port->writes();
-    const std::set<Bytes> transmit_polls = {query_of(civ::query::kPoMeter), query_of(civ::query::kSwrMeter),
-                                            query_of(civ::query::kAlcMeter), query_of(civ::query::kCompMeter),
-                                            query_of(civ::query::kTransmitState)};
+    const std::set<Bytes> transmit_polls = transmit_poll_set();
     std::set<Bytes> seen;
     for (std::size_t i = keyed_from; i < writes.size(); ++i) {
         EXPECT_TRUE(transmit_polls.count(writes[i].bytes)) << "write " << i;
@@ -193,9 +197,7 @@ TEST(LinkWorker, AReplyFromBeforeTheKeyDoesNotSwitchPollingBack) {
     const std::size_t stale_from = rig.port->writes().size();
     std::this_thread::sleep_for(300ms);
     const auto writes = rig.port->writes();
-    const std::set<Bytes> transmit_polls = {query_of(civ::query::kPoMeter), query_of(civ::query::kSwrMeter),
-                                            query_of(civ::query::kAlcMeter), query_of(civ::query::kCompMeter),
-                                            query_of(civ::query::kTransmitState)};
+    const std::set<Bytes> transmit_polls = transmit_poll_set();
     ASSERT_GT(writes.size(), stale_from + 3);
     for (std::size_t i = stale_from; i < writes.size(); ++i)
         EXPECT_TRUE(transmit_polls.count(writes[i].bytes)) << "write " << i << " while keyed";
