@@ -40,8 +40,7 @@ class Worker {
             for (const civ::Query* q : schedule_.due(now, transmitting)) ctx_.port->write(q->frame());
             // Asleep until the next poll, a reply or a command; a backlog only lets the reads in.
             const auto until =
-                backlog ? now
-                        : std::min(schedule_.next_due(transmitting), last_accepted_ + kLinkSilenceLimit);
+                backlog ? now : std::min(schedule_.next_due(), last_accepted_ + kLinkSilenceLimit);
             const auto timeout = std::chrono::ceil<std::chrono::milliseconds>(until - PollClock::now());
             if (ctx_.port->wait(std::max(timeout, std::chrono::milliseconds(0))) != WaitResult::Readable)
                 continue;

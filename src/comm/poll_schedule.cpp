@@ -21,7 +21,8 @@ DueQueries PollSchedule::due(PollClock::time_point now, bool transmitting) {
     // timer due starts again from now, together. Timers left out of step would each
     // wake the worker on its own.
     const bool stalled = now - meter_ >= 2 * kMeterPeriod;
-    if (take_slot(meter_, now, kMeterPeriod, stalled)) {
+    const bool meter = take_slot(meter_, now, kMeterPeriod, stalled);
+    if (meter) {
         if (transmitting) {
             due.queries[due.count++] = kTransmitMeters[meter_index_];
             meter_index_ = (meter_index_ + 1) % kTransmitMeters.size();
@@ -31,17 +32,17 @@ DueQueries PollSchedule::due(PollClock::time_point now, bool transmitting) {
     }
     if (take_slot(transmit_state_, now, kTransmitStatePeriod, stalled))
         due.queries[due.count++] = &civ::query::kTransmitState;
-    if (!transmitting && take_slot(rotation_, now, kRotationPeriod, stalled)) {
+    // The rotation rides on a meter poll and costs no wake-up of its own: its
+    // slots keep their cadence, each written up to one meter period late.
+    if (!transmitting && meter && take_slot(rotation_, now, kRotationPeriod, stalled)) {
         due.queries[due.count++] = kRotation[rotation_index_];
         rotation_index_ = (rotation_index_ + 1) % kRotation.size();
     }
     return due;
 }
 
-PollClock::time_point PollSchedule::next_due(bool transmitting) const {
-    const PollClock::time_point timers =
-        std::min(meter_ + kMeterPeriod, transmit_state_ + kTransmitStatePeriod);
-    return transmitting ? timers : std::min(timers, rotation_ + kRotationPeriod);
+PollClock::time_point PollSchedule::next_due() const {
+    return std::min(meter_ + kMeterPeriod, transmit_state_ + kTransmitStatePeriod);
 }
 
 } // namespace kestrane

@@ -1,6 +1,6 @@
 // The fixed polling schedule: the S-meter (or, while transmitting, the four
 // transmit meters in turn) every 40 ms, the transmit state every 80 ms, and one
-// query of the settings rotation every 150 ms while receiving.
+// query of the settings rotation every 150 ms while receiving, with a meter poll.
 #pragma once
 
 #include "civ_codec.h"
@@ -50,7 +50,7 @@ class PollSchedule {
     // whole period behind, as after a burst of commands): then each due starts from now.
     DueQueries due(PollClock::time_point now, bool transmitting);
     // When due() next has something to write: the worker sleeps until then.
-    PollClock::time_point next_due(bool transmitting) const;
+    PollClock::time_point next_due() const;
 
     std::size_t rotation_index() const { return rotation_index_; }
     std::size_t meter_index() const { return meter_index_; }

@@ -89,23 +89,26 @@ TEST(PollSchedule, ReceiveRates) {
 }
 
 // A worker that sleeps until next_due() wakes only when something is due and keeps
-// the same rates as one that ticks, receiving and transmitting.
+// the same rates as one that ticks, receiving and transmitting; every wake-up is a
+// meter poll's, the others ride with it.
 TEST(PollSchedule, SleepingUntilNextDueKeepsTheRates) {
     for (const bool transmitting : {false, true}) {
         SCOPED_TRACE(transmitting ? "transmitting" : "receiving");
         ScheduleRun run;
         run.schedule.due(run.now, transmitting);
         const auto end = run.t0 + 10s;
-        int empty_wakes = 0;
+        int empty_wakes = 0, wakes = 0;
         while (run.now < end) {
-            const auto next = run.schedule.next_due(transmitting);
+            const auto next = run.schedule.next_due();
             ASSERT_GT(next, run.now);
             run.now = next;
+            ++wakes;
             const DueQueries due = run.schedule.due(run.now, transmitting);
             if (due.count == 0) ++empty_wakes;
             for (const civ::Query* q : due) run.written.push_back(q);
         }
         EXPECT_EQ(empty_wakes, 0);
+        EXPECT_NEAR(wakes, 250, 1);
         EXPECT_NEAR(run.count(civ::query::kTransmitState), 125, 1);
         const std::size_t rotation = std::count_if(run.written.begin(), run.written.end(), in_rotation);
         if (transmitting) {
@@ -168,7 +171,7 @@ TEST(PollSchedule, TimersComeOutOfAStallInStep) {
         run.for_time(300ms, false);
         run.now += stall;
         int state_polls = 0;
-        for (const auto end = run.now + 2s; run.now < end; run.now = run.schedule.next_due(false)) {
+        for (const auto end = run.now + 2s; run.now < end; run.now = run.schedule.next_due()) {
             const DueQueries due = run.schedule.due(run.now, false);
             const bool meter = std::find(due.begin(), due.end(), &civ::query::kSMeter) != due.end();
             const bool state = std::find(due.begin(), due.end(), &civ::query::kTransmitState) != due.end();
