@@ -35,9 +35,7 @@ stop_process "$app_pid"
 run() {
   app="$2/kestrane"
   start_sim "${sim_options[@]}"
-  settings "UPDATE settings SET value = '$pty' WHERE key = 'port_name';
-    UPDATE settings SET value = '$scope' WHERE key = 'scope_enabled';
-    UPDATE settings SET value = '$scope' WHERE key = 'scope_show_window';"
+  use_sim_port "$scope"
   start_kestrane
   connect_kestrane
   sample_phase

@@ -45,9 +45,7 @@ kestrane() {
   local pairing="$1" scope="$2"
   shift 2
   start_sim "$@"
-  settings "UPDATE settings SET value = '$pty' WHERE key = 'port_name';
-    UPDATE settings SET value = '$scope' WHERE key = 'scope_enabled';
-    UPDATE settings SET value = '$scope' WHERE key = 'scope_show_window';"
+  use_sim_port "$scope"
   start_kestrane
   local before after worker=""
   before="$(tasks_of "$app_pid")"

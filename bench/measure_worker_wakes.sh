@@ -23,9 +23,7 @@ mkdir -p "$work/run"
 start_kestrane # creates the database
 stop_process "$app_pid"
 start_sim "${sim_options[@]}"
-settings "UPDATE settings SET value = '$pty' WHERE key = 'port_name';
-  UPDATE settings SET value = '0' WHERE key = 'scope_enabled';
-  UPDATE settings SET value = '0' WHERE key = 'scope_show_window';"
+use_sim_port 0
 start_kestrane
 connect_kestrane
 

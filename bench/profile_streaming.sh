@@ -22,9 +22,7 @@ start_sim
 mkdir -p "$work/run"
 start_kestrane
 stop_process "$app_pid"
-settings "UPDATE settings SET value = '$pty' WHERE key = 'port_name';
-  UPDATE settings SET value = '$scope' WHERE key = 'scope_enabled';
-  UPDATE settings SET value = '$scope' WHERE key = 'scope_show_window';"
+use_sim_port "$scope"
 start_kestrane
 connect_kestrane
 l0="$(wc -l <"$work/run/frames.log")"

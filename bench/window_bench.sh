@@ -89,6 +89,12 @@ stop_process() {
   wait "$1" || true
 }
 settings() { sqlite3 "$work/run/memories.db" "$1"; }
+# use_sim_port SCOPE: the next start connects to the simulated radio, scope on (1) or off (0).
+use_sim_port() {
+  settings "UPDATE settings SET value = '$pty' WHERE key = 'port_name';
+    UPDATE settings SET value = '$1' WHERE key = 'scope_enabled';
+    UPDATE settings SET value = '$1' WHERE key = 'scope_show_window';"
+}
 
 # start_sim [OPTION...]: a simulated radio of its own (one at a time); sets sim_pid and pty.
 sim_count=0

@@ -92,7 +92,8 @@ void PartialRedraw::draw_boxes(const ImDrawData& frame, const DrawnFrame& drawn,
     }
     while (scratch_.size() < drawn.lists.size()) scratch_.push_back(IM_NEW(ImDrawList)(nullptr));
     std::vector<ImDrawList*> lists;
-    if (fill_ground(frame, boxes, background)) lists.push_back(ground_);
+    const bool grounded = fill_ground(frame, boxes, background);
+    if (grounded) lists.push_back(ground_);
     for (std::size_t n = 0; n < drawn.lists.size(); ++n) {
         const ImDrawList& source = *frame.CmdLists[n];
         ImDrawList& out = *scratch_[n];
@@ -134,8 +135,7 @@ void PartialRedraw::draw_boxes(const ImDrawData& frame, const DrawnFrame& drawn,
     part.CmdLists = lists.data();
     part.CmdListsCount = static_cast<int>(lists.size());
     ImGui_ImplOpenGL3_RenderDrawData(&part);
-    for (std::size_t n = 0, used = !lists.empty() && lists.front() == ground_ ? 1 : 0;
-         n < drawn.lists.size() && used < lists.size(); ++n) {
+    for (std::size_t n = 0, used = grounded ? 1 : 0; n < drawn.lists.size() && used < lists.size(); ++n) {
         if (scratch_[n] != lists[used]) continue;
         scratch_[n]->VtxBuffer.swap(frame.CmdLists[n]->VtxBuffer);
         ++used;
