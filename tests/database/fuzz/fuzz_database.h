@@ -110,6 +110,8 @@ inline void use_memory_database() {
         static const sqlite3_mem_methods engine_memory = {
             EngineMemory::allocate, EngineMemory::release, EngineMemory::resize,   EngineMemory::size,
             EngineMemory::round_up, EngineMemory::init,    EngineMemory::shutdown, nullptr};
+        // One thread: the locks SQLite takes for every call guard nothing here.
+        if (sqlite3_config(SQLITE_CONFIG_SINGLETHREAD) != SQLITE_OK) std::abort();
         if (sqlite3_config(SQLITE_CONFIG_MALLOC, &engine_memory) != SQLITE_OK) std::abort();
         if (sqlite3_initialize() != SQLITE_OK) std::abort();
         // Connections to one database share its pages and its schema, which
