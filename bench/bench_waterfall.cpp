@@ -2,11 +2,16 @@
 // at the radio's 475 x 100 and at a large 1000 x 1000, three ways:
 //   formula    - every pixel of the picture through the palette formulas (as first specified),
 //   table      - every pixel through the 256-entry colour table (render_waterfall),
-//   push_line  - the program's path: one row coloured into the ring, the others left in place.
+//   push_line  - the program's path: one row coloured into the ring, the others left in place;
+// and the spectrum's picture of each line at the scope window's 479 x 80 (show_spectrum,
+// the upload a copy of the bytes sent, as the software rasteriser's is).
 // Lines are the real captured sweeps, stretched to the width.
+#include "scope/spectrum_picture.h"
 #include "scope/waterfall.h"
 
 #include <benchmark/benchmark.h>
+
+#include <cstring>
 
 #include <fstream>
 #include <iterator>
@@ -114,6 +119,38 @@ template <bool kByFormula> void BM_LineWithWholeRedraw(benchmark::State& state) 
 void BM_PushLine(benchmark::State& state) {
     lines_into_picture(state, [](ScopeState& scope, const Line& line) { push_line(scope, line); });
 }
+
+// Takes the bytes as a GPU driver in system memory does: one copy.
+struct CopyingTexture final : WaterfallTexture {
+    std::vector<std::uint8_t> pixels;
+    int width = 0;
+    std::optional<unsigned int> upload(const std::uint8_t* rgba, int w, int h) override {
+        width = w;
+        pixels.assign(rgba, rgba + static_cast<std::size_t>(w) * static_cast<std::size_t>(h) * 4);
+        return 1;
+    }
+    std::optional<unsigned int> upload_rows(const std::uint8_t* rgba, int first, int count) override {
+        const std::size_t row = static_cast<std::size_t>(width) * 4;
+        std::memcpy(pixels.data() + static_cast<std::size_t>(first) * row, rgba,
+                    row * static_cast<std::size_t>(count));
+        return 1;
+    }
+};
+
+void BM_SpectrumPicture(benchmark::State& state) {
+    const auto lines = sweeps_at(475);
+    CopyingTexture gpu;
+    SpectrumPicture picture;
+    picture.gpu = &gpu;
+    std::size_t i = 0;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(
+            show_spectrum(picture, lines[i++ % lines.size()], 479, 80, 240, Rgb8{25, 25, 30}));
+        benchmark::DoNotOptimize(gpu.pixels.data());
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_SpectrumPicture)->Name("spectrum/picture_per_line")->Unit(benchmark::kMicrosecond);
 
 void sizes(benchmark::internal::Benchmark* b) {
     b->Args({475, 100})->Args({1000, 1000})->Unit(benchmark::kMicrosecond);

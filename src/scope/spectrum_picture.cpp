@@ -85,14 +85,16 @@ void paint_ground(int width, int height, std::optional<int> marker, Rgb8 under,
         for (int y = 0; y < height; ++y) blend(pixel(*marker, y), kMarker, kMarkerAlpha);
 }
 
-// The trace over a picture painted by paint_ground.
+// The trace over a picture painted by paint_ground. `cover` is all zeros on entry
+// and left so; `reach` gets the rows each column's paint may have changed.
 void paint_trace(std::span<const std::uint8_t> spectrum, int width, int height,
-                 std::vector<std::uint8_t>& rgba, std::vector<float>& cover) {
+                 std::vector<std::uint8_t>& rgba, std::vector<float>& cover, std::vector<ColumnRows>& reach) {
+    reach.assign(static_cast<std::size_t>(std::max(width, 0)), ColumnRows{});
     if (spectrum.empty() || width <= 0 || height <= 0) return;
     const auto w = static_cast<std::size_t>(width);
     // The trace's cover of each pixel: the nearest segment decides, so joins are
     // not painted twice.
-    cover.assign(w * static_cast<std::size_t>(height), 0.0f);
+    cover.resize(w * static_cast<std::size_t>(height), 0.0f);
     const float step = static_cast<float>(width) / static_cast<float>(spectrum.size());
     const auto h = static_cast<float>(height);
     auto point_y = [&](std::size_t i) { return h - std::min(spectrum[i] / kFullScale, 1.0f) * h; };
@@ -109,6 +111,11 @@ void paint_trace(std::span<const std::uint8_t> spectrum, int width, int height,
         const int y1 = std::min(height - 1, static_cast<int>(std::ceil(std::max(ay, by) + kReach)));
         const float dx = bx - ax, dy = by - ay;
         const float length2 = dx * dx + dy * dy;
+        for (int x = x0; x <= x1 && y0 <= y1; ++x) {
+            ColumnRows& rows = reach[static_cast<std::size_t>(x)];
+            rows = rows.empty() ? ColumnRows{y0, y1 + 1}
+                                : ColumnRows{std::min(rows.y0, y0), std::max(rows.y1, y1 + 1)};
+        }
         for (int y = y0; y <= y1; ++y)
             for (int x = x0; x <= x1; ++x) {
                 const float px = static_cast<float>(x) + 0.5f - ax, py = static_cast<float>(y) + 0.5f - ay;
@@ -120,8 +127,33 @@ void paint_trace(std::span<const std::uint8_t> spectrum, int width, int height,
                 c = std::max(c, std::min(kReach - std::sqrt(d2), 1.0f));
             }
     }
-    for (std::size_t i = 0; i < cover.size(); ++i)
-        if (cover[i] > 0.0f) blend(&rgba[i * 4], kTrace, cover[i]);
+    // Only where a segment reached: the rest of the cover is still zero.
+    for (std::size_t x = 0; x < w; ++x)
+        for (int y = reach[x].y0; y < reach[x].y1; ++y) {
+            const std::size_t i = static_cast<std::size_t>(y) * w + x;
+            if (cover[i] > 0.0f) blend(&rgba[i * 4], kTrace, cover[i]);
+            cover[i] = 0.0f;
+        }
+}
+
+// The ground again where the last trace was painted.
+void erase_trace(SpectrumPicture& picture) {
+    const auto w = static_cast<std::size_t>(picture.width);
+    for (std::size_t x = 0; x < picture.painted_rows.size() && x < w; ++x)
+        for (int y = picture.painted_rows[x].y0; y < picture.painted_rows[x].y1; ++y) {
+            const std::size_t i = (static_cast<std::size_t>(y) * w + x) * 4;
+            std::copy_n(&picture.ground[i], 4, &picture.rgba[i]);
+        }
+}
+
+// The rows either trace reached, both in the same picture: what changed.
+ColumnRows changed_rows(std::span<const ColumnRows> before, std::span<const ColumnRows> after) {
+    ColumnRows all;
+    for (std::span<const ColumnRows> side : {before, after})
+        for (const ColumnRows& rows : side)
+            if (!rows.empty())
+                all = all.empty() ? rows : ColumnRows{std::min(all.y0, rows.y0), std::max(all.y1, rows.y1)};
+    return all;
 }
 
 } // namespace
@@ -130,7 +162,8 @@ void paint_spectrum(std::span<const std::uint8_t> spectrum, int width, int heigh
                     Rgb8 under, std::vector<std::uint8_t>& rgba) {
     paint_ground(width, height, marker, under, rgba);
     std::vector<float> cover;
-    paint_trace(spectrum, width, height, rgba, cover);
+    std::vector<ColumnRows> reach;
+    paint_trace(spectrum, width, height, rgba, cover, reach);
 }
 
 std::optional<unsigned int> show_spectrum(SpectrumPicture& picture, std::span<const std::uint8_t> spectrum,
@@ -142,10 +175,25 @@ std::optional<unsigned int> show_spectrum(SpectrumPicture& picture, std::span<co
         std::equal(spectrum.begin(), spectrum.end(), picture.painted_from.begin(),
                    picture.painted_from.end()))
         return picture.texture;
+    // The same ground: only the rows either trace reached change, and only they go to the GPU.
+    const bool in_place = same_ground && picture.texture && !picture.ground.empty() &&
+                          picture.rgba.size() == picture.ground.size();
     if (!same_ground || picture.ground.empty()) paint_ground(width, height, marker, under, picture.ground);
-    picture.rgba = picture.ground;
-    paint_trace(spectrum, width, height, picture.rgba, picture.cover);
-    picture.texture = picture.gpu->upload(picture.rgba.data(), width, height);
+    std::vector<ColumnRows> before;
+    if (in_place) {
+        erase_trace(picture);
+        before = std::move(picture.painted_rows);
+    } else {
+        picture.rgba = picture.ground;
+    }
+    paint_trace(spectrum, width, height, picture.rgba, picture.cover, picture.painted_rows);
+    if (!in_place) {
+        picture.texture = picture.gpu->upload(picture.rgba.data(), width, height);
+    } else if (const ColumnRows rows = changed_rows(before, picture.painted_rows); !rows.empty()) {
+        const std::size_t row_bytes = static_cast<std::size_t>(width) * 4;
+        picture.texture = picture.gpu->upload_rows(
+            picture.rgba.data() + static_cast<std::size_t>(rows.y0) * row_bytes, rows.y0, rows.y1 - rows.y0);
+    }
     picture.painted_from.assign(spectrum.begin(), spectrum.end());
     picture.width = width;
     picture.height = height;

@@ -26,14 +26,22 @@ struct Rgb8 {
 void paint_spectrum(std::span<const std::uint8_t> spectrum, int width, int height, std::optional<int> marker,
                     Rgb8 under, std::vector<std::uint8_t>& rgba);
 
+// Rows [y0, y1) of one column.
+struct ColumnRows {
+    int y0 = 0, y1 = 0;
+    bool empty() const { return y1 <= y0; }
+};
+
 // The spectrum's picture and its texture: painted and uploaded again only when the
 // line, the size or the marker changed (an upload is damage to redraw).
 struct SpectrumPicture {
     WaterfallTexture* gpu = nullptr; // the window's; absent without a screen
     std::optional<unsigned int> texture;
     std::vector<std::uint8_t> rgba;
-    // Scratch kept for its memory: the ground under the trace, the trace's cover.
+    // The ground under the trace; the rows of each column the trace in `rgba` was
+    // painted over (the rest is ground); scratch kept for its memory, all zeros.
     std::vector<std::uint8_t> ground;
+    std::vector<ColumnRows> painted_rows;
     std::vector<float> cover;
     // What the texture shows.
     std::vector<std::uint8_t> painted_from;

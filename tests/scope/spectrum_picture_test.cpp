@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <vector>
@@ -152,6 +153,27 @@ TEST(SpectrumPicture, UploadsOnlyWhenThePictureChanges) {
     EXPECT_EQ(show_spectrum(picture, flat(42), kWidth, kHeight, 10, kUnder), std::nullopt);
     gpu.refuse = false;
     EXPECT_TRUE(show_spectrum(picture, flat(42), kWidth, kHeight, 10, kUnder));
+}
+
+// Painted in place over the last picture, each line gives the texture the same
+// pixels as a picture painted afresh: nothing of an earlier trace stays, and the
+// rows sent cover every change.
+TEST(SpectrumPicture, EachLineInPlaceMatchesAFreshPicture) {
+    test_support::RecordingTexture gpu;
+    SpectrumPicture picture;
+    picture.gpu = &gpu;
+    std::vector<std::uint8_t> spike = flat(10), comb(100), ramp(100);
+    spike[50] = 150;
+    for (std::size_t i = 0; i < comb.size(); ++i) comb[i] = i % 2 ? 160 : 0;
+    for (std::size_t i = 0; i < ramp.size(); ++i) ramp[i] = static_cast<std::uint8_t>(i);
+    const std::vector<std::uint8_t> lines[] = {flat(40), spike, flat(80), comb, ramp, flat(0), {120}, spike};
+    for (std::size_t n = 0; n < std::size(lines); ++n) {
+        SCOPED_TRACE(n);
+        ASSERT_TRUE(show_spectrum(picture, lines[n], kWidth, kHeight, 10, kUnder));
+        EXPECT_EQ(gpu.pixels, paint(lines[n], 10).rgba);
+    }
+    EXPECT_TRUE(std::any_of(gpu.uploads.begin(), gpu.uploads.end(), [](const auto& u) { return !u.whole; }))
+        << "some lines sent only their rows";
 }
 
 } // namespace
