@@ -113,8 +113,7 @@ void paint_trace(std::span<const std::uint8_t> spectrum, int width, int height,
         const float length2 = dx * dx + dy * dy;
         for (int x = x0; x <= x1 && y0 <= y1; ++x) {
             ColumnRows& rows = reach[static_cast<std::size_t>(x)];
-            rows = rows.empty() ? ColumnRows{y0, y1 + 1}
-                                : ColumnRows{std::min(rows.y0, y0), std::max(rows.y1, y1 + 1)};
+            rows = rows.joined({y0, y1 + 1});
         }
         for (int y = y0; y <= y1; ++y)
             for (int x = x0; x <= x1; ++x) {
@@ -150,9 +149,7 @@ void erase_trace(SpectrumPicture& picture) {
 ColumnRows changed_rows(std::span<const ColumnRows> before, std::span<const ColumnRows> after) {
     ColumnRows all;
     for (std::span<const ColumnRows> side : {before, after})
-        for (const ColumnRows& rows : side)
-            if (!rows.empty())
-                all = all.empty() ? rows : ColumnRows{std::min(all.y0, rows.y0), std::max(all.y1, rows.y1)};
+        for (const ColumnRows& rows : side) all = all.joined(rows);
     return all;
 }
 

@@ -5,6 +5,7 @@
 
 #include "waterfall_texture.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -30,6 +31,11 @@ void paint_spectrum(std::span<const std::uint8_t> spectrum, int width, int heigh
 struct ColumnRows {
     int y0 = 0, y1 = 0;
     bool empty() const { return y1 <= y0; }
+    // The rows of both, an empty side adding none.
+    ColumnRows joined(ColumnRows other) const {
+        if (other.empty()) return *this;
+        return empty() ? other : ColumnRows{std::min(y0, other.y0), std::max(y1, other.y1)};
+    }
 };
 
 // The spectrum's picture and its texture: painted and uploaded again only when the
