@@ -1,10 +1,12 @@
 #include "app_window.h"
 
+#include "display_errors.h"
 #include "gl_waterfall_texture.h"
 #include "glfw_frame_input.h"
 #include "gui/app/keys.h"
 #include "gui/view/fonts.h"
 #include "gui/view/panels.h"
+#include "render/frame_damage.h"
 #include "render/partial_redraw.h"
 #include "software_rasteriser.h"
 #include "sub_buffer.h"
@@ -125,6 +127,7 @@ std::optional<std::string> AppWindow::open(std::unique_ptr<AppWindow>& out, bool
     draw_software_gl_on_the_window_thread();
     if (!glfwInit()) return "impossible d'initialiser GLFW (pas d'affichage ?)";
     w->glfw_ready_ = true;
+    survive_display_errors();
 
     const char* glsl = nullptr;
     for (const ContextVersion& version : kVersions) {
@@ -142,6 +145,7 @@ std::optional<std::string> AppWindow::open(std::unique_ptr<AppWindow>& out, bool
         }
     }
     if (!w->window_) return "impossible de créer la fenêtre OpenGL 3";
+    survive_display_errors();
     glfwSetWindowSizeLimits(w->window_, kWindowMinWidth, kWindowMinHeight, GLFW_DONT_CARE, GLFW_DONT_CARE);
     glfwMakeContextCurrent(w->window_);
     glfwSwapInterval(1);
@@ -204,7 +208,8 @@ AppWindow::~AppWindow() {
 }
 
 bool AppWindow::should_close() const {
-    return glfwWindowShouldClose(window_) != 0;
+    // A window destroyed by another program is closed as if by its user.
+    return glfwWindowShouldClose(window_) != 0 || window_destroyed(window_);
 }
 
 bool AppWindow::iconified() const {
@@ -212,6 +217,7 @@ bool AppWindow::iconified() const {
 }
 
 void AppWindow::wait_events(double seconds) {
+    survive_display_errors();
     if (seconds <= 0.0)
         glfwPollEvents();
     else
@@ -233,6 +239,11 @@ void AppWindow::end_frame() {
     // The main panel's ground (the panel draws none of its own).
     const ClearColour ground{kMainPanelBackground.r / 255.0f, kMainPanelBackground.g / 255.0f,
                              kMainPanelBackground.b / 255.0f};
+    if (partial_ && display_errors() > kErrorsBeforeWholeFrames) {
+        // The fast path keeps failing: whole frames from now on.
+        partial_.reset();
+        std::fputs("Kestrane : rendu de la fenêtre entière à chaque image (erreurs X)\n", stderr);
+    }
     if (partial_) {
         if (std::exchange(input_.exposed, false)) partial_->invalidate();
         const auto id = [](unsigned int name) {
@@ -244,7 +255,23 @@ void AppWindow::end_frame() {
             if (const auto changed = texture->take_changed()) textures.push_back(id(*changed));
             if (const auto name = texture->name()) opaque.push_back(id(*name));
         }
-        partial_->draw(*ImGui::GetDrawData(), textures, ground, opaque);
+        const ImDrawData& frame = *ImGui::GetDrawData();
+        const int width = framebuffer_width(frame), height = framebuffer_height(frame);
+        if (width != buffer_width_ || height != buffer_height_ || display_errors() != errors_seen_) {
+            // Mesa's software driver takes a new window size only at a swap: until
+            // then its back buffer keeps the old size, and a part of it shown
+            // against the new one is a request the X server refuses. The stale
+            // buffer goes first (the window already shows it), then the frame,
+            // drawn whole, is swapped too. So after a refused request.
+            glfwSwapBuffers(window_);
+            partial_->draw_whole(frame, textures, ground);
+            glfwSwapBuffers(window_);
+            buffer_width_ = width;
+            buffer_height_ = height;
+            errors_seen_ = display_errors();
+            return;
+        }
+        partial_->draw(frame, textures, ground, opaque);
         return;
     }
     glViewport(0, 0, input_.frame.framebuffer_width, input_.frame.framebuffer_height);

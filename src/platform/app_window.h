@@ -91,6 +91,11 @@ class AppWindow {
     std::unique_ptr<GlWaterfallTexture> waterfall_texture_;
     std::unique_ptr<GlWaterfallTexture> spectrum_texture_;
     std::unique_ptr<PartialRedraw> partial_;
+    // The size the driver's back buffer took at the last swap; display errors seen then.
+    int buffer_width_ = 0, buffer_height_ = 0;
+    unsigned long errors_seen_ = 0;
+    // Refused requests after which the damaged path is given up for whole frames.
+    static constexpr unsigned long kErrorsBeforeWholeFrames = 10;
 };
 
 } // namespace kestrane
