@@ -72,7 +72,8 @@ class Child {
 // A private Xvfb; its display number comes back through -displayfd.
 class XServer : public Child {
   public:
-    XServer() {
+    // `screen`: width x height x depth, as Xvfb takes it.
+    explicit XServer(const std::string& screen = "1300x900x24") {
         stop_signal_ = SIGTERM; // lets it remove its socket and lock file
         int pipe_fds[2];
         if (pipe(pipe_fds) != 0) return;
@@ -83,7 +84,7 @@ class XServer : public Child {
             dup2(null, STDOUT_FILENO);
             dup2(null, STDERR_FILENO);
             const std::string fd = std::to_string(pipe_fds[1]);
-            execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1300x900x24", "-nolisten",
+            execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", screen.c_str(), "-nolisten",
                    "tcp", "-noreset", static_cast<char*>(nullptr));
             _exit(127);
         }

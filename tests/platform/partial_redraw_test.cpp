@@ -1,8 +1,8 @@
 // The real window under Xvfb with Mesa's software OpenGL, drawing only what each
 // frame changes: after every frame of an operator's sequence (meters moving, a
 // digit changing, a tool window opened, dragged and closed, a tooltip, a combo
-// list, the scope streaming) the window's pixels, read back from the X server,
-// equal the same frame drawn whole.
+// list, the scope streaming, the window resized past its first size and back)
+// the window's pixels, read back from the X server, equal the same frame drawn whole.
 #define GL_GLEXT_PROTOTYPES
 #include "gui/view/panels.h"
 #include "helpers/isolated.h"
@@ -155,13 +155,15 @@ std::vector<std::uint8_t> sweep(int phase) {
 
 class DamagedFrames : public ::testing::Test {
   protected:
-    test_support::XServer x_;
+    // Larger than the window, so that it can grow.
+    test_support::XServer x_{"2560x1600x24"};
     AppState app_ = test_support::quiet_app();
     std::unique_ptr<AppWindow> window_;
     std::unique_ptr<WholeFrame> whole_;
     std::optional<test_support::CommandProbe> link_;
     int frames_ = 0;
     long long pixels_compared_ = 0;
+    int width_ = kWindowWidth, height_ = kWindowHeight;
 
     void SetUp() override {
         ASSERT_FALSE(x_.display().empty()) << "Xvfb did not start";
@@ -196,12 +198,39 @@ class DamagedFrames : public ::testing::Test {
         window_->frame([&] { draw_frame(app_); });
         ++frames_;
         const Picture expected = whole_->draw(ImGui::GetDrawData());
-        const Picture shown = window_pixels(window_->handle(), kWindowWidth, kWindowHeight);
+        const Picture shown = window_pixels(window_->handle(), width_, height_);
         ASSERT_EQ(shown.compare(expected), "");
         pixels_compared_ += static_cast<long long>(shown.width) * shown.height;
     }
     void frames(int n, const std::string& what) {
         for (int i = 0; i < n && !HasFatalFailure(); ++i) frame(what);
+    }
+
+    // The window resized by another client, as a window manager does; its new size
+    // taken in once the server reports it.
+    void resize(int width, int height) {
+        const std::string id = std::to_string(glfwGetX11Window(window_->handle()));
+        x_.run("xdotool windowsize " + id + " " + std::to_string(width) + " " + std::to_string(height));
+        const FrameInput& seen = window_->input().frame;
+        for (int i = 0; i < 500 && (seen.framebuffer_width != width || seen.framebuffer_height != height);
+             ++i)
+            window_->wait_events(0.01);
+        ASSERT_EQ(seen.framebuffer_width, width);
+        ASSERT_EQ(seen.framebuffer_height, height);
+        width_ = width;
+        height_ = height;
+        whole_ = std::make_unique<WholeFrame>(width, height);
+        ASSERT_TRUE(whole_->complete());
+    }
+
+    // Frames with the scope streaming, a new sweep and S-meter reading before each.
+    void streaming(int n, const std::string& what) {
+        for (int i = 0; i < n && !HasFatalFailure(); ++i) {
+            push_line(app_.scope, sweep(frames_));
+            app_.scope.last_upload -= 1s;
+            app_.meter_s = static_cast<std::uint8_t>((frames_ * 37) % 241);
+            frame(what);
+        }
     }
 
     void operator_sequence() {
@@ -267,6 +296,37 @@ TEST_F(DamagedFrames, EveryFrameShowsWhatAWholeRedrawShows) {
         ASSERT_EQ(window_->redraw_path(), RedrawPath::damaged) << "Mesa's GLX_MESA_copy_sub_buffer not found";
         operator_sequence();
         EXPECT_GT(frames_, 50);
+    });
+}
+
+// Resized as an operator drags a corner, maximises and gives the size back: every
+// frame at every size shows what a whole redraw at that size shows.
+TEST_F(DamagedFrames, EveryFrameAfterAResizeShowsWhatAWholeRedrawShows) {
+    test_support::isolated([&] {
+        open(false);
+        ASSERT_EQ(window_->redraw_path(), RedrawPath::damaged) << "Mesa's GLX_MESA_copy_sub_buffer not found";
+        link_.emplace(app_);
+        app_.scope.enabled = true;
+        app_.scope.show_window = true;
+        streaming(3, "first size");
+        struct Step {
+            int width, height, frames;
+        };
+        // Dragged past the first size, a frame between some steps and none between
+        // others; the whole screen; the smallest size; grown again.
+        constexpr Step kSteps[] = {{1320, 920, 2},  {1340, 935, 0},  {1365, 950, 1}, {1410, 990, 2},
+                                   {1300, 900, 2},  {2560, 1600, 4}, {950, 600, 3},  {1250, 860, 0},
+                                   {1700, 1100, 3}, {1701, 1101, 2}, {2000, 1300, 3}};
+        for (const Step& step : kSteps) {
+            if (HasFatalFailure()) break;
+            const std::string size = std::to_string(step.width) + "x" + std::to_string(step.height);
+            ASSERT_NO_FATAL_FAILURE(resize(step.width, step.height));
+            if (step.frames == 0) continue;
+            streaming(step.frames, "streaming at " + size);
+            app_.show_comm_window = !app_.show_comm_window;
+            frames(2, "COM window toggled at " + size);
+        }
+        EXPECT_EQ(window_->redraw_path(), RedrawPath::damaged) << "fell back to whole frames";
     });
 }
 

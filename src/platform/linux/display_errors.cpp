@@ -27,7 +27,8 @@ int on_error(Display* display, XErrorEvent* event) {
         XGetErrorText(display, event->error_code, text, sizeof text);
         std::fprintf(stderr, "Kestrane : requête X refusée (%s ; requête %u.%u, valeur 0x%lx)%s\n", text,
                      static_cast<unsigned>(event->request_code), static_cast<unsigned>(event->minor_code),
-                     event->resourceid, seen == kErrorsLogged ? " ; les suivantes ne sont plus signalées" : "");
+                     event->resourceid,
+                     seen == kErrorsLogged ? " ; les suivantes ne sont plus signalées" : "");
     }
     return 0; // the failed request is dropped; the program goes on
 }
