@@ -1,6 +1,6 @@
 // Kestrane: reads its options, enters its data folder, opens the window, builds
 // the application record, runs the window loop, and on the way out (window
-// closed, SIGINT, SIGTERM, SIGHUP or the X server lost) unkeys the transmitter,
+// closed or destroyed, SIGINT, SIGTERM, SIGHUP or the X server lost) unkeys the transmitter,
 // disconnects and saves the settings.
 #include "cat/cat_bridge.h"
 #include "gui/app/app_state.h"
@@ -12,6 +12,7 @@
 #include "platform/display_loss.h"
 #include "platform/quit_signals.h"
 #include "platform/startup_failure.h"
+#include "platform/transmitter_guard.h"
 #include "platform/window_loop.h"
 
 #include <cstdio>
@@ -41,6 +42,8 @@ int main(int argc, char** argv) {
 
     // First, before any thread exists: every later thread inherits the blocked signals.
     QuitSignals signals;
+    // A process that dies past the shut-down still unkeys a transmitter it keyed.
+    guard_transmitter();
     // Outlives the window, whose callbacks refer to it.
     AppState app;
     // UTF-8 on every system (an accented user name in the Windows folder included).

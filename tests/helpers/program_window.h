@@ -122,6 +122,9 @@ class Program : public Child {
         });
     }
 
+    // The window's X id, once shown.
+    const std::string& window() const { return window_; }
+
     std::optional<Image> screenshot() const {
         const fs::path shot = folder_ / "window.ppm";
         fs::remove(shot);
@@ -198,4 +201,30 @@ inline void connect_and_point(Program& program, Radio& radio) {
     program.pointer_to(650, 700);
 }
 
+// Index of the first frame the radio received at or after `from` ending with `tail`.
+inline std::optional<std::size_t> find_frame(const Radio& radio, const std::string& tail,
+                                             std::size_t from = 0) {
+    const auto frames = radio.frames();
+    for (std::size_t i = from; i < frames.size(); ++i)
+        if (frames[i].size() >= tail.size() &&
+            frames[i].compare(frames[i].size() - tail.size(), tail.size(), tail) == 0)
+            return i;
+    return std::nullopt;
+}
+
+inline const std::string kPttOn = "94 E0 1C 00 01 FD";
+inline const std::string kPttOff = "94 E0 1C 00 00 FD";
+
+// A working folder whose stored port is the simulated radio's.
+inline void store_port(const fs::path& folder, const std::string& port) {
+    store_setting(folder, "port_name", port);
+}
+
+// Holds Space down over the window; the PTT on it keyed, found from frame `from` on.
+inline std::optional<std::size_t> hold_space(const XServer& x, const Radio& radio, std::size_t from = 0) {
+    x.run("xdotool keydown space");
+    std::optional<std::size_t> on;
+    wait_until(20s, [&] { return (on = find_frame(radio, kPttOn, from)).has_value(); });
+    return on;
+}
 } // namespace kestrane::test_support::window

@@ -45,24 +45,6 @@ using kestrane::test_support::XServer;
 using namespace std::chrono_literals;
 using namespace kestrane::test_support::window;
 
-// Index of the first frame the radio received at or after `from` ending with `tail`.
-std::optional<std::size_t> find_frame(const Radio& radio, const std::string& tail, std::size_t from = 0) {
-    const auto frames = radio.frames();
-    for (std::size_t i = from; i < frames.size(); ++i)
-        if (frames[i].size() >= tail.size() &&
-            frames[i].compare(frames[i].size() - tail.size(), tail.size(), tail) == 0)
-            return i;
-    return std::nullopt;
-}
-
-const std::string kPttOn = "94 E0 1C 00 01 FD";
-const std::string kPttOff = "94 E0 1C 00 00 FD";
-
-// A working folder whose stored port is the simulated radio's.
-void store_port(const fs::path& folder, const std::string& port) {
-    store_setting(folder, "port_name", port);
-}
-
 // Rows of the eibi table as another reader sees them; -1 while there is none.
 long long eibi_rows(const fs::path& database) {
     sqlite3* db = nullptr;
@@ -76,14 +58,6 @@ long long eibi_rows(const fs::path& database) {
     }
     sqlite3_close(db);
     return rows;
-}
-
-// Holds Space down over the window; the PTT on it keyed, found from frame `from` on.
-std::optional<std::size_t> hold_space(const XServer& x, const Radio& radio, std::size_t from = 0) {
-    x.run("xdotool keydown space");
-    std::optional<std::size_t> on;
-    wait_until(20s, [&] { return (on = find_frame(radio, kPttOn, from)).has_value(); });
-    return on;
 }
 
 class RealWindow : public ::testing::Test {

@@ -3,6 +3,7 @@
 
 #include "modem_lines.h"
 
+#include "platform/transmitter_guard.h"
 #include "support/unique_fd.h"
 
 #include <algorithm>
@@ -82,7 +83,12 @@ constexpr std::chrono::milliseconds kWaitWithoutWakeUp{kSerialReadTimeoutMs};
 
 class PosixSerialPort final : public SerialPort {
   public:
-    explicit PosixSerialPort(UniqueFd fd) : fd_(std::move(fd)), wake_(std::make_shared<EventWakeUp>()) {}
+    explicit PosixSerialPort(UniqueFd fd) : fd_(std::move(fd)), wake_(std::make_shared<EventWakeUp>()) {
+        guarded_port_opened(fd_.get());
+    }
+    ~PosixSerialPort() override { guarded_port_closing(fd_.get()); }
+    PosixSerialPort(const PosixSerialPort&) = delete;
+    PosixSerialPort& operator=(const PosixSerialPort&) = delete;
 
     WaitResult wait(std::chrono::milliseconds timeout) override {
         seen_by_wait_ = 0;
@@ -117,6 +123,14 @@ class PosixSerialPort final : public SerialPort {
     }
 
     bool write(std::span<const std::uint8_t> bytes) override {
+        guarded_port_writing(fd_.get(), bytes);
+        const bool written = write_all(bytes);
+        if (written) guarded_port_written(fd_.get(), bytes);
+        return written;
+    }
+
+  private:
+    bool write_all(std::span<const std::uint8_t> bytes) {
         std::size_t done = 0;
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kWriteTimeoutMs);
         while (done < bytes.size()) {
@@ -138,7 +152,6 @@ class PosixSerialPort final : public SerialPort {
         return true;
     }
 
-  private:
     // The read after a poll that saw `revents`. Data still waiting is read first;
     // a hang-up shows on the next call. (With VMIN and VTIME at 0 an empty read
     // returns 0, as at end of file: it is only made once a poll saw the port ready.)

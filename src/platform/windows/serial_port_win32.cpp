@@ -1,6 +1,7 @@
 // The serial port on Windows: a COM port opened with CreateFileW, 8N1, no flow
 // control, DTR and RTS never raised, reads that give up after 10 ms.
 #include "comm/serial_port.h"
+#include "platform/transmitter_guard.h"
 #include "serial_errors.h"
 #include "wide_text.h"
 
@@ -28,7 +29,10 @@ struct Handle {
 
 class Win32SerialPort final : public SerialPort {
   public:
-    explicit Win32SerialPort(HANDLE handle) : handle_(handle) {}
+    explicit Win32SerialPort(HANDLE handle) : handle_(handle) { guarded_port_opened(port()); }
+    ~Win32SerialPort() override { guarded_port_closing(port()); }
+    Win32SerialPort(const Win32SerialPort&) = delete;
+    Win32SerialPort& operator=(const Win32SerialPort&) = delete;
 
     ReadResult read(std::span<std::uint8_t> buffer) override {
         ReadResult result;
@@ -47,11 +51,21 @@ class Win32SerialPort final : public SerialPort {
     }
 
     bool write(std::span<const std::uint8_t> bytes) override {
+        guarded_port_writing(port(), bytes);
+        const bool written = write_all(bytes);
+        if (written) guarded_port_written(port(), bytes);
+        return written;
+    }
+
+  private:
+    GuardedPort port() const { return reinterpret_cast<GuardedPort>(handle_.value); }
+
+    bool write_all(std::span<const std::uint8_t> bytes) {
         std::size_t done = 0;
         while (done < bytes.size()) {
             DWORD wrote = 0;
-            if (!WriteFile(handle_.value, bytes.data() + done, static_cast<DWORD>(bytes.size() - done), &wrote,
-                           nullptr))
+            if (!WriteFile(handle_.value, bytes.data() + done, static_cast<DWORD>(bytes.size() - done),
+                           &wrote, nullptr))
                 return false;
             if (wrote == 0) return false; // the write timeout passed
             done += wrote;
@@ -59,7 +73,6 @@ class Win32SerialPort final : public SerialPort {
         return true;
     }
 
-  private:
     Handle handle_;
 };
 
