@@ -260,16 +260,14 @@ void AppWindow::end_frame() {
         if (width != buffer_width_ || height != buffer_height_ || display_errors() != errors_seen_) {
             // Mesa's software driver takes a new window size only at a swap: until
             // then its back buffer keeps the old size, and a part of it shown
-            // against the new one is a request the X server refuses. The stale
-            // buffer goes first (the window already shows it), then the frame,
-            // drawn whole, is swapped too. So after a refused request.
+            // against the new one is a request the X server refuses. The buffer is
+            // swapped (it holds the frame already shown, if any) and this frame
+            // drawn whole, whatever the swap left in it. So after a refused request.
             glfwSwapBuffers(window_);
-            partial_->draw_whole(frame, textures, ground);
-            glfwSwapBuffers(window_);
+            partial_->invalidate();
             buffer_width_ = width;
             buffer_height_ = height;
             errors_seen_ = display_errors();
-            return;
         }
         partial_->draw(frame, textures, ground, opaque);
         return;

@@ -62,17 +62,6 @@ bool PartialRedraw::fill_ground(const ImDrawData& frame, std::span<const DrawBox
 
 void PartialRedraw::draw(const ImDrawData& frame, std::span<const ImTextureID> updated,
                          ClearColour background, std::span<const ImTextureID> opaque) {
-    draw_damage(frame, updated, background, opaque, true);
-}
-
-void PartialRedraw::draw_whole(const ImDrawData& frame, std::span<const ImTextureID> updated,
-                               ClearColour background) {
-    invalidate();
-    draw_damage(frame, updated, background, {}, false);
-}
-
-void PartialRedraw::draw_damage(const ImDrawData& frame, std::span<const ImTextureID> updated,
-                                ClearColour background, std::span<const ImTextureID> opaque, bool show) {
     DrawnFrame drawn = record_frame(frame, updated, &previous_);
     // Clip rectangles are rewritten in whole pixels, which only a scale of one keeps exact.
     const bool unit_scale = frame.FramebufferScale.x == 1.0f && frame.FramebufferScale.y == 1.0f;
@@ -83,8 +72,7 @@ void PartialRedraw::draw_damage(const ImDrawData& frame, std::span<const ImTextu
     if (!boxes.empty()) {
         draw_boxes(frame, drawn, boxes, background);
         // The back buffer holds the whole frame, so a box may show more than was drawn.
-        if (show)
-            for (const PixelBox& box : boxes_to_show(damage)) show_(box, drawn.height);
+        for (const PixelBox& box : boxes_to_show(damage)) show_(box, drawn.height);
     }
     previous_ = std::move(drawn);
 }

@@ -37,13 +37,7 @@ class PartialRedraw {
     void draw(const ImDrawData& frame, std::span<const ImTextureID> updated, ClearColour background,
               std::span<const ImTextureID> opaque = {});
 
-    // Draws `frame` whole and shows nothing (the caller swaps the buffers); the
-    // next frame is drawn where it differs from this one.
-    void draw_whole(const ImDrawData& frame, std::span<const ImTextureID> updated, ClearColour background);
-
   private:
-    void draw_damage(const ImDrawData& frame, std::span<const ImTextureID> updated, ClearColour background,
-                     std::span<const ImTextureID> opaque, bool show);
     void draw_boxes(const ImDrawData& frame, const DrawnFrame& drawn, std::span<const DrawBox> boxes,
                     ClearColour background);
     bool fill_ground(const ImDrawData& frame, std::span<const DrawBox> boxes, ClearColour background);
