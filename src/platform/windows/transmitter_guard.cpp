@@ -56,7 +56,6 @@ void guard_transmitter() {
     std::signal(SIGABRT, on_abort);
     g_previous_terminate = std::set_terminate(on_terminate);
     std::atexit(at_exit);
-    std::at_quick_exit(at_exit);
 }
 
 void guarded_port_opened(GuardedPort port) {
