@@ -182,6 +182,31 @@ TEST(DatabaseUnusable, AFolderOrAForeignFileStartsOnDefaultsAndIsLeftAsItWas) {
     }
 }
 
+// A change while the database is held: written once the lock has gone, the status
+// line saying meanwhile that it was not.
+TEST_F(DatabaseHeld, AChangeWhileHeldIsKeptForLaterAndSaidInTheStatusLine) {
+    AppState app;
+    start_up(app);
+    ASSERT_EQ(save_all_settings(app), std::nullopt);
+    const Clock::time_point now = Clock::now();
+    app.rf_power = 10;
+    watch_settings(app, now);
+    {
+        SqliteShellLock lock(kDatabaseFile);
+        ASSERT_TRUE(lock.held());
+        const auto began = Clock::now();
+        EXPECT_TRUE(save_settings_when_due(app, now + kSettingsQuiet));
+        EXPECT_LT(Clock::now() - began, std::chrono::milliseconds(kBusyTimeoutMs)) << "the window waited";
+        EXPECT_TRUE(app.eibi_status.starts_with(kSettingsSaveFailed)) << app.eibi_status;
+        EXPECT_NE(app.eibi_status.find(kDatabaseHeldText), std::string::npos) << app.eibi_status;
+        EXPECT_EQ(load_settings().at("rf_power"), "128") << "as stored before";
+    }
+    EXPECT_FALSE(save_settings_when_due(app, now + kSettingsQuiet + 1s)) << "tried again at once";
+    EXPECT_TRUE(save_settings_when_due(app, now + kSettingsQuiet + kSettingsRetry));
+    EXPECT_EQ(app.eibi_status, kDatabaseReadyText);
+    EXPECT_EQ(load_settings().at("rf_power"), "10");
+}
+
 struct HeldCase {
     const char* name;
     std::chrono::milliseconds held; // 0: past the busy timeout

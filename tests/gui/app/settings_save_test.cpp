@@ -4,9 +4,7 @@
 #include "gui/app/settings.h"
 #include "gui/app/settings_save.h"
 #include "gui/app/startup.h"
-#include "helpers/sqlite_shell_lock.h"
 #include "helpers/temp_folder.h"
-#include "support/error_text.h"
 
 #include <gtest/gtest.h>
 
@@ -111,27 +109,6 @@ TEST_F(SettingsWhileRunning, AChangeIsWrittenWhenDueAndOnlyThen) {
     app.af_gain = 77;
     watch_settings(app, now + 3500ms);
     EXPECT_EQ(settings_write_due(app.settings_store.timer), std::nullopt);
-}
-
-TEST_F(SettingsWhileRunning, AHeldDatabaseKeepsTheChangeForLaterAndSaysSo) {
-    ASSERT_EQ(save_all_settings(app), std::nullopt);
-    const Clock::time_point now = Clock::now();
-    app.rf_power = 10;
-    watch_settings(app, now);
-    {
-        test_support::SqliteShellLock lock(kDatabaseFile);
-        ASSERT_TRUE(lock.held());
-        const auto began = Clock::now();
-        EXPECT_TRUE(save_settings_when_due(app, now + kSettingsQuiet));
-        EXPECT_LT(Clock::now() - began, std::chrono::milliseconds(kBusyTimeoutMs)) << "the window waited";
-        EXPECT_TRUE(app.eibi_status.starts_with(kSettingsSaveFailed)) << app.eibi_status;
-        EXPECT_NE(app.eibi_status.find(kDatabaseHeldText), std::string::npos) << app.eibi_status;
-        EXPECT_EQ(load_settings().at("rf_power"), "255");
-    }
-    EXPECT_FALSE(save_settings_when_due(app, now + kSettingsQuiet + 1s)) << "tried again at once";
-    EXPECT_TRUE(save_settings_when_due(app, now + kSettingsQuiet + kSettingsRetry));
-    EXPECT_EQ(app.eibi_status, kDatabaseReadyText);
-    EXPECT_EQ(load_settings().at("rf_power"), "10");
 }
 
 } // namespace
