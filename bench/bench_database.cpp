@@ -1,7 +1,10 @@
 // Start-up and exit costs of memories.db: creating and seeding a fresh file,
-// opening an existing one, and the 43-key settings save. Runs in a temporary folder.
+// opening an existing one, and the 43-key settings save; and what the window
+// thread pays for the save while running: the look for a change after a frame,
+// and the write once due. Runs in a temporary folder.
 #include "database/database.h"
 #include "gui/app/settings.h"
+#include "gui/app/settings_save.h"
 
 #include "in_temp_folder.h"
 
@@ -61,6 +64,32 @@ void BM_LoadAndParseSettings(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_LoadAndParseSettings)->Unit(benchmark::kMillisecond);
+
+// After a frame in which nothing persisted changed.
+void BM_WatchSettings_Unchanged(benchmark::State& state) {
+    AppState app;
+    parse_settings(app, {});
+    const auto now = Clock::now();
+    watch_settings(app, now);
+    for (auto _ : state) watch_settings(app, now);
+}
+BENCHMARK(BM_WatchSettings_Unchanged)->Unit(benchmark::kMicrosecond);
+
+// A change seen, then written when due: the whole table, the brief wait.
+void BM_SaveWhenDue(benchmark::State& state) {
+    remove_database();
+    init_and_load_memories();
+    AppState app;
+    parse_settings(app, {});
+    auto now = Clock::now();
+    for (auto _ : state) {
+        ++app.frequency_a;
+        watch_settings(app, now);
+        now += std::chrono::hours(1);
+        save_settings_when_due(app, now);
+    }
+}
+BENCHMARK(BM_SaveWhenDue)->Unit(benchmark::kMillisecond);
 
 } // namespace
 } // namespace kestrane

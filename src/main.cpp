@@ -8,6 +8,7 @@
 #include "gui/app/data_folder.h"
 #include "gui/app/eibi_download_job.h"
 #include "gui/app/startup.h"
+#include "gui/view/panels.h"
 #include "platform/app_window.h"
 #include "platform/display_loss.h"
 #include "platform/quit_signals.h"
@@ -64,7 +65,14 @@ int main(int argc, char** argv) {
     app.redraw = window->wake();
     app.url_opener = system_url_opener();
     window->attach(app);
-    start_up(app);
+    // Another program's lock on memories.db is waited for a little, the window saying so.
+    const DatabaseCheck database =
+        wait_for_database(kStartDatabaseWait, [&window, &signals](const std::string& text) {
+            window->frame([&text] { draw_waiting_frame(text); });
+            window->wait_events(0.1);
+            return !window->should_close() && !signals.quit_requested();
+        });
+    start_up(app, database);
     // After start-up: before it, the exit hook would save settings never loaded.
     end_cleanly_on_display_loss([&app] { shut_down(app); });
 

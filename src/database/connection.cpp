@@ -5,11 +5,23 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <utility>
 
 namespace kestrane {
 
 namespace {
+
+using SteadyClock = std::chrono::steady_clock;
+
+// The brief wait: sleeps a little at a time until the connection's deadline, then gives up.
+int wait_within_deadline(void* deadline, int /*calls*/) {
+    const auto left = *static_cast<const SteadyClock::time_point*>(deadline) - SteadyClock::now();
+    if (left <= left.zero()) return 0;
+    const auto pause = std::min<SteadyClock::duration>(left, std::chrono::milliseconds(5));
+    sqlite3_sleep(static_cast<int>(std::chrono::ceil<std::chrono::milliseconds>(pause).count()));
+    return 1;
+}
 
 // The engine's text, with a full disk or a database another program holds said first. A write refused for its
 // size (a file past the system's limit) reaches us as a plain write error.
@@ -79,13 +91,16 @@ std::optional<std::string> Statement::column_text(int column) const {
 }
 
 Connection::Connection(Connection&& other) noexcept
-    : handle_(std::exchange(other.handle_, nullptr)), open_error_(std::move(other.open_error_)) {}
+    : handle_(std::exchange(other.handle_, nullptr)), open_error_(std::move(other.open_error_)),
+      open_code_(other.open_code_), wait_until_(std::move(other.wait_until_)) {}
 
 Connection& Connection::operator=(Connection&& other) noexcept {
     if (this != &other) {
         sqlite3_close_v2(handle_);
         handle_ = std::exchange(other.handle_, nullptr);
         open_error_ = std::move(other.open_error_);
+        open_code_ = other.open_code_;
+        wait_until_ = std::move(other.wait_until_);
     }
     return *this;
 }
@@ -94,9 +109,10 @@ Connection::~Connection() {
     sqlite3_close_v2(handle_);
 }
 
-Connection Connection::failed(std::string error) {
+Connection Connection::failed(std::string error, int code) {
     Connection connection;
     connection.open_error_ = error.empty() ? "unable to open database file" : std::move(error);
+    connection.open_code_ = code;
     return connection;
 }
 
@@ -123,6 +139,11 @@ bool Connection::in_transaction() const {
     return handle_ != nullptr && sqlite3_get_autocommit(handle_) == 0;
 }
 
+int Connection::error_code() const {
+    if (handle_ == nullptr) return open_code_;
+    return sqlite3_extended_errcode(handle_);
+}
+
 std::string Connection::error_message() const {
     if (handle_ == nullptr) return open_error_;
     return described(handle_, sqlite3_errmsg(handle_));
@@ -132,13 +153,25 @@ Connection Connection::open_with(int flags, LockWait wait) {
     sqlite3* handle = nullptr;
     if (sqlite3_open_v2(kDatabaseFile, &handle, flags, nullptr) != SQLITE_OK) {
         std::string error = handle != nullptr ? described(handle, sqlite3_errmsg(handle)) : "";
+        const int code = handle != nullptr ? sqlite3_extended_errcode(handle) : SQLITE_CANTOPEN;
         sqlite3_close_v2(handle);
-        return Connection::failed(std::move(error));
+        return Connection::failed(std::move(error), code);
     }
     Connection connection{handle};
     // Neither result matters: a file that is not a database fails later, in the
     // statements that need it.
-    sqlite3_busy_timeout(handle, wait == LockWait::Brief ? kBriefBusyTimeoutMs : kBusyTimeoutMs);
+    switch (wait) {
+    case LockWait::Long:
+        sqlite3_busy_timeout(handle, kBusyTimeoutMs);
+        break;
+    case LockWait::Brief:
+        connection.wait_until_ = std::make_unique<SteadyClock::time_point>(
+            SteadyClock::now() + std::chrono::milliseconds(kBriefBusyTimeoutMs));
+        sqlite3_busy_handler(handle, wait_within_deadline, connection.wait_until_.get());
+        break;
+    case LockWait::None:
+        break;
+    }
     (void)connection.execute("PRAGMA journal_mode = WAL;");
     return connection;
 }
@@ -147,8 +180,8 @@ Connection open_database(LockWait wait) {
     return Connection::open_with(SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, wait);
 }
 
-Connection open_existing_database() {
-    return Connection::open_with(SQLITE_OPEN_READWRITE, LockWait::Long);
+Connection open_existing_database(LockWait wait) {
+    return Connection::open_with(SQLITE_OPEN_READWRITE, wait);
 }
 
 } // namespace kestrane

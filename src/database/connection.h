@@ -2,8 +2,10 @@
 // database operation opens its own connection, works, and drops it on return.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <limits>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -19,10 +21,12 @@ inline constexpr const char* kDatabaseFile = "memories.db";
 inline constexpr int kBusyTimeoutMs = 5000;
 inline constexpr int kBriefBusyTimeoutMs = 250;
 
-// How long a statement waits for another program's write lock: a write the operator
-// is waiting on is told "occupé" soon, so the window never freezes for the long wait
-// the exit save and the background jobs can afford.
-enum class LockWait { Long, Brief };
+// How long a connection waits for another program's lock. Long: each statement up
+// to kBusyTimeoutMs, for the exit save and the background jobs. Brief: the whole
+// connection, all its statements together, at most kBriefBusyTimeoutMs, so the
+// window thread never freezes behind another program (a write the operator waits
+// on is told "occupé" soon). None: no wait at all.
+enum class LockWait { Long, Brief, None };
 
 class Statement {
   public:
@@ -91,25 +95,32 @@ class Connection {
     bool in_transaction() const;
     // The text of the last error on this connection.
     std::string error_message() const;
+    // The engine's extended code of the last error (0 when the open failed before any).
+    int error_code() const;
 
   private:
     friend Connection open_database(LockWait);
-    friend Connection open_existing_database();
+    friend Connection open_existing_database(LockWait);
     explicit Connection(sqlite3* handle) : handle_(handle) {}
-    static Connection failed(std::string error);
+    static Connection failed(std::string error, int code);
     static Connection open_with(int flags, LockWait wait);
 
     sqlite3* handle_ = nullptr;
     std::string open_error_;
+    int open_code_ = 0;
+    // Where a brief wait ends; kept apart so that the busy handler's pointer survives a move.
+    std::unique_ptr<std::chrono::steady_clock::time_point> wait_until_;
 };
 
-// Opens (creating if needed) memories.db for reading and writing, with the busy
-// timeout `wait` asks for and the write-ahead log requested. Only a failure to open
+// Opens (creating if needed) memories.db for reading and writing, with the lock
+// wait `wait` asks for and the write-ahead log requested. Only a failure to open
 // the file is an error: the returned connection is then empty and carries open_error().
-Connection open_database(LockWait wait = LockWait::Long);
+// The window thread's operations take the brief wait; the exit save and the
+// background jobs ask for the long one.
+Connection open_database(LockWait wait = LockWait::Brief);
 
 // The same for a memories.db that already exists: a missing file is not created
 // (a query has nothing to read in it) and gives an empty connection.
-Connection open_existing_database();
+Connection open_existing_database(LockWait wait = LockWait::Brief);
 
 } // namespace kestrane

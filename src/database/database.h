@@ -30,11 +30,20 @@ bool column_exists(const Connection& db, std::string_view column);
 // how many columns were added.
 int migrate_memories_table(const Connection& db);
 
+// The stored key/value settings, or why they could not be read.
+struct SettingsRead {
+    SettingsMap values;
+    std::optional<std::string> error; // the database's text; values then hold what was read before it
+};
+SettingsRead read_settings();
+
 // The stored key/value settings; empty when the database cannot be read.
 SettingsMap load_settings();
 
 // Writes the pairs in order in one transaction: all or none. nullopt on success,
-// else the error text.
-std::optional<std::string> save_settings(const std::vector<std::pair<std::string, std::string>>& pairs);
+// else the error text. The exit save may wait long for another program's lock; the
+// window thread's saves wait briefly.
+std::optional<std::string> save_settings(const std::vector<std::pair<std::string, std::string>>& pairs,
+                                         LockWait wait = LockWait::Long);
 
 } // namespace kestrane

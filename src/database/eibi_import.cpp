@@ -34,7 +34,7 @@ std::string nothing_stored(std::string_view text, std::uint64_t stations, bool p
 } // namespace
 
 EibiImport import_eibi(std::string_view text, const std::atomic<bool>* stop) {
-    const Connection db = open_database();
+    const Connection db = open_database(LockWait::Long);
     if (!db) return failed("Erreur : memories.db verrouillé.");
     if (db.execute("BEGIN DEFERRED")) return failed("Erreur de transaction SQLite.");
     (void)db.execute(eibi_table::kDeleteAll);

@@ -7,22 +7,39 @@
 
 namespace kestrane {
 
-SettingsMap load_settings() {
-    SettingsMap settings;
+SettingsRead read_settings() {
+    SettingsRead read;
     const Connection db = open_database();
-    if (!db) return settings;
+    if (!db) {
+        read.error = db.open_error();
+        return read;
+    }
     Statement rows = db.prepare(kSelectSettingsSql);
-    if (!rows) return settings;
-    while (rows.step() == SQLITE_ROW) {
+    if (!rows) {
+        read.error = db.error_message();
+        return read;
+    }
+    for (;;) {
+        const int code = rows.step();
+        if (code == SQLITE_DONE) break;
+        if (code != SQLITE_ROW) {
+            read.error = db.error_message();
+            break;
+        }
         auto key = rows.column_text(0);
         auto value = rows.column_text(1);
-        if (key && value) settings.insert_or_assign(std::move(*key), std::move(*value));
+        if (key && value) read.values.insert_or_assign(std::move(*key), std::move(*value));
     }
-    return settings;
+    return read;
 }
 
-std::optional<std::string> save_settings(const std::vector<std::pair<std::string, std::string>>& pairs) {
-    const Connection db = open_database();
+SettingsMap load_settings() {
+    return read_settings().values;
+}
+
+std::optional<std::string> save_settings(const std::vector<std::pair<std::string, std::string>>& pairs,
+                                         LockWait wait) {
+    const Connection db = open_database(wait);
     if (!db) return db.open_error();
     Transaction transaction(db);
     if (transaction.begin_error()) return transaction.begin_error();

@@ -3,6 +3,7 @@
 #include "cat/cat_bridge.h"
 #include "display_loss.h"
 #include "gui/app/intake.h"
+#include "gui/app/settings_save.h"
 #include "gui/app/utc_clock.h"
 #include "gui/view/panels.h"
 #include "render/redraw_policy.h"
@@ -44,6 +45,9 @@ void run_window_loop(AppWindow& window, AppState& app, const QuitSignals& signal
             // An iconified window owes nothing until it is shown again (an event).
             auto sleep = until_next_minute(SystemClock::now());
             if (!window.iconified()) sleep = std::min(sleep, policy.sleep_for(RedrawPolicy::Clock::now()));
+            // A changed setting is written when due, frame or not.
+            if (const auto due = settings_write_due(app.settings_store.timer))
+                sleep = std::min(sleep, std::max(*due - Clock::now(), Clock::duration::zero()));
             // A frame already due takes in the news when it comes; until then the
             // replies need not wake the loop one by one. Nor while they keep coming:
             // the loop looks again when the hold is over.
@@ -67,6 +71,9 @@ void run_window_loop(AppWindow& window, AppState& app, const QuitSignals& signal
         const bool cat_changed = step_cat_server(app);
         wake.own_request = window.wake()->take_own_request();
         wake.state_changed = intake.changed || intake.link_lost.has_value() || cat_changed;
+        if (wake.state_changed) watch_settings(app, Clock::now());
+        // A write's outcome may change the status line.
+        wake.state_changed |= save_settings_when_due(app, Clock::now());
         wake.vfo_hovered = app.vfo_hovered;
         wake.text_input = ImGui::GetIO().WantTextInput;
         const long long minute = utc_minute(SystemClock::now());
@@ -77,6 +84,8 @@ void run_window_loop(AppWindow& window, AppState& app, const QuitSignals& signal
         if (!policy.should_draw(wake, now) || window.iconified()) continue;
         shown_minute = minute;
         window.frame([&] { draw_frame(app); });
+        // The operator's clicks, keys and imports change the state inside the frame.
+        watch_settings(app, Clock::now());
         publish_cat_state(app);
         policy.frame_drawn(now);
         policy.scope_upload_due(scope_upload_due(app));

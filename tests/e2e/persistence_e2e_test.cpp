@@ -1,16 +1,82 @@
-// The settings written at exit are the ones the next start reads.
+// The settings written at exit are the ones the next start reads; and those
+// changed a few seconds before the process is killed (SIGKILL: no exit hook).
 #include "database/database.h"
 #include "gui/app/actions.h"
+#include "gui/app/connection.h"
+#include "gui/app/intake.h"
 #include "gui/app/settings.h"
+#include "gui/app/settings_save.h"
 #include "gui/app/startup.h"
+#include "gui/app/vfo_ops.h"
+#include "helpers/sim_radio.h"
 #include "helpers/temp_folder.h"
 
 #include <gtest/gtest.h>
 
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <thread>
+
 namespace kestrane {
 namespace {
 
+using namespace std::chrono_literals;
 using test_support::TempFolder;
+
+// The window loop's part in the settings: take in the radio's news, look at the
+// fields when something changed, write when due. Until killed.
+[[noreturn]] void run_until_killed(AppState& app) {
+    for (;;) {
+        const Intake intake = take_in(app);
+        if (intake.changed) watch_settings(app, Clock::now());
+        save_settings_when_due(app, Clock::now());
+        std::this_thread::sleep_for(10ms);
+    }
+}
+
+TEST(Persistence, AChangeFromThePanelAndOneOnTheRadioSurviveAKill) {
+    TempFolder dir;
+    test_support::SimRadio radio;
+    ASSERT_TRUE(radio.started()) << radio.failure();
+    const std::string port = radio.device();
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        AppState app;
+        start_up(app);
+        app.link.port_name = port;
+        if (connect(app)) ::_exit(3);
+        // The operator's click on the 10 kHz digit: the step.
+        click_digit(app, 3);
+        watch_settings(app, Clock::now());
+        run_until_killed(app);
+    }
+    // The radio's own knob, once the program polls it.
+    ASSERT_GE(radio.wait_for_frames(40, 30s).size(), 40u) << "not connected";
+    ASSERT_TRUE(radio.command("freq 7123000"));
+    const auto stored = [](const char* key) {
+        const SettingsMap map = load_settings();
+        const auto found = map.find(key);
+        return found == map.end() ? std::string() : found->second;
+    };
+    const auto deadline = std::chrono::steady_clock::now() + 30s;
+    while ((stored("vfo_step") != "10000" || stored("frequency") != "7123000") &&
+           std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(50ms);
+    ::kill(child, SIGKILL);
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status)) << "the run ended by itself: " << WEXITSTATUS(status);
+
+    AppState next;
+    start_up(next);
+    EXPECT_EQ(next.vfo_step, 10000u);
+    EXPECT_EQ(next.frequency, 7123000u);
+    EXPECT_EQ(next.frequency_a, 7123000u);
+}
 
 TEST(Persistence, SettingsWrittenAtExitReadBackAtTheNextStart) {
     TempFolder dir;
@@ -27,7 +93,7 @@ TEST(Persistence, SettingsWrittenAtExitReadBackAtTheNextStart) {
         app.filter_b = app.filter = 2;
         app.is_data_mode_b = app.is_data_mode = true;
         app.split_active = true;
-        app.vfo_step = 5000;
+        app.vfo_step = 100000;
         app.tx_lock = true;
         app.af_gain = 77;
         app.rf_power = 12;
@@ -82,7 +148,7 @@ TEST(Persistence, SettingsWrittenAtExitReadBackAtTheNextStart) {
     EXPECT_TRUE(next.is_data_mode);
     EXPECT_FALSE(next.is_data_mode_a);
     EXPECT_TRUE(next.split_active);
-    EXPECT_EQ(next.vfo_step, 5000u);
+    EXPECT_EQ(next.vfo_step, 100000u);
     EXPECT_TRUE(next.tx_lock);
     EXPECT_EQ(next.af_gain, 77);
     EXPECT_EQ(next.rf_power, 12);

@@ -1,5 +1,6 @@
 // Another program holding memories.db: Debian's sqlite3 shell with a write
-// transaction open (BEGIN IMMEDIATE), until released or ended by its pid.
+// transaction open (BEGIN IMMEDIATE: readers still read), or in exclusive locking
+// mode inside BEGIN EXCLUSIVE (no one reads), until released or ended by its pid.
 #pragma once
 
 #include <poll.h>
@@ -12,10 +13,12 @@
 
 namespace kestrane::test_support {
 
+enum class ShellHold { Write, Exclusive };
+
 class SqliteShellLock {
   public:
-    // Holds the write lock of `database` once this returns with held() true.
-    explicit SqliteShellLock(const char* database) {
+    // Holds the lock of `database` once this returns with held() true.
+    explicit SqliteShellLock(const char* database, ShellHold hold = ShellHold::Write) {
         int in[2], out[2];
         if (::pipe(in) != 0 || ::pipe(out) != 0) return;
         pid_ = ::fork();
@@ -31,7 +34,8 @@ class SqliteShellLock {
         ::close(out[1]);
         to_ = in[1];
         from_ = out[0];
-        say("BEGIN IMMEDIATE;\nSELECT 'held';\n");
+        say(hold == ShellHold::Write ? "BEGIN IMMEDIATE;\nSELECT 'held';\n"
+                                     : "PRAGMA locking_mode=EXCLUSIVE;\nBEGIN EXCLUSIVE;\nSELECT 'held';\n");
         held_ = wait_for("held", std::chrono::seconds(10));
     }
     ~SqliteShellLock() {
@@ -46,7 +50,7 @@ class SqliteShellLock {
 
     bool held() const { return held_; }
 
-    // Ends the transaction and the shell.
+    // Ends the transaction and the shell (an exclusive hold lasts until its connection closes).
     void release() {
         if (to_ < 0) return;
         say("COMMIT;\nSELECT 'released';\n");
@@ -55,6 +59,8 @@ class SqliteShellLock {
         ::close(from_);
         to_ = from_ = -1;
         held_ = false;
+        // At the end of its input the shell leaves, closing the database.
+        if (pid_ > 0 && ::waitpid(pid_, nullptr, 0) == pid_) pid_ = -1;
     }
 
   private:

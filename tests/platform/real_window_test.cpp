@@ -9,6 +9,7 @@
 #include "helpers/http_server.h"
 #include "helpers/program_window.h"
 #include "helpers/sim_radio.h"
+#include "helpers/sqlite_shell_lock.h"
 #include "helpers/x_server.h"
 #include "scope/palettes.h"
 
@@ -492,6 +493,46 @@ TEST(NoDisplay, TheProgramStopsWithTheReasonAndTouchesNothing) {
     // Start-up never ran: no database was created, so nothing stored could be overwritten.
     EXPECT_FALSE(fs::exists(work / "memories.db"));
     fs::remove_all(work);
+}
+
+// Another program locking everyone out of memories.db when the program starts:
+// the wait for it is bounded (not the minute and a half of a wait per statement),
+// the panel then runs on the defaults with the reason in red in its status line,
+// and the stored settings are as they were after the exit.
+TEST_F(RealWindow, ADatabaseLockedAtStartIsWaitedForBrieflyAndLeftAsItWas) {
+    const fs::path work = folder("locked");
+    store_setting(work, "af_gain", "33");
+    store_setting(work, "frequency_a", "7100000");
+    kestrane::test_support::SqliteShellLock lock((work / "memories.db").c_str(),
+                                                 kestrane::test_support::ShellHold::Exclusive);
+    ASSERT_TRUE(lock.held());
+    const auto began = std::chrono::steady_clock::now();
+    Program program(*x_, work);
+    ASSERT_TRUE(program.shown(60s)) << program.log();
+    EXPECT_LT(std::chrono::steady_clock::now() - began, 45s) << "the start waited on the database";
+    // Red text (smoothed: reddish pixels) in the status line.
+    const auto reddish = [](const Image& image) {
+        int n = 0;
+        for (int y = image.height - 22; y < image.height; ++y)
+            for (int x = 0; x < image.width; ++x) {
+                const Rgb c = image.at(x, y);
+                n += c.r >= 100 && c.r - c.b >= 40;
+            }
+        return n;
+    };
+    ASSERT_TRUE(wait_until(30s, [&] {
+        const auto image = program.screenshot();
+        return image && reddish(*image) > 200;
+    })) << "no reason in the status line";
+
+    ASSERT_EQ(kill(program.pid(), SIGTERM), 0);
+    const auto status = program.wait_exit(60s);
+    ASSERT_TRUE(status);
+    EXPECT_EQ(*status, 0) << program.log();
+    EXPECT_NE(program.log().find("n'ont pas pu être lus au démarrage"), std::string::npos) << program.log();
+    lock.release();
+    EXPECT_EQ(stored_setting(work / "memories.db", "af_gain"), "33");
+    EXPECT_EQ(stored_setting(work / "memories.db", "frequency_a"), "7100000");
 }
 
 } // namespace

@@ -18,6 +18,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace kestrane {
@@ -26,6 +27,9 @@ inline constexpr const char* kVersionText = "15.02.0";
 inline constexpr const char* kWindowTitle = "Kestrane --Orlavie-- - V15.02.0";
 
 using Clock = std::chrono::steady_clock;
+
+// The status line while memories.db is in use as it should be.
+inline constexpr const char* kDatabaseReadyText = "Prêt (memories.db actif)";
 
 class CatServer; // src/cat
 struct EibiJob;  // eibi_download.h
@@ -54,6 +58,27 @@ struct EibiListInputs {
     std::optional<std::string> search_text;
     std::optional<std::uint64_t> search_frequency; // only an empty search depends on it
     std::optional<std::uint64_t> near_frequency;
+};
+
+// When the settings are next written while the program runs (settings_save.h).
+struct SettingsTimer {
+    std::optional<Clock::time_point> first_change; // the oldest change not yet written
+    std::optional<Clock::time_point> last_change;
+    std::optional<Clock::time_point> last_write; // the last try, written or not
+    bool last_write_failed = false;
+};
+
+using SettingPairs = std::vector<std::pair<std::string, std::string>>;
+
+// The persisted fields against the stored table.
+struct SettingsStore {
+    // The stored settings could not be read at start (the database locked, a folder,
+    // a foreign file): the defaults in use are never written over them.
+    bool stored_unread = false;
+    SettingPairs written; // the table as last read or written
+    SettingPairs seen;    // the fields as last compared
+    SettingsTimer timer;
+    std::string failure; // the status text of the last failed write, until one succeeds
 };
 
 struct AppState {
@@ -152,7 +177,7 @@ struct AppState {
     // gathered from them is gathered again.
     std::uint64_t eibi_revision = 0;
     std::uint64_t memories_revision = 0;
-    std::string eibi_status = "Prêt (memories.db actif)";
+    std::string eibi_status = kDatabaseReadyText;
     std::optional<Receiver<std::string>> eibi_status_receiver;
     std::shared_ptr<EibiJob> eibi_job;
     // Opens the web search; absent in headless use.
@@ -171,6 +196,7 @@ struct AppState {
     std::string csv_status = "En attente...";
     std::optional<PendingImport> csv_pending;
     CatPort cat;
+    SettingsStore settings_store;
 };
 
 } // namespace kestrane

@@ -4,11 +4,16 @@
 
 #include "app_state.h"
 
+#include <array>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
 
 namespace kestrane {
+
+// The serial speeds offered in "Configuration COM".
+inline constexpr std::array<std::uint32_t, 6> kBaudRates = {4800, 9600, 19200, 38400, 57600, 115200};
 
 // Opens the port, starts the worker and queues the connection sequence. On
 // success the link is connected and the communication window closes; on failure

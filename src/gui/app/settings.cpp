@@ -1,7 +1,13 @@
 #include "settings.h"
 
 #include "actions.h"
+#include "connection.h"
+#include "radio/frequency_range.h"
+#include "radio/levels.h"
+#include "scope/palettes.h"
+#include "scope_controls.h"
 #include "support/integer_text.h"
+#include "vfo_ops.h"
 
 #include <algorithm>
 #include <array>
@@ -37,12 +43,45 @@ template <class T> struct Fallback {
     constexpr Fallback(FirstPortOr f) : value(f.text), first_port(true) {} // text keys only
 };
 
-// A field of AppState, reached through a chain of members (app.scope.span), with its fallback.
+// The values a key may hold beyond its type's own range: the rule the panel's
+// controls keep to. A stored or imported value that breaks it is taken as malformed.
+template <class T> using Rule = bool (*)(const T&);
+
+template <class T, T Min, T Max> constexpr bool within(const T& value) {
+    return value >= Min && value <= Max;
+}
+constexpr bool radio_frequency(const std::uint64_t& hz) {
+    return in_frequency_range(hz);
+}
+constexpr bool filter_number(const std::uint8_t& filter) {
+    return filter >= 1 && filter <= 3;
+}
+constexpr bool listed_baud_rate(const std::uint32_t& rate) {
+    return std::find(kBaudRates.begin(), kBaudRates.end(), rate) != kBaudRates.end();
+}
+// A place value of the digit row, as a click on a digit sets it.
+bool digit_step_value(const std::uint64_t& step) {
+    for (std::uint64_t place = 1; place <= digit_step(0); place *= 10)
+        if (step == place) return true;
+    return false;
+}
+constexpr auto level = within<std::uint8_t, 0, radio::kLevelTop>;
+constexpr auto scope_span = within<std::uint32_t, kSpanChoices.front().span, kSpanChoices.back().span>;
+constexpr auto palette = within<std::uint8_t, 0, kPaletteChoices.size() - 1>;
+// The bounds of the scope window's two sliders.
+constexpr auto waterfall_offset = within<float, 0.0f, 150.0f>;
+constexpr auto waterfall_gain = within<float, 0.5f, 5.0f>;
+// Ports below 1024 need root, and a port is 16 bits.
+constexpr auto user_port = within<std::uint32_t, kMinCatPort, kMaxCatPort>;
+
+// A field of AppState, reached through a chain of members (app.scope.span), with
+// its fallback and the rule its values keep (none: any value of its type).
 template <class T> struct Field {
     using Value = T;
     T& (*ref)(AppState&);
     const T& (*get)(const AppState&);
     Fallback<T> fallback;
+    Rule<T> valid = nullptr;
 };
 
 using AnyField = std::variant<Field<std::string>, Field<std::uint8_t>, Field<std::uint32_t>,
@@ -65,62 +104,65 @@ template <auto... Members>
 using MemberType = std::remove_cvref_t<decltype(member<Members...>(std::declval<AppState&>()))>;
 
 template <auto... Members>
-constexpr SettingKey setting(std::string_view key, Fallback<MemberType<Members...>> fallback) {
+constexpr SettingKey setting(std::string_view key, Fallback<MemberType<Members...>> fallback,
+                             Rule<MemberType<Members...>> valid = nullptr) {
     using T = MemberType<Members...>;
     return {key, Field<T>{[](AppState& app) -> T& { return member<Members...>(app); },
-                          [](const AppState& app) -> const T& { return member<Members...>(app); }, fallback}};
+                          [](const AppState& app) -> const T& { return member<Members...>(app); }, fallback,
+                          valid}};
 }
 
 // Write order. The parse runs in the same order, so the keys that others default to
 // (frequency, mode, filter, is_data_mode) are read before the per-VFO keys.
 constexpr std::array<SettingKey, kSettingCount> kSettings = {
     setting<&AppState::link, &Link::port_name>("port_name", FirstPortOr{"COM3"}),
-    setting<&AppState::link, &Link::baud_rate>("baud_rate", 115200),
-    setting<&AppState::frequency>("frequency", 14074000),
+    setting<&AppState::link, &Link::baud_rate>("baud_rate", 115200, listed_baud_rate),
+    setting<&AppState::frequency>("frequency", 14074000, radio_frequency),
     setting<&AppState::mode>("mode", Mode::Usb),
-    setting<&AppState::filter>("filter", 1),
+    setting<&AppState::filter>("filter", 1, filter_number),
     setting<&AppState::is_data_mode>("is_data_mode", false),
-    setting<&AppState::vfo_step>("vfo_step", 10),
-    setting<&AppState::af_gain>("af_gain", 60),
-    setting<&AppState::rf_gain>("rf_gain", 255),
-    setting<&AppState::squelch>("squelch", 0),
-    setting<&AppState::mic_gain>("mic_gain", 128),
-    setting<&AppState::rf_power>("rf_power", 255),
-    setting<&AppState::comp_level>("comp_level", 128),
-    setting<&AppState::monitor_level>("monitor_level", 128),
-    setting<&AppState::preamp>("preamp", 0),
+    setting<&AppState::vfo_step>("vfo_step", 10, digit_step_value),
+    setting<&AppState::af_gain>("af_gain", 60, level),
+    setting<&AppState::rf_gain>("rf_gain", 255, level),
+    setting<&AppState::squelch>("squelch", 0, level),
+    setting<&AppState::mic_gain>("mic_gain", 128, level),
+    setting<&AppState::rf_power>("rf_power", 255, level),
+    setting<&AppState::comp_level>("comp_level", 128, level),
+    setting<&AppState::monitor_level>("monitor_level", 128, level),
+    setting<&AppState::preamp>("preamp", 0, within<std::uint8_t, 0, 2>),
     setting<&AppState::attenuator>("attenuator", false),
-    setting<&AppState::agc>("agc", 2),
+    setting<&AppState::agc>("agc", 2, within<std::uint8_t, 1, 3>),
     setting<&AppState::tuner>("tuner", false),
     setting<&AppState::noise_blanker>("noise_blanker", false),
     setting<&AppState::noise_reduction>("noise_reduction", false),
-    setting<&AppState::noise_blanker_level>("noise_blanker_level", 128),
-    setting<&AppState::noise_reduction_level>("noise_reduction_level", 128),
+    setting<&AppState::noise_blanker_level>("noise_blanker_level", 128, level),
+    setting<&AppState::noise_reduction_level>("noise_reduction_level", 128, level),
     setting<&AppState::scope, &ScopeState::show_window>("scope_show_window", false),
     setting<&AppState::scope, &ScopeState::enabled>("scope_enabled", false),
-    setting<&AppState::scope, &ScopeState::span>("scope_span", 50000),
-    setting<&AppState::scope, &ScopeState::waterfall_offset>("scope_waterfall_offset", 25.0f),
-    setting<&AppState::scope, &ScopeState::waterfall_gain>("scope_waterfall_gain", 1.0f),
-    setting<&AppState::scope, &ScopeState::waterfall_palette>("scope_waterfall_palette", 0),
+    setting<&AppState::scope, &ScopeState::span>("scope_span", 50000, scope_span),
+    setting<&AppState::scope, &ScopeState::waterfall_offset>("scope_waterfall_offset", 25.0f,
+                                                             waterfall_offset),
+    setting<&AppState::scope, &ScopeState::waterfall_gain>("scope_waterfall_gain", 1.0f, waterfall_gain),
+    setting<&AppState::scope, &ScopeState::waterfall_palette>("scope_waterfall_palette", 0, palette),
     setting<&AppState::scope, &ScopeState::waterfall_width>("scope_waterfall_width", 475),
     setting<&AppState::scope, &ScopeState::waterfall_height>("scope_waterfall_height", 100),
     setting<&AppState::scope, &ScopeState::station_names>("scope_station_names", true),
     setting<&AppState::scope, &ScopeState::memory_names>("scope_memory_names", true),
     setting<&AppState::tx_lock>("tx_lock", false),
-    setting<&AppState::usb_rx_level>("usb_rx_level", 128),
-    setting<&AppState::usb_tx_level>("usb_tx_level", 128),
+    setting<&AppState::usb_rx_level>("usb_rx_level", 128, level),
+    setting<&AppState::usb_tx_level>("usb_tx_level", 128, level),
     setting<&AppState::active_vfo>("active_vfo", 0),
     setting<&AppState::split_active>("split_active", false),
-    setting<&AppState::frequency_a>("frequency_a", SameAs{"frequency"}),
-    setting<&AppState::frequency_b>("frequency_b", SameAs{"frequency"}),
+    setting<&AppState::frequency_a>("frequency_a", SameAs{"frequency"}, radio_frequency),
+    setting<&AppState::frequency_b>("frequency_b", SameAs{"frequency"}, radio_frequency),
     setting<&AppState::mode_a>("mode_a", SameAs{"mode"}),
     setting<&AppState::mode_b>("mode_b", SameAs{"mode"}),
-    setting<&AppState::filter_a>("filter_a", SameAs{"filter"}),
-    setting<&AppState::filter_b>("filter_b", SameAs{"filter"}),
+    setting<&AppState::filter_a>("filter_a", SameAs{"filter"}, filter_number),
+    setting<&AppState::filter_b>("filter_b", SameAs{"filter"}, filter_number),
     setting<&AppState::is_data_mode_a>("is_data_mode_a", SameAs{"is_data_mode"}),
     setting<&AppState::is_data_mode_b>("is_data_mode_b", SameAs{"is_data_mode"}),
     setting<&AppState::cat, &CatPort::enabled>("cat_server_enabled", false),
-    setting<&AppState::cat, &CatPort::port>("cat_server_port", kCatDefaultPort),
+    setting<&AppState::cat, &CatPort::port>("cat_server_port", kCatDefaultPort, user_port),
 };
 
 constexpr std::size_t index_of(std::string_view key) {
@@ -148,7 +190,7 @@ constexpr bool table_is_consistent() {
 }
 static_assert(table_is_consistent());
 
-template <class T> T parse_value(std::string_view text, const T& fallback) {
+template <class T> T read_value(std::string_view text, const T& fallback) {
     if constexpr (std::is_same_v<T, std::string>)
         return std::string(text);
     else if constexpr (std::is_same_v<T, bool>)
@@ -161,6 +203,13 @@ template <class T> T parse_value(std::string_view text, const T& fallback) {
         static_assert(std::is_unsigned_v<T>, "settings numbers are unsigned");
         return parse_integer<T>(text).value_or(fallback);
     }
+}
+
+// The stored text as a value the key may hold, else `fallback`.
+template <class T> T parse_value(std::string_view text, const T& fallback, Rule<T> valid) {
+    T value = read_value(text, fallback);
+    if (valid != nullptr && !valid(value)) return fallback;
+    return value;
 }
 
 template <class T> std::string format_value(const T& value) {
@@ -230,8 +279,6 @@ namespace {
 
 void correct_and_load(AppState& app) {
     correct_waterfall_size(app.scope);
-    // Ports below 1024 need root, and a port is 16 bits.
-    if (app.cat.port < kMinCatPort || app.cat.port > kMaxCatPort) app.cat.port = kCatDefaultPort;
     load_active_vfo(app);
 }
 
@@ -247,8 +294,8 @@ void parse_settings(AppState& app, const SettingsMap& stored) {
             [&](const auto& field) {
                 auto fallback = fallback_value(app, field.fallback);
                 const auto found = stored.find(std::string(setting.key));
-                field.ref(app) =
-                    found == stored.end() ? std::move(fallback) : parse_value(found->second, fallback);
+                field.ref(app) = found == stored.end() ? std::move(fallback)
+                                                       : parse_value(found->second, fallback, field.valid);
             },
             setting.field);
     }
@@ -261,7 +308,7 @@ void apply_settings(AppState& app, const SettingsMap& values) {
             [&](const auto& field) {
                 const auto found = values.find(std::string(setting.key));
                 if (found != values.end()) {
-                    field.ref(app) = parse_value(found->second, field.get(app));
+                    field.ref(app) = parse_value(found->second, field.get(app), field.valid);
                 } else if (!field.fallback.same_as.empty() && is_active_vfo_key(app, setting.key) &&
                            values.contains(std::string(field.fallback.same_as))) {
                     field.ref(app) = fallback_value(app, field.fallback);

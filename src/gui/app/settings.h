@@ -29,12 +29,13 @@ inline constexpr std::uint64_t kMaxWaterfallPixels = 1u << 20;
 // Fills the persisted fields of `app` from the stored map, each key with its own
 // fallback (the per-VFO keys default to the values read for frequency, mode, filter
 // and is_data_mode; port_name to the first of app.link.available_ports, else "COM3"),
-// corrects an unusable waterfall size, then copies the active VFO into frequency,
-// mode, filter and is_data_mode.
+// a value outside the key's range (the radio's frequencies, filters 1–3, the spans,
+// steps and speeds the panel offers…) taken as malformed; corrects an unusable
+// waterfall size, then copies the active VFO into frequency, mode, filter and is_data_mode.
 void parse_settings(AppState& app, const SettingsMap& stored);
 
-// An import: each key present in `values` through the same parsing as at start-up,
-// a malformed value keeping the current one; keys absent keep theirs. A frequency,
+// An import: each key present in `values` through the same parsing and ranges as at
+// start-up, a malformed or out-of-range value keeping the current one; keys absent keep theirs. A frequency,
 // mode, filter or DATA flag without its per-VFO key stands for the active VFO's.
 // Then the same corrections as at start-up, and the active VFO into the current fields.
 void apply_settings(AppState& app, const SettingsMap& values);

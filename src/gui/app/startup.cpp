@@ -31,12 +31,42 @@ void build_scope_picture(ScopeState& scope) {
 
 } // namespace
 
-void start_up(AppState& app) {
+std::string settings_unread_text(const std::string& reason) {
+    return "Impossible d'utiliser la base (" + reason +
+           ") : réglages par défaut, les réglages enregistrés ne seront pas remplacés ; relancez Kestrane "
+           "une "
+           "fois la base libérée.";
+}
+
+DatabaseCheck wait_for_database(Clock::duration limit, const std::function<bool(const std::string&)>& show) {
+    const auto began = Clock::now();
+    DatabaseCheck check = check_database();
+    while (check.access == DatabaseAccess::Held && Clock::now() - began < limit) {
+        if (!show(kDatabaseHeldWaitText)) break;
+        check = check_database();
+    }
+    return check;
+}
+
+void start_up(AppState& app, const DatabaseCheck& database) {
     app.link.available_ports = list_serial_ports().value_or(std::vector<std::string>{});
-    app.memories = init_and_load_memories();
-    const SettingsMap settings_map = load_settings();
+    std::optional<std::string> unread;
+    SettingsMap settings_map;
+    if (database.access == DatabaseAccess::Usable) {
+        app.memories = init_and_load_memories();
+        SettingsRead read = read_settings();
+        if (read.error)
+            unread = *read.error;
+        else
+            settings_map = std::move(read.values);
+    } else {
+        unread = database.reason;
+    }
     // Every key with its fallback, then the active VFO into the current fields.
     parse_settings(app, settings_map);
+    app.settings_store.stored_unread = unread.has_value();
+    app.settings_store.written = app.settings_store.seen = settings_pairs(app);
+    if (unread) app.eibi_status = settings_unread_text(*unread);
     // The station lists for the starting frequency.
     refresh_eibi_lists(app);
     build_scope_picture(app.scope);
@@ -64,7 +94,9 @@ void shut_down(AppState& app, Clock::duration write_limit, std::FILE* errors) {
     // wait for it and then fail.
     stop_eibi_download(app, kDownloadStopLimit);
     // The window is gone by now: what was not saved is said where the program was started.
-    if (const auto error = save_all_settings(app))
+    if (app.settings_store.stored_unread)
+        std::fprintf(errors, "%s\n", kSettingsKeptUnread);
+    else if (const auto error = save_all_settings(app))
         std::fprintf(errors, "%s%s\n", kSettingsNotSaved, error->c_str());
     // Last: the history's rows are cut by the width just stored with the settings.
     if (const auto error = save_waterfall_history(app.scope))

@@ -13,7 +13,6 @@ namespace kestrane {
 
 namespace {
 
-constexpr std::array<std::uint32_t, 6> kBaudRates = {4800, 9600, 19200, 38400, 57600, 115200};
 constexpr float kComboWidth = 150.0f;
 // Device paths run long (/dev/serial/by-id/...).
 constexpr float kManualFieldWidth = 240.0f;

@@ -11,6 +11,8 @@ namespace kestrane {
 
 // Frame loop and layout.
 void draw_frame(AppState& app);
+// The only frame before the start is done: `text` says what it waits for.
+void draw_waiting_frame(const std::string& text);
 void apply_style();
 void draw_top_bar(AppState& app);
 void draw_main_panel(AppState& app);
@@ -42,7 +44,7 @@ void draw_meters_panel(bool transmitting, std::uint8_t s, std::uint8_t po, std::
 void draw_list_card(AppState& app); // tab row, band list / memories / EiBi
 void draw_band_list(AppState& app);
 void draw_memory_tab(AppState& app); // MEM.: the memories by category; a click recalls one
-void draw_eibi_tab(AppState& app); // download, search field, result rows
+void draw_eibi_tab(AppState& app);   // download, search field, result rows
 // "STATIONS PROBABLES" at the frame's UTC hour and minute.
 void draw_stations_card(AppState& app, int hour, int minute);
 
@@ -54,7 +56,7 @@ float status_line_height();
 void draw_gains_window(AppState& app);
 void draw_wiki_window(AppState& app);
 void draw_memories_window(AppState& app); // "Gestionnaire des Mémoires SQL"
-void draw_csv_window(AppState& app); // "Importateur / Exportateur CSV"
+void draw_csv_window(AppState& app);      // "Importateur / Exportateur CSV"
 
 // Keyboard and wheel: PTT by Space, then wheel and arrow keys over the VFO card.
 void handle_shortcuts(AppState& app);

@@ -42,8 +42,8 @@ TEST_F(CsvActions, SettingsImportAppliesEveryKeyAtOnce) {
     EXPECT_EQ(app.csv_status, with_path("Réglages importés !", "mine.csv"));
     EXPECT_EQ(app.link.port_name, "/dev/ttyUSB7");
     EXPECT_EQ(app.link.baud_rate, 9600u);
-    EXPECT_EQ(app.frequency, 74800000u) << "held to the radio's range";
-    EXPECT_EQ(app.frequency_a, 74800000u);
+    EXPECT_EQ(app.frequency, 14074000u) << "a frequency the radio cannot tune is not applied";
+    EXPECT_EQ(app.frequency_a, 14074000u);
     EXPECT_TRUE(test_support::stamped(app));
     EXPECT_TRUE(app.tx_lock);
     // Every key, not only four: what was imported is what is used.
@@ -52,7 +52,7 @@ TEST_F(CsvActions, SettingsImportAppliesEveryKeyAtOnce) {
     EXPECT_EQ(app.scope.waterfall_palette, 2);
     // The radio follows, as at a connection, the transmitter left alone.
     const auto sent = probe.drain();
-    EXPECT_NE(std::find(sent.begin(), sent.end(), RadioCommand{cmd::SetFrequency{74800000}}), sent.end());
+    EXPECT_NE(std::find(sent.begin(), sent.end(), RadioCommand{cmd::SetFrequency{14074000}}), sent.end());
     EXPECT_NE(std::find(sent.begin(), sent.end(), RadioCommand{cmd::SetAgc{3}}), sent.end());
     EXPECT_NE(std::find(sent.begin(), sent.end(), RadioCommand{cmd::SetAfGain{10}}), sent.end());
     for (const RadioCommand& command : sent) EXPECT_FALSE(std::holds_alternative<cmd::SetPtt>(command));
@@ -165,7 +165,8 @@ TEST_F(CsvActions, AFrenchSpreadsheetsWindows1252FileIsRestoredAndSaidSo) {
     // As a spreadsheet on a French Windows saves it: Windows-1252, ";" between
     // fields (the comma is the decimal point), no quotes, CR LF line ends.
     write_file("memories_backup.csv",
-               "cat\xE9gorie;nom;fr\xE9quence;mode;is_data;filtre;pr\xE9" "ampli\r\n"
+               "cat\xE9gorie;nom;fr\xE9quence;mode;is_data;filtre;pr\xE9"
+               "ampli\r\n"
                "R\xE9seau d'\xE9t\xE9;\xCEle-de-France, relais \x80 \x9Cuvre;7100000;LSB;0;2;1\r\n"
                "Balises;Fr\xE9quence 14,074 MHz;14074000;USB;1;1;0\r\n");
     import_memories_backup(app);

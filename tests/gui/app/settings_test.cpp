@@ -77,9 +77,10 @@ TEST(SettingsParse, EachStoredValueWithItsFallback) {
         {"af_gain lone plus", {{"af_gain", "+"}}, [](auto& a) { EXPECT_EQ(a.af_gain, 60); }},
         {"af_gain ++45", {{"af_gain", "++45"}}, [](auto& a) { EXPECT_EQ(a.af_gain, 60); }},
         {"keys are case-sensitive", {{"AF_GAIN", "45"}}, [](auto& a) { EXPECT_EQ(a.af_gain, 60); }},
-        {"baud_rate at the top of u32",
+        {"baud_rate at the top of u32 is no speed offered",
          {{"baud_rate", "4294967295"}},
-         [](auto& a) { EXPECT_EQ(a.link.baud_rate, 4294967295u); }},
+         [](auto& a) { EXPECT_EQ(a.link.baud_rate, 115200u); }},
+        {"baud_rate 9600", {{"baud_rate", "9600"}}, [](auto& a) { EXPECT_EQ(a.link.baud_rate, 9600u); }},
         {"baud_rate beyond u32",
          {{"baud_rate", "4294967296"}},
          [](auto& a) { EXPECT_EQ(a.link.baud_rate, 115200u); }},
@@ -116,12 +117,12 @@ TEST(SettingsParse, EachStoredValueWithItsFallback) {
         {"threshold abc",
          {{"scope_waterfall_offset", "abc"}},
          [](auto& a) { EXPECT_EQ(a.scope.waterfall_offset, 25.0f); }},
-        {"threshold -3.5",
+        {"threshold -3.5 is below the slider",
          {{"scope_waterfall_offset", "-3.5"}},
-         [](auto& a) { EXPECT_EQ(a.scope.waterfall_offset, -3.5f); }},
-        {"contrast +2e-1",
-         {{"scope_waterfall_gain", "+2e-1"}},
-         [](auto& a) { EXPECT_EQ(a.scope.waterfall_gain, 0.2f); }},
+         [](auto& a) { EXPECT_EQ(a.scope.waterfall_offset, 25.0f); }},
+        {"contrast +25e-1",
+         {{"scope_waterfall_gain", "+25e-1"}},
+         [](auto& a) { EXPECT_EQ(a.scope.waterfall_gain, 2.5f); }},
         {"contrast nan",
          {{"scope_waterfall_gain", "nan"}},
          [](auto& a) { EXPECT_EQ(a.scope.waterfall_gain, 1.0f); }},
@@ -148,11 +149,11 @@ TEST(SettingsParse, EachStoredValueWithItsFallback) {
         {"active_vfo 1 and only frequency_b stored",
          {{"active_vfo", "1"}, {"frequency_b", "21200000"}},
          [](auto& a) { expect_vfo(a, 21200000, Mode::Usb, 1, false); }},
-        {"a frequency of 5000 is loaded unchanged",
-         {{"frequency_a", "5000"}},
+        {"a frequency of 5000 the radio cannot tune falls back",
+         {{"frequency", "7100000"}, {"frequency_a", "5000"}},
          [](auto& a) {
-             EXPECT_EQ(a.frequency_a, 5000u);
-             EXPECT_EQ(a.frequency, 5000u);
+             EXPECT_EQ(a.frequency_a, 7100000u);
+             EXPECT_EQ(a.frequency, 7100000u);
          }},
         {"only frequency stored: both VFOs on it",
          {{"frequency", "7100000"}},
@@ -176,7 +177,7 @@ TEST(SettingsParse, EachStoredValueWithItsFallback) {
              EXPECT_TRUE(a.is_data_mode_b);
              expect_vfo(a, 14074000, Mode::Usb, 3, true);
          }},
-        {"filter 0 is a value", {{"filter_a", "0"}}, [](auto& a) { EXPECT_EQ(a.filter, 0); }},
+        {"filter 0 is no filter", {{"filter_a", "0"}}, [](auto& a) { EXPECT_EQ(a.filter, 1); }},
         {"port_name empty is kept", {{"port_name", ""}}, [](auto& a) { EXPECT_EQ(a.link.port_name, ""); }},
         {"port_name as stored",
          {{"port_name", "/dev/ttyUSB1"}},
@@ -286,7 +287,7 @@ AppState unusual_state() {
     a.scope.show_window = true;
     a.scope.span = 25000;
     a.scope.waterfall_offset = 12.5f;
-    a.scope.waterfall_gain = 0.1f;
+    a.scope.waterfall_gain = 0.75f;
     a.scope.waterfall_palette = 3;
     a.scope.waterfall_width = 689;
     a.scope.waterfall_height = 150;
@@ -308,7 +309,7 @@ TEST(SettingsSave, EveryFieldSurvivesTheRoundTrip) {
     EXPECT_EQ(settings_pairs(after), pairs);
     EXPECT_EQ(after.af_gain, 45);
     EXPECT_EQ(after.usb_tx_level, 250);
-    EXPECT_EQ(after.scope.waterfall_gain, 0.1f);
+    EXPECT_EQ(after.scope.waterfall_gain, 0.75f);
     EXPECT_EQ(after.scope.waterfall_palette, 3);
     expect_vfo(after, 21200000, Mode::Cw, 3, true);
 }
@@ -323,6 +324,57 @@ TEST(SettingsParse, CatPortOutsideTheUserRangeGivesTheDefault) {
     // Only "1" turns the server on, as for every flag.
     EXPECT_TRUE(parsed({{"cat_server_enabled", "1"}}).cat.enabled);
     EXPECT_FALSE(parsed({{"cat_server_enabled", "true"}}).cat.enabled);
+}
+
+// A stored value of its type that the panel could never have set: the key's default,
+// as if it did not parse. The same rule keeps an import from applying it.
+struct RangeCase {
+    const char* key;
+    const char* outside;                               // out of range, though of the right type
+    const char* inside;                                // a value the panel may set, not the default
+    std::function<std::string(const AppState&)> field; // the field as text
+    const char* fallback;                              // the default, as text
+};
+
+TEST(SettingsParse, StoredValuesOutsideTheirRangeTakeTheirDefault) {
+    const auto text = [](auto value) { return std::to_string(value); };
+    const std::vector<RangeCase> cases = {
+        {"frequency_b", "99999999999", "21200000", [&](auto& a) { return text(a.frequency_b); }, "14074000"},
+        {"frequency_a", "29999", "30000", [&](auto& a) { return text(a.frequency_a); }, "14074000"},
+        {"frequency_a", "74800001", "74800000", [&](auto& a) { return text(a.frequency); }, "14074000"},
+        {"frequency", "0", "7100000", [&](auto& a) { return text(a.frequency_b); }, "14074000"},
+        {"filter_b", "255", "3", [&](auto& a) { return text(a.filter_b); }, "1"},
+        {"filter_a", "4", "2", [&](auto& a) { return text(a.filter); }, "1"},
+        {"filter", "0", "3", [&](auto& a) { return text(a.filter_a); }, "1"},
+        {"preamp", "3", "2", [&](auto& a) { return text(a.preamp); }, "0"},
+        {"agc", "0", "3", [&](auto& a) { return text(a.agc); }, "2"},
+        {"agc", "4", "1", [&](auto& a) { return text(a.agc); }, "2"},
+        {"af_gain", "256", "255", [&](auto& a) { return text(a.af_gain); }, "60"},
+        {"baud_rate", "0", "4800", [&](auto& a) { return text(a.link.baud_rate); }, "115200"},
+        {"baud_rate", "115201", "57600", [&](auto& a) { return text(a.link.baud_rate); }, "115200"},
+        {"vfo_step", "0", "1", [&](auto& a) { return text(a.vfo_step); }, "10"},
+        {"vfo_step", "25", "10000000", [&](auto& a) { return text(a.vfo_step); }, "10"},
+        {"vfo_step", "100000000", "1000000", [&](auto& a) { return text(a.vfo_step); }, "10"},
+        {"scope_span", "4999", "5000", [&](auto& a) { return text(a.scope.span); }, "50000"},
+        {"scope_span", "1000001", "1000000", [&](auto& a) { return text(a.scope.span); }, "50000"},
+        {"scope_waterfall_palette", "4", "3", [&](auto& a) { return text(a.scope.waterfall_palette); }, "0"},
+        {"scope_waterfall_offset", "150.5", "150",
+         [](auto& a) { return format_float_text(a.scope.waterfall_offset); }, "25"},
+        {"scope_waterfall_gain", "0.4", "5",
+         [](auto& a) { return format_float_text(a.scope.waterfall_gain); }, "1"},
+        {"scope_waterfall_gain", "5.01", "0.5",
+         [](auto& a) { return format_float_text(a.scope.waterfall_gain); }, "1"},
+        {"cat_server_port", "80", "65535", [&](auto& a) { return text(a.cat.port); }, "4532"},
+    };
+    for (const RangeCase& c : cases) {
+        SCOPED_TRACE(std::string(c.key) + " " + c.outside);
+        EXPECT_EQ(c.field(parsed({{c.key, c.outside}})), c.fallback);
+        EXPECT_EQ(c.field(parsed({{c.key, c.inside}})), c.inside);
+        // An import: the value in range is applied, the one outside keeps the current one.
+        AppState app = parsed({{c.key, c.inside}});
+        apply_settings(app, {{c.key, c.outside}});
+        EXPECT_EQ(c.field(app), c.inside);
+    }
 }
 
 TEST(SettingsText, FloatsInTheirShortestRoundTripForm) {
