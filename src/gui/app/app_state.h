@@ -15,6 +15,7 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -27,8 +28,9 @@ inline constexpr const char* kWindowTitle = "Kestrane --Orlavie-- - V15.02.0";
 
 using Clock = std::chrono::steady_clock;
 
-class CatServer; // src/cat
-struct EibiJob;  // eibi_download.h
+class CatServer;     // src/cat
+struct EibiJob;      // eibi_download.h
+struct CsvImportJob; // csv_import_job.h
 
 // The shared CAT port: its two settings, and what the communication window shows.
 struct CatPort {
@@ -170,6 +172,10 @@ struct AppState {
     std::string csv_eibi_file = "eibi_backup.csv";
     std::string csv_status = "En attente...";
     std::optional<PendingImport> csv_pending;
+    // The import reading or replacing a table off the window thread, while it runs.
+    std::shared_ptr<CsvImportJob> csv_job;
+    // Called on the import's thread at each progress step (tests hold the job there).
+    std::function<void(std::uint64_t records)> csv_progress_hook;
     CatPort cat;
 };
 
