@@ -1,10 +1,12 @@
 // The six backup operations: exports build the whole file in memory and write it
-// through a temporary file; imports read the whole file before touching the database.
+// through a temporary file; imports read the whole file before touching the
+// database, then walk its records in place.
 #include "csv_backup.h"
 
 #include "database.h"
 #include "eibi_table.h"
 #include "memories_table.h"
+#include "memory_rules.h"
 #include "settings_table.h"
 #include "support/atomic_file.h"
 #include "support/csv_line.h"
@@ -56,67 +58,206 @@ std::optional<std::string> step_row(const Connection& db, Statement& statement, 
     return error;
 }
 
-template <class T> T field_or(const std::vector<std::string>& fields, std::size_t index, T fallback) {
-    if (index >= fields.size()) return fallback;
-    return parse_integer<T>(fields[index]).value_or(fallback);
+// A file's records after its header, each with the number of the line it starts
+// on (the header is line 1). A quote toggles the state whether it opens, closes
+// or is doubled inside quotes, so only a line feed with an even count of quotes
+// before it in the record ends it.
+template <class Each> void for_each_record(std::string_view text, Each&& each) {
+    std::size_t start = 0;
+    std::uint64_t line = 1;
+    bool header = true;
+    while (start < text.size()) {
+        bool quoted = false;
+        std::size_t end = start;
+        std::uint64_t breaks = 0;
+        for (; end < text.size(); ++end) {
+            if (text[end] == '"')
+                quoted = !quoted;
+            else if (text[end] == '\n') {
+                if (!quoted) break;
+                ++breaks;
+            }
+        }
+        const bool terminated = end < text.size();
+        std::string_view record(text.data() + start, end - start);
+        if (terminated && record.ends_with('\r')) record.remove_suffix(1);
+        if (!header) each(record, line);
+        header = false;
+        line += breaks + 1;
+        start = end + 1;
+    }
 }
 
-// Frequencies are stored as signed 64-bit integers: a larger value is no frequency.
-std::int64_t frequency_field(const std::string& text) {
-    return static_cast<std::int64_t>(parse_integer<std::uint64_t>(text, kInt64Max).value_or(0));
+// The whole file read and decoded, or why it cannot be.
+std::variant<DecodedText, std::string> read_import_text(const std::filesystem::path& path) {
+    PlainFile file = read_plain_file(path);
+    switch (file.status) {
+    case PlainFile::Status::Read:
+        break;
+    case PlainFile::Status::NotPlain:
+        // A device or a FIFO could be endless (/dev/zero): only plain files are backups.
+        return std::string("ce n'est pas un fichier ordinaire");
+    case PlainFile::Status::Missing:
+    case PlainFile::Status::Failed:
+        return std::string(std::strerror(file.error));
+    }
+    return decode_foreign_text(std::move(file.content));
 }
 
-void bind_memory(Statement& insert, const std::vector<std::string>& fields) {
-    insert.bind_text(1, fields[0]);
-    insert.bind_text(2, fields[1]);
-    insert.bind_int64(3, frequency_field(fields[2]));
-    insert.bind_text(4, fields[3]); // any text: an unknown mode reads back as AM
-    insert.bind_int64(5, field_or<std::int32_t>(fields, 4, 0));
-    insert.bind_int64(6, field_or<std::uint8_t>(fields, 5, 1));
-    insert.bind_int64(7, field_or<std::uint8_t>(fields, 6, 0));
+// An optional small number: absent or empty gives the fallback; otherwise it
+// must read and pass the rule.
+template <class Rule>
+bool optional_field(const std::vector<std::string>& fields, std::size_t index, std::uint64_t fallback,
+                    Rule&& rule, std::uint64_t& value) {
+    if (index >= fields.size() || fields[index].empty()) {
+        value = fallback;
+        return true;
+    }
+    const auto read = parse_integer<std::uint64_t>(fields[index]);
+    if (!read || !rule(*read)) return false;
+    value = *read;
+    return true;
 }
 
-void bind_eibi(Statement& insert, const std::vector<std::string>& fields) {
-    insert.bind_int64(1, frequency_field(fields[0]));
+// Each binder checks the record and, when it is a row and `insert` is given,
+// binds its values; false: the record is refused.
+bool bind_memory(Statement* insert, const std::vector<std::string>& fields) {
+    if (fields.size() < 4) return false;
+    const std::string_view category = without_formula_guard(fields[0]);
+    const std::string_view name = without_formula_guard(fields[1]);
+    const auto frequency = parse_integer<std::uint64_t>(fields[2]);
+    const auto mode = mode_from_text(fields[3]);
+    std::uint64_t is_data = 0, filter = 0, preamp = 0;
+    const bool fits = frequency && mode && !blank_text(category) && !blank_text(name) &&
+                      optional_field(
+                          fields, 4, 0, [](std::uint64_t v) { return v <= 1; }, is_data) &&
+                      optional_field(fields, 5, kMinFilter, in_filter_range, filter) &&
+                      optional_field(fields, 6, 0, in_preamp_range, preamp) &&
+                      fits_the_radio(*frequency, filter, preamp);
+    if (!fits) return false;
+    if (insert == nullptr) return true;
+    insert->bind_text(1, category);
+    insert->bind_text(2, name);
+    insert->bind_int64(3, static_cast<std::int64_t>(*frequency));
+    insert->bind_text(4, mode_text(*mode));
+    insert->bind_int64(5, static_cast<std::int64_t>(is_data));
+    insert->bind_int64(6, static_cast<std::int64_t>(filter));
+    insert->bind_int64(7, static_cast<std::int64_t>(preamp));
+    return true;
+}
+
+// A schedule lists what is heard, below and above the radio's range too: the
+// frequency only has to be a number the table holds.
+bool bind_eibi(Statement* insert, const std::vector<std::string>& fields) {
+    if (fields.size() < 5) return false;
+    const auto frequency = parse_integer<std::uint64_t>(fields[0], kInt64Max);
+    if (!frequency) return false;
+    if (insert == nullptr) return true;
+    insert->bind_int64(1, static_cast<std::int64_t>(*frequency));
     for (int column = 2; column <= 5; ++column)
-        insert.bind_text(column, fields[static_cast<std::size_t>(column - 1)]);
+        insert->bind_text(column, without_formula_guard(fields[static_cast<std::size_t>(column - 1)]));
+    return true;
 }
 
 struct Replacement {
     const char* delete_all;
     const char* insert;
-    std::size_t min_fields;
-    void (*bind)(Statement&, const std::vector<std::string>&);
+    bool (*bind)(Statement*, const std::vector<std::string>&);
 };
 
-constexpr Replacement kMemoriesReplacement = {kDeleteAllMemoriesSql, kInsertMemorySql, 4, bind_memory};
+constexpr Replacement kMemoriesReplacement = {kDeleteAllMemoriesSql, kInsertMemorySql, bind_memory};
 
-constexpr Replacement kEibiReplacement = {eibi_table::kDeleteAll, eibi_table::kInsert, 5, bind_eibi};
+constexpr Replacement kEibiReplacement = {eibi_table::kDeleteAll, eibi_table::kInsert, bind_eibi};
+
+// An empty record (a blank line at the end, say) is no row, and not refused.
+bool empty_record(std::string_view record) {
+    return record.find_first_not_of(" \t;") == std::string_view::npos;
+}
+
+void count_refusal(CsvFileRows& rows, std::uint64_t line) {
+    ++rows.refused;
+    if (rows.refused_lines.size() < kNamedRefusals) rows.refused_lines.push_back(line);
+}
+
+// Every record of the decoded text through `bind` (false: refused; true: `step`
+// may store it, or fail the whole walk with an error). Progress and the stop
+// request are looked at every kCsvProgressRecords records.
+template <class Step>
+std::optional<std::string> walk_records(std::string_view text, Statement* statement, const Replacement& table,
+                                        CsvProgress* progress, CsvFileRows& rows, Step&& step) {
+    std::optional<std::string> error;
+    std::uint64_t records = 0;
+    for_each_record(text, [&](std::string_view record, std::uint64_t line) {
+        if (error) return;
+        if (progress != nullptr && ++records % kCsvProgressRecords == 0) {
+            progress->records.store(records);
+            if (progress->report) progress->report(records);
+            if (progress->stop.load()) {
+                error = kCsvImportStopped;
+                return;
+            }
+        }
+        if (empty_record(record)) return;
+        if (!table.bind(statement, parse_csv_line(record))) {
+            count_refusal(rows, line);
+            return;
+        }
+        error = step(line);
+    });
+    if (progress != nullptr) progress->records.store(records);
+    return error;
+}
 
 // Empties the table and inserts the file's rows in one transaction: the table
 // holds the whole file or stays as it was.
-std::optional<std::string> replace_table(const std::filesystem::path& path, const Replacement& table) {
-    CsvLines read = read_csv_import_file(path);
-    if (const auto* error = std::get_if<std::string>(&read)) return *error;
-    const auto& lines = std::get<std::vector<std::string>>(read);
+CsvTableImport replace_table(const std::filesystem::path& path, const Replacement& table,
+                             CsvProgress* progress) {
+    CsvTableImport result;
+    auto read = read_import_text(path);
+    if (auto* error = std::get_if<std::string>(&read)) {
+        result.error = std::move(*error);
+        return result;
+    }
+    const DecodedText& decoded = std::get<DecodedText>(read);
+    result.rows.windows1252 = decoded.windows1252;
 
     // Asked for by a click: a held database is said at once.
     const Connection db = open_database(LockWait::Brief);
-    if (!db) return db.open_error();
+    if (!db) {
+        result.error = db.open_error();
+        return result;
+    }
     Transaction transaction(db);
-    if (transaction.begin_error()) return transaction.begin_error();
-    if (db.execute(table.delete_all) && !row_refused(sqlite3_errcode(db.get()))) return db.error_message();
+    if (transaction.begin_error()) {
+        result.error = transaction.begin_error();
+        return result;
+    }
+    if (db.execute(table.delete_all) && !row_refused(sqlite3_errcode(db.get()))) {
+        result.error = db.error_message();
+        return result;
+    }
     {
         Statement insert = db.prepare(table.insert);
-        if (!insert) return db.error_message();
-        for (const std::string& line : lines) {
-            const std::vector<std::string> fields = parse_csv_line(line);
-            if (fields.size() < table.min_fields) continue;
-            table.bind(insert, fields);
-            if (auto error = step_row(db, insert, Scope::Transaction)) return error;
+        if (!insert) {
+            result.error = db.error_message();
+            return result;
         }
+        result.error = walk_records(decoded.text, &insert, table, progress, result.rows,
+                                    [&](std::uint64_t line) -> std::optional<std::string> {
+                                        const int changes = sqlite3_total_changes(db.get());
+                                        auto error = step_row(db, insert, Scope::Transaction);
+                                        if (error) return error;
+                                        // A row the table itself refused (a trigger, a constraint).
+                                        if (sqlite3_total_changes(db.get()) != changes)
+                                            ++result.rows.rows;
+                                        else
+                                            count_refusal(result.rows, line);
+                                        return std::nullopt;
+                                    });
+        if (result.error) return result;
     }
-    return transaction.commit();
+    result.error = transaction.commit();
+    return result;
 }
 
 void append_line(std::string& content, std::initializer_list<std::string_view> fields) {
@@ -135,14 +276,19 @@ std::string file_start(const char* header) {
     return content;
 }
 
-// Lines of the file with at least `min_fields` fields: the rows an import would store.
+// What the file's records would give, checked as the import checks them.
 std::variant<CsvFileRows, std::string> rows_in_file(const std::filesystem::path& path,
-                                                    std::size_t min_fields) {
+                                                    const Replacement& table, CsvProgress* progress) {
     CsvFileRows found;
-    CsvLines read = read_csv_import_file(path, &found.windows1252);
+    auto read = read_import_text(path);
     if (auto* error = std::get_if<std::string>(&read)) return std::move(*error);
-    for (const std::string& line : std::get<std::vector<std::string>>(read))
-        found.rows += parse_csv_line(line).size() >= min_fields;
+    const DecodedText& decoded = std::get<DecodedText>(read);
+    found.windows1252 = decoded.windows1252;
+    auto error = walk_records(decoded.text, nullptr, table, progress, found, [&](std::uint64_t) {
+        ++found.rows;
+        return std::optional<std::string>();
+    });
+    if (error) return std::move(*error);
     return found;
 }
 
@@ -157,42 +303,13 @@ std::uint64_t rows_in_table(const char* count_sql) {
 } // namespace
 
 CsvLines read_csv_import_file(const std::filesystem::path& path, bool* windows1252) {
-    PlainFile file = read_plain_file(path);
-    switch (file.status) {
-    case PlainFile::Status::Read:
-        break;
-    case PlainFile::Status::NotPlain:
-        // A device or a FIFO could be endless (/dev/zero): only plain files are backups.
-        return std::string("ce n'est pas un fichier ordinaire");
-    case PlainFile::Status::Missing:
-    case PlainFile::Status::Failed:
-        return std::string(std::strerror(file.error));
-    }
-    const DecodedText decoded = decode_foreign_text(std::move(file.content));
+    auto read = read_import_text(path);
+    if (auto* error = std::get_if<std::string>(&read)) return std::move(*error);
+    const DecodedText& decoded = std::get<DecodedText>(read);
     if (windows1252 != nullptr) *windows1252 = decoded.windows1252;
-    const std::string& text = decoded.text;
-
-    // A quote toggles the state whether it opens, closes or is doubled inside quotes,
-    // so only a line feed with an even count of quotes before it in the record ends it.
     std::vector<std::string> records;
-    std::size_t start = 0;
-    bool header = true;
-    while (start < text.size()) {
-        bool quoted = false;
-        std::size_t end = start;
-        for (; end < text.size(); ++end) {
-            if (text[end] == '"')
-                quoted = !quoted;
-            else if (text[end] == '\n' && !quoted)
-                break;
-        }
-        const bool terminated = end < text.size();
-        std::string_view record(text.data() + start, end - start);
-        if (terminated && record.ends_with('\r')) record.remove_suffix(1);
-        if (!header) records.emplace_back(record);
-        header = false;
-        start = end + 1;
-    }
+    for_each_record(decoded.text,
+                    [&](std::string_view record, std::uint64_t) { records.emplace_back(record); });
     return records;
 }
 
@@ -244,15 +361,19 @@ std::optional<std::string> export_memories_csv(const std::filesystem::path& path
     std::string content = file_start(kMemoriesCsvHeader);
     for (const Memory& memory : list_memories()) {
         append_line(content,
-                    {csv_escape(memory.category), csv_escape(memory.name), std::to_string(memory.frequency),
-                     mode_text(memory.mode), memory.is_data ? "1" : "0", std::to_string(memory.filter),
-                     std::to_string(memory.preamp)});
+                    {csv_escape_text(memory.category), csv_escape_text(memory.name),
+                     std::to_string(memory.frequency), mode_text(memory.mode), memory.is_data ? "1" : "0",
+                     std::to_string(memory.filter), std::to_string(memory.preamp)});
     }
     return replace_file_atomically(path, content);
 }
 
 std::optional<std::string> import_memories_csv(const std::filesystem::path& path) {
-    return replace_table(path, kMemoriesReplacement);
+    return import_memories_csv_rows(path).error;
+}
+
+CsvTableImport import_memories_csv_rows(const std::filesystem::path& path, CsvProgress* progress) {
+    return replace_table(path, kMemoriesReplacement, progress);
 }
 
 std::optional<std::string> export_eibi_csv(const std::filesystem::path& path) {
@@ -271,23 +392,30 @@ std::optional<std::string> export_eibi_csv(const std::filesystem::path& path) {
             for (int column = 1; column <= 4; ++column) texts[column - 1] = rows.column_text(column);
             // A row another program left unreadable (NULL, not text) is invisible to the program too.
             if (!frequency || !texts[0] || !texts[1] || !texts[2] || !texts[3]) continue;
-            append_line(content, {std::to_string(*frequency), csv_escape(*texts[0]), csv_escape(*texts[1]),
-                                  csv_escape(*texts[2]), csv_escape(*texts[3])});
+            append_line(content,
+                        {std::to_string(*frequency), csv_escape_text(*texts[0]), csv_escape_text(*texts[1]),
+                         csv_escape_text(*texts[2]), csv_escape_text(*texts[3])});
         }
     }
     return replace_file_atomically(path, content);
 }
 
 std::optional<std::string> import_eibi_csv(const std::filesystem::path& path) {
-    return replace_table(path, kEibiReplacement);
+    return import_eibi_csv_rows(path).error;
 }
 
-std::variant<CsvFileRows, std::string> memories_csv_rows(const std::filesystem::path& path) {
-    return rows_in_file(path, kMemoriesReplacement.min_fields);
+CsvTableImport import_eibi_csv_rows(const std::filesystem::path& path, CsvProgress* progress) {
+    return replace_table(path, kEibiReplacement, progress);
 }
 
-std::variant<CsvFileRows, std::string> eibi_csv_rows(const std::filesystem::path& path) {
-    return rows_in_file(path, kEibiReplacement.min_fields);
+std::variant<CsvFileRows, std::string> memories_csv_rows(const std::filesystem::path& path,
+                                                         CsvProgress* progress) {
+    return rows_in_file(path, kMemoriesReplacement, progress);
+}
+
+std::variant<CsvFileRows, std::string> eibi_csv_rows(const std::filesystem::path& path,
+                                                     CsvProgress* progress) {
+    return rows_in_file(path, kEibiReplacement, progress);
 }
 
 std::uint64_t memories_table_rows() {

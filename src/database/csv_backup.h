@@ -5,8 +5,10 @@
 
 #include "database.h"
 
+#include <atomic>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <utility>
@@ -28,10 +30,32 @@ inline constexpr const char* kEibiCsvHeader = "frequency;station;time;language;t
 using CsvLines = std::variant<std::vector<std::string>, std::string>;
 CsvLines read_csv_import_file(const std::filesystem::path& path, bool* windows1252 = nullptr);
 
-// What an import of a file would store, before it replaces a whole table.
+// What an import of a file stores, or would store before it replaces a whole
+// table. A record is refused when a value is one the program cannot use (a
+// frequency the radio does not tune, filter 9, an unknown mode, a blank name);
+// an empty record is no row and no refusal.
+inline constexpr std::size_t kNamedRefusals = 10;
 struct CsvFileRows {
-    std::uint64_t rows = 0; // records with enough fields
+    std::uint64_t rows = 0; // records that are stored
     bool windows1252 = false;
+    std::uint64_t refused = 0;
+    std::vector<std::uint64_t> refused_lines; // the first kNamedRefusals, by the file's line numbers
+};
+
+// A long import seen from another thread: the records read so far, and a request
+// to stop (the import then rolls back and changes nothing).
+struct CsvProgress {
+    std::atomic<std::uint64_t> records{0};
+    std::atomic<bool> stop{false};
+    // Called on the importing thread every kCsvProgressRecords records.
+    std::function<void(std::uint64_t records)> report;
+};
+inline constexpr std::uint64_t kCsvProgressRecords = 4096;
+inline constexpr const char* kCsvImportStopped = "importation abandonnée";
+
+struct CsvTableImport {
+    std::optional<std::string> error; // nothing changed when set
+    CsvFileRows rows;
 };
 
 // Exports write the whole file beside the old one and rename it over it only once
@@ -52,23 +76,32 @@ std::optional<std::string> import_settings_csv_into(const std::filesystem::path&
                                                     std::vector<std::pair<std::string, std::string>>& stored,
                                                     bool* windows1252 = nullptr);
 
+// Text fields of the memories and EiBi files are written in the spreadsheet-safe
+// form of csv_escape_text and read back without it.
+
 // The memory list, ids left out. An unreadable table gives the header only.
 std::optional<std::string> export_memories_csv(const std::filesystem::path& path);
-// Replaces the memories table with the file's lines of four or more fields, in one
-// transaction: all of the file or nothing changed.
+// Replaces the memories table with the file's rows in one transaction: all of
+// the file or nothing changed. A row holds category, name, frequency (Hz, in the
+// radio's range), mode (one of the five texts), then optionally is_data (0 or
+// 1), filter (1-3) and preamp (0-2), an empty one taking 0, 1 and 0; category
+// and name are not blank. Any other record is refused, the rest imported.
 std::optional<std::string> import_memories_csv(const std::filesystem::path& path);
+CsvTableImport import_memories_csv_rows(const std::filesystem::path& path, CsvProgress* progress = nullptr);
 
-// How many rows an import of the file would store (its lines of four or more
-// fields), or why it cannot be read.
-std::variant<CsvFileRows, std::string> memories_csv_rows(const std::filesystem::path& path);
+// What an import of the file would store and refuse, or why it cannot be read.
+std::variant<CsvFileRows, std::string> memories_csv_rows(const std::filesystem::path& path,
+                                                         CsvProgress* progress = nullptr);
 
 // The EiBi rows in storage order; database errors are reported.
 std::optional<std::string> export_eibi_csv(const std::filesystem::path& path);
-// Replaces the eibi table with the file's lines of five or more fields, in one
-// transaction: all of the file or nothing changed.
+// Replaces the eibi table with the file's rows in one transaction: all of the
+// file or nothing changed. A row holds a frequency in Hz (a whole number) and
+// station, time, language and target; any other record is refused.
 std::optional<std::string> import_eibi_csv(const std::filesystem::path& path);
-// How many rows an import of the file would store (lines of five or more fields).
-std::variant<CsvFileRows, std::string> eibi_csv_rows(const std::filesystem::path& path);
+CsvTableImport import_eibi_csv_rows(const std::filesystem::path& path, CsvProgress* progress = nullptr);
+std::variant<CsvFileRows, std::string> eibi_csv_rows(const std::filesystem::path& path,
+                                                     CsvProgress* progress = nullptr);
 
 // How many rows the table holds now (0 when it cannot be read): what an import replaces.
 std::uint64_t memories_table_rows();

@@ -25,9 +25,11 @@ struct EibiImport {
 };
 
 // Replaces the eibi table with the stations of `text` (UTF-8) in one
-// transaction. When `stop` becomes true, or when not one station would be
-// stored (an empty answer, a web page, a table that refuses every row), the
-// transaction is rolled back, the table keeps its rows and the status says why.
+// transaction. When `stop` becomes true, when not one station would be stored
+// (an empty answer, a web page, a table that refuses every row), when fewer
+// than half of the lines are stations (a page with one such line), or when the
+// stations are fewer than a tenth of the rows the table held, the transaction
+// is rolled back, the table keeps its rows and the status says why.
 EibiImport import_eibi(std::string_view text, const std::atomic<bool>* stop = nullptr);
 
 // The EIBI tab: for an empty (after trimming) text, at most 50 stations within

@@ -5,6 +5,9 @@
 
 #include <sqlite3.h>
 
+#include <optional>
+#include <string>
+
 namespace kestrane {
 
 namespace {
@@ -31,18 +34,42 @@ std::string nothing_stored(std::string_view text, std::uint64_t stations, bool p
     return "Erreur : aucune station n'a pu être enregistrée (" + database_error + ")" + kKept;
 }
 
+// An answer is a schedule when at least half of its lines are stations, and when
+// it holds at least a tenth of the rows it replaces: a portal's page with one
+// line shaped like a station, or a cut answer, must not replace the schedule.
+constexpr std::uint64_t kMinStoredShareDivisor = 10;
+
+std::optional<std::string> not_a_schedule(std::uint64_t stations, std::uint64_t lines, std::uint64_t before) {
+    if (stations * 2 < lines)
+        return "Erreur : la réponse n'est pas une grille EiBi (" + std::to_string(stations) +
+               (stations == 1 ? " station lisible sur " : " stations lisibles sur ") + std::to_string(lines) +
+               " lignes)" + kKept;
+    if (stations < before / kMinStoredShareDivisor)
+        return "Erreur : la réponse ne compte que " + std::to_string(stations) + " stations contre " +
+               std::to_string(before) + " dans la base" + kKept;
+    return std::nullopt;
+}
+
+std::uint64_t rows_now(const Connection& db) {
+    Statement count = db.prepare("SELECT COUNT(*) FROM eibi");
+    if (!count || count.step() != SQLITE_ROW) return 0;
+    return static_cast<std::uint64_t>(count.column_int64(0).value_or(0));
+}
+
 } // namespace
 
 EibiImport import_eibi(std::string_view text, const std::atomic<bool>* stop) {
     const Connection db = open_database(LockWait::Long);
     if (!db) return failed("Erreur : memories.db verrouillé.");
     if (db.execute("BEGIN DEFERRED")) return failed("Erreur de transaction SQLite.");
+    const std::uint64_t before = rows_now(db);
     (void)db.execute(eibi_table::kDeleteAll);
 
     EibiImport result;
     bool stopped = false;
     bool prepared = false;
-    std::uint64_t stations = 0; // lines that are stations, stored or not
+    std::uint64_t stations = 0;   // lines that are stations, stored or not
+    std::uint64_t text_lines = 0; // lines with something on them, the header aside
     std::string last_error;
     {
         Statement insert = db.prepare(eibi_table::kInsert);
@@ -55,6 +82,7 @@ EibiImport import_eibi(std::string_view text, const std::atomic<bool>* stop) {
                 stopped = true;
                 return;
             }
+            if (!line.starts_with("kHz") && !trim_white_space(line).empty()) ++text_lines;
             const auto station = parse_eibi_line(line);
             if (!station || !insert) return;
             ++stations;
@@ -81,6 +109,10 @@ EibiImport import_eibi(std::string_view text, const std::atomic<bool>* stop) {
     if (result.stored == 0) {
         (void)db.execute("ROLLBACK");
         return failed(nothing_stored(text, stations, prepared, last_error));
+    }
+    if (auto refusal = not_a_schedule(stations, text_lines, before)) {
+        (void)db.execute("ROLLBACK");
+        return failed(std::move(*refusal));
     }
     if (const auto error = db.execute("COMMIT"); error || db.in_transaction()) {
         // An engine that ended the transaction itself has already rolled it back.

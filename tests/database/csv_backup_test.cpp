@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <chrono>
 #include <csignal>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <random>
@@ -75,9 +76,9 @@ TEST_F(CsvBackup, MemoriesRoundTripRenumbersIdsAndKeepsQuotesAndSemicolons) {
     run("DELETE FROM memories WHERE id > 3");
     run("INSERT INTO memories (category, name, frequency, mode, is_data, filter, preamp) VALUES "
         "('DX; \"rare\"', 'Say \"hi\"; then go', 7074000, 'USB', 1, 3, 2), "
-        "('DX; \"rare\"', '', 30000, 'LSB', 0, 2, 0), "
+        "('DX; \"rare\"', 'x', 30000, 'LSB', 0, 2, 0), "
         "('Émetteurs', '📻 \"Radio\" ;;', 74800000, 'FM', 0, 1, 1), "
-        "('plain', 'lower-case mode', 1000, 'cw', 0, 1, 0)");
+        "('plain', 'lower-case mode', 1000000, 'cw', 0, 1, 0)");
     const std::vector<Memory> before = list_memories();
     ASSERT_EQ(before.size(), 7u);
 
@@ -87,7 +88,8 @@ TEST_F(CsvBackup, MemoriesRoundTripRenumbersIdsAndKeepsQuotesAndSemicolons) {
     EXPECT_NE(file.find("\n\"DX; \"\"rare\"\"\";\"Say \"\"hi\"\"; then go\";7074000;USB;1;3;2\n"),
               std::string::npos)
         << file;
-    EXPECT_NE(file.find("\nplain;lower-case mode;1000;AM;0;1;0\n"), std::string::npos) << "the mode as read";
+    EXPECT_NE(file.find("\nplain;lower-case mode;1000000;AM;0;1;0\n"), std::string::npos)
+        << "the mode as read";
     EXPECT_EQ(file.find('\r'), std::string::npos);
     EXPECT_TRUE(file.ends_with('\n'));
 
@@ -105,7 +107,7 @@ TEST_F(CsvBackup, AnyTextSurvivesExportThenImportByteForByte) {
         "('cat', 'first' || char(10) || 'second', 7000000, 'AM'), ('cat', 'whole', 7100000, 'AM'), "
         "('a' || char(13) || char(10) || 'b', 'cr' || char(13) || 'alone', 7200000, 'USB'), "
         "('q', '\"quoted\"' || char(10) || '\"\"; and ;', 7300000, 'CW'), "
-        "(' spaces ', char(10), 7400000, 'FM'), ('🔴 é', char(10) || char(10), 7500000, 'LSB')");
+        "(' spaces ', 'n' || char(10), 7400000, 'FM'), ('🔴 é', char(10) || 'x' || char(10), 7500000, 'LSB')");
     const Rows before = memory_rows();
     ASSERT_EQ(export_memories_csv("m.csv"), std::nullopt);
     EXPECT_NE(
@@ -120,38 +122,119 @@ TEST_F(CsvBackup, AnyTextSurvivesExportThenImportByteForByte) {
     EXPECT_EQ(after, expected);
 }
 
-TEST_F(CsvBackup, MemoryFieldsTakeTheirRulesAndDefaults) {
-    write_file("m.csv", "ignored header;with;anything\n"
-                        "four;fields;7100000;LSB\n"
-                        "bad;frequency;7.1 MHz;USB;1;2;1\n"
-                        "too;large;18446744073709551616;AM;0;1;0\n"
-                        "beyond;signed;9223372036854775808;AM;0;1;0\n"
-                        "plus;sign;+3500000;CW;+1;+2;+1\n"
-                        "raw;mode;14000000;rtty;2;300;-1\n"
-                        "negative;data;14000000;USB;-5;0;255\n"
-                        "extra;fields;14000000;USB;1;3;2;kept out;x\n"
-                        "too;few;14000000\n"
-                        "\n"
-                        " spaced ; kept ; 5 ;AM; 1 ; 2 ; 1 \n");
+// A record is stored only with values the radio and the lists can use; any other
+// is refused by its line (counted from the header, line breaks inside quotes
+// included), and the rest of the file still goes in.
+TEST_F(CsvBackup, MemoryRowsOutOfRangeAreRefusedByLineAndTheRestImported) {
+    struct Case {
+        const char* record;
+        const char* stored; // nullptr: refused
+    };
+    const Case cases[] = {
+        {"four;fields;7100000;LSB", "four|fields|7100000|LSB|0|1|0"},
+        {"all;seven;3500000;CW;1;3;2", "all|seven|3500000|CW|1|3|2"},
+        {"plus;sign;+3500000;CW;+1;+2;+1", "plus|sign|3500000|CW|1|2|1"},
+        {"empty;optional fields;14000000;USB;;;", "empty|optional fields|14000000|USB|0|1|0"},
+        {"extra;fields;14000000;USB;1;3;2;kept out;x", "extra|fields|14000000|USB|1|3|2"},
+        {"lowest;edge;30000;AM", "lowest|edge|30000|AM|0|1|0"},
+        {"highest;edge;74800000;FM", "highest|edge|74800000|FM|0|1|0"},
+        {"\"two\nlines\";name;7100000;AM", "two\nlines|name|7100000|AM|0|1|0"},
+        {"max;int64;9223372036854775807;AM;0;1;0", nullptr},
+        {"beyond;uint64;18446744073709551616;AM", nullptr},
+        {"zero;frequency;0;AM", nullptr},
+        {"below;range;29999;AM", nullptr},
+        {"above;range;74800001;AM", nullptr},
+        {"not;a number;7.1 MHz;USB", nullptr},
+        {"spaced;frequency; 7100000 ;USB", nullptr},
+        {"negative;frequency;-7100000;USB", nullptr},
+        {"filter;zero;7100000;AM;0;0;0", nullptr},
+        {"filter;nine;7100000;AM;0;9;0", nullptr},
+        {"preamp;nine;7100000;AM;0;1;9", nullptr},
+        {"data;two;7100000;AM;2;1;0", nullptr},
+        {"unknown;mode;7100000;RTTY", nullptr},
+        {"lower-case;mode;7100000;usb", nullptr},
+        {"blank name;   ;7100000;AM", nullptr},
+        {";no category;7100000;AM", nullptr},
+        {"too;few;7100000", nullptr},
+        {"after;the refused;7200000;AM", "after|the refused|7200000|AM|0|1|0"},
+    };
+    std::string file = "category;name;frequency;mode;is_data;filter;preamp\n";
+    Rows expected;
+    std::vector<std::uint64_t> refused;
+    std::uint64_t line = 2;
+    for (const Case& c : cases) {
+        file += std::string(c.record) + "\n";
+        if (c.stored != nullptr)
+            expected.emplace_back(c.stored);
+        else
+            refused.push_back(line);
+        line += static_cast<std::uint64_t>(std::count(c.record, c.record + std::strlen(c.record), '\n')) + 1;
+    }
+    file += "\n;;;\n"; // empty records are no rows, and not refused either
+    write_file("m.csv", file);
+    std::vector<std::uint64_t> named(refused.begin(), refused.begin() + kNamedRefusals);
+
+    auto found = memories_csv_rows("m.csv");
+    ASSERT_TRUE(std::holds_alternative<CsvFileRows>(found));
+    const CsvFileRows& asked = std::get<CsvFileRows>(found);
+    EXPECT_EQ(asked.rows, expected.size());
+    EXPECT_EQ(asked.refused, refused.size());
+    EXPECT_EQ(asked.refused_lines, named);
+
+    const CsvTableImport result = import_memories_csv_rows("m.csv");
+    ASSERT_FALSE(result.error) << *result.error;
+    EXPECT_EQ(result.rows.rows, expected.size());
+    EXPECT_EQ(result.rows.refused, refused.size());
+    EXPECT_EQ(result.rows.refused_lines, named);
+    EXPECT_EQ(memory_rows(), expected);
+}
+
+// A station or memory text a spreadsheet would run is written with a "'" inside
+// quotes; the import takes it off, so export, import and export again give the
+// same rows and the same file.
+TEST_F(CsvBackup, TextsASpreadsheetWouldRunAreGuardedAndRoundTripByteForByte) {
+    run("DELETE FROM memories");
+    run("INSERT INTO memories (category, name, frequency, mode) VALUES "
+        "('=cmd|'' /C calc''!A0', '+33 relais', 7000000, 'AM'), ('@groupe', '-10 dB', 7100000, 'USB'), "
+        "('''=déjà gardé', '''Allo', 7200000, 'LSB'), (char(9) || 'tab', char(13) || 'cr', 7300000, 'CW'), "
+        "('normal', 'Radio = FM', 7400000, 'FM'), ('''''-deux', '=\"a;b\"', 7500000, 'AM')");
+    run("INSERT INTO eibi (frequency, station, time, language, target) VALUES "
+        "(6070000, '=1+1', '0000-2400', '-TY', '@Eu'), (6080000, '''-x', '+0100', '', ''), "
+        "(0, '-', '-', '-', '-'), (9790000, 'RFI', '0000-2400', 'F', 'Eu')");
+    const Rows memories = memory_rows(), eibi = eibi_rows();
+
+    ASSERT_EQ(export_memories_csv("m.csv"), std::nullopt);
+    ASSERT_EQ(export_eibi_csv("e.csv"), std::nullopt);
+    const std::string memories_file = read_file("m.csv"), eibi_file = read_file("e.csv");
+    const std::pair<const std::string*, const char*> written[] = {
+        {&memories_file, "\n\"'=cmd|' /C calc'!A0\";\"'+33 relais\";7000000;AM;0;1;0\n"},
+        {&memories_file, "\n\"''=déjà gardé\";'Allo;7200000;LSB;0;1;0\n"},
+        {&memories_file, "\n\"'@groupe\";\"'-10 dB\";7100000;USB;0;1;0\n"},
+        {&memories_file, "\n\"'''-deux\";\"'=\"\"a;b\"\"\";7500000;AM;0;1;0\n"},
+        {&memories_file, "\nnormal;Radio = FM;7400000;FM;0;1;0\n"},
+        {&eibi_file, "\n6070000;\"'=1+1\";0000-2400;\"'-TY\";\"'@Eu\"\n"},
+        {&eibi_file, "\n6080000;\"''-x\";\"'+0100\";;\n"},
+        {&eibi_file, "\n0;\"'-\";\"'-\";\"'-\";\"'-\"\n"},
+    };
+    for (const auto& [file, line] : written) EXPECT_NE(file->find(line), std::string::npos) << line;
+    // No field of either file begins as a formula (a number's sign aside, none is negative here).
+    for (const std::string* file : {&memories_file, &eibi_file})
+        for (const char* start : {"\n=", "\n+", "\n-", "\n@", ";=", ";+", ";-", ";@"})
+            EXPECT_EQ(file->find(start), std::string::npos) << start;
+
+    run("DELETE FROM memories");
+    run("DELETE FROM eibi");
     ASSERT_EQ(import_memories_csv("m.csv"), std::nullopt);
-    EXPECT_EQ(memory_rows(), (Rows{
-                                 "four|fields|7100000|LSB|0|1|0",
-                                 "bad|frequency|0|USB|1|2|1",
-                                 "too|large|0|AM|0|1|0",
-                                 "beyond|signed|0|AM|0|1|0",
-                                 "plus|sign|3500000|CW|1|2|1",
-                                 "raw|mode|14000000|rtty|2|1|0",
-                                 "negative|data|14000000|USB|-5|0|255",
-                                 "extra|fields|14000000|USB|1|3|2",
-                                 " spaced | kept |0|AM|0|1|0",
-                             }));
-    // What the program then reads: an unknown mode as AM, is_data other than 1 as off.
-    const std::vector<Memory> listed = list_memories();
-    const auto raw =
-        std::find_if(listed.begin(), listed.end(), [](const Memory& m) { return m.name == "mode"; });
-    ASSERT_NE(raw, listed.end());
-    EXPECT_EQ(raw->mode, Mode::Am);
-    EXPECT_FALSE(raw->is_data);
+    ASSERT_EQ(import_eibi_csv("e.csv"), std::nullopt);
+    Rows memories_after = memory_rows(), memories_before = memories;
+    std::sort(memories_after.begin(), memories_after.end());
+    std::sort(memories_before.begin(), memories_before.end());
+    EXPECT_EQ(memories_after, memories_before);
+    EXPECT_EQ(eibi_rows(), eibi);
+    ASSERT_EQ(export_memories_csv("m2.csv"), std::nullopt);
+    ASSERT_EQ(export_eibi_csv("e2.csv"), std::nullopt);
+    EXPECT_EQ(read_file("m2.csv"), memories_file);
+    EXPECT_EQ(read_file("e2.csv"), eibi_file);
 }
 
 TEST_F(CsvBackup, HeaderOnlyEmptiesTheMemoriesAndTheReloadSeedsThePresets) {
@@ -230,15 +313,20 @@ TEST_F(CsvBackup, RealScheduleSurvivesExportAndImport) {
                             [](const std::string& row) { return row.find("Rádio") != std::string::npos; }));
 }
 
-TEST_F(CsvBackup, EibiImportTakesFieldsAsReadAndSkipsShortLines) {
+TEST_F(CsvBackup, EibiImportTakesTextsAsReadAndRefusesRowsWithoutAFrequency) {
     write_file("e.csv", "kHz:75;Time(UTC):93;Days:59\n"
-                        "9790;Radio;0000-2400;F;Eu\n"
-                        "9790.5;kHz not parsed; 0100-0200 ; F ;Eu;extra\n"
+                        "9790000;Radio;0000-2400;F;Eu\n"
+                        "16300; spaced texts ; 0100-0200 ; F ;Eu;extra\n"
                         "four;fields;only;here\n"
-                        "abc;bad frequency;;;\n");
-    ASSERT_EQ(import_eibi_csv("e.csv"), std::nullopt);
-    EXPECT_EQ(eibi_rows(), (Rows{"9790|Radio|0000-2400|F|Eu", "0|kHz not parsed| 0100-0200 | F |Eu",
-                                 "0|bad frequency|||"}));
+                        "abc;bad frequency;;;\n"
+                        "9790.5;kHz, not Hz;;;\n"
+                        "9223372036854775808;beyond the table;;;\n"
+                        "0;zero is a number;;;\n");
+    const CsvTableImport result = import_eibi_csv_rows("e.csv");
+    ASSERT_FALSE(result.error) << *result.error;
+    EXPECT_EQ(result.rows.refused_lines, (std::vector<std::uint64_t>{4, 5, 6, 7}));
+    EXPECT_EQ(eibi_rows(), (Rows{"9790000|Radio|0000-2400|F|Eu", "16300| spaced texts | 0100-0200 | F |Eu",
+                                 "0|zero is a number|||"}));
 }
 
 // Rows the table refuses on their own are dropped; a database failure part-way
@@ -247,9 +335,11 @@ TEST_F(CsvBackup, RefusedRowsAreDroppedButAFailurePartWayChangesNothing) {
     const Rows presets = memory_rows();
     run("CREATE TRIGGER refuse BEFORE INSERT ON memories WHEN NEW.name = 'refused' "
         "BEGIN SELECT RAISE(ABORT, 'not this one'); END;");
-    write_file("m.csv", "h\na;kept;1;AM\na;refused;2;AM\na;kept too;3;AM\n");
-    ASSERT_EQ(import_memories_csv("m.csv"), std::nullopt);
-    EXPECT_EQ(memory_rows(), (Rows{"a|kept|1|AM|0|1|0", "a|kept too|3|AM|0|1|0"}));
+    write_file("m.csv", "h\na;kept;7000001;AM\na;refused;7000002;AM\na;kept too;7000003;AM\n");
+    const CsvTableImport kept = import_memories_csv_rows("m.csv");
+    ASSERT_EQ(kept.error, std::nullopt);
+    EXPECT_EQ(kept.rows.refused_lines, (std::vector<std::uint64_t>{3})) << "named like the others";
+    EXPECT_EQ(memory_rows(), (Rows{"a|kept|7000001|AM|0|1|0", "a|kept too|7000003|AM|0|1|0"}));
 
     run("DROP TRIGGER refuse");
     run("DELETE FROM memories");
@@ -257,7 +347,7 @@ TEST_F(CsvBackup, RefusedRowsAreDroppedButAFailurePartWayChangesNothing) {
     // An error of the database itself at the second row (not a refusal of that row).
     run("CREATE TRIGGER breaks BEFORE INSERT ON memories WHEN NEW.name = 'breaks' "
         "BEGIN SELECT abs(-9223372036854775807 - 1); END;");
-    write_file("m.csv", "h\na;first;1;AM\na;breaks;2;AM\na;third;3;AM\n");
+    write_file("m.csv", "h\na;first;7000001;AM\na;breaks;7000002;AM\na;third;7000003;AM\n");
     const auto error = import_memories_csv("m.csv");
     ASSERT_TRUE(error);
     EXPECT_EQ(*error, "integer overflow");
@@ -322,7 +412,7 @@ TEST_F(CsvBackup, ImportWhileTheWriteLockIsHeldWaitsBrieflyThenFailsAndChangesNo
     ASSERT_EQ(save_settings({{"agc", "2"}}), std::nullopt);
     insert_eibi(3);
     const Rows memories = memory_rows(), eibi = eibi_rows();
-    write_file("m.csv", "h\na;b;1;AM\n");
+    write_file("m.csv", "h\na;b;7000000;AM\n");
     write_file("e.csv", "h\n1;b;c;d;e\n");
     std::string settings = "h\n";
     for (const char* key : {"agc", "mode", "filter", "af_gain", "rf_gain", "squelch", "vfo_step", "preamp",

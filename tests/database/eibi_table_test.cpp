@@ -148,7 +148,7 @@ TEST_F(EibiTable, ImportReplacesTheTableAndCountsOnlyStoredRows) {
     EXPECT_EQ(frequencies(stations_near(7325500)), (std::vector<std::uint64_t>{7325500}));
 }
 
-TEST_F(EibiTable, AnImportThatWouldStoreNoRowKeepsThePreviousScheduleAndSaysWhy) {
+TEST_F(EibiTable, AnAnswerThatIsNoScheduleKeepsThePreviousOneAndSaysWhy) {
     import("1000;0000-2400;;X;Ancienne;F;Eu\n");
     struct Case {
         const char* what;
@@ -164,6 +164,16 @@ TEST_F(EibiTable, AnImportThatWouldStoreNoRowKeepsThePreviousScheduleAndSaysWhy)
          "précédente est conservée."},
         {"the header alone", "kHz:75;Time(UTC):93;Days:59;ITU:49;Station:201;Lng:49;Target:62;\r\n",
          "Erreur : la réponse n'est pas une grille EiBi (aucune station lisible) ; la base EiBi "
+         "précédente est conservée."},
+        {"a page with one station line",
+         "<!DOCTYPE html>\n<html><head><title>Portail Wi-Fi</title></head>\n<body>\n<p>Connexion "
+         "requise</p>\n"
+         "6070;0000-2400;;D;Radio X;G;D\n</body>\n</html>\n",
+         "Erreur : la réponse n'est pas une grille EiBi (1 station lisible sur 7 lignes) ; la base EiBi "
+         "précédente est conservée."},
+        {"stations fewer than the junk around them",
+         "kHz:75;Time(UTC)\nx\ny\nz\n6070;0000-2400;;D;A;G;D\n6080;0000-2400;;D;B;G;D\n",
+         "Erreur : la réponse n'est pas une grille EiBi (2 stations lisibles sur 5 lignes) ; la base EiBi "
          "précédente est conservée."},
     };
     for (const Case& c : cases) {
@@ -193,6 +203,39 @@ TEST_F(EibiTable, AnImportThatWouldStoreNoRowKeepsThePreviousScheduleAndSaysWhy)
     EXPECT_NE(refused.status.find("la base EiBi précédente est conservée."), std::string::npos);
     run("ALTER TABLE eibi RENAME COLUMN cible TO target");
     EXPECT_EQ(names(stations_near(1000000)), (std::vector<std::string>{"Ancienne"}));
+}
+
+// An answer far smaller than the schedule it would replace keeps the schedule (a
+// cut answer); a tenth of it is enough, and a whole schedule still replaces it.
+TEST_F(EibiTable, AnAnswerFarSmallerThanTheStoredScheduleKeepsIt) {
+    const std::string schedule = schedule_text_to_utf8(real_schedule());
+    // The header and the first `rows` rows of the real schedule.
+    const auto first_rows = [&schedule](std::size_t rows) {
+        std::size_t end = 0;
+        for (std::size_t line = 0; line <= rows; ++line) end = schedule.find('\n', end) + 1;
+        return schedule.substr(0, end);
+    };
+    import(schedule);
+    ASSERT_EQ(count(), 9750);
+    // A valid schedule cut short is not one.
+    const EibiImport cut = import_eibi(first_rows(974));
+    EXPECT_FALSE(cut.committed);
+    EXPECT_EQ(cut.status, "Erreur : la réponse ne compte que 974 stations contre 9750 dans la base ; la base "
+                          "EiBi précédente est conservée.");
+    EXPECT_EQ(count(), 9750);
+    EXPECT_FALSE(writer_active());
+
+    // A tenth of the table is enough, and so are stations beside as much junk.
+    EXPECT_TRUE(import_eibi(first_rows(975)).committed);
+    EXPECT_EQ(count(), 975);
+    const EibiImport halves =
+        import_eibi(first_rows(0) + "junk\n<p>\n" + std::string(first_rows(200), first_rows(0).size()));
+    EXPECT_TRUE(halves.committed) << halves.status;
+    EXPECT_EQ(count(), 200);
+    // A whole schedule replaces a small table, and the same one replaces itself.
+    import(schedule);
+    import(schedule);
+    EXPECT_EQ(count(), 9750);
 }
 
 TEST_F(EibiTable, SearchesByFrequencyAndName) {

@@ -27,6 +27,39 @@ TEST(CsvEscape, QuotesOnlyFieldsThatNeedIt) {
     for (const auto& [text, escaped] : cases) EXPECT_EQ(csv_escape(text), escaped) << text;
 }
 
+// A text a spreadsheet would start a formula with gets a "'" inside quotes, and
+// reads back as it was, a text that begins with "'" itself included.
+TEST(CsvEscapeText, GuardsFormulasAndReadsBackEveryText) {
+    const std::pair<std::string, std::string> cases[] = {
+        {"=HYPERLINK(\"x\")", "\"'=HYPERLINK(\"\"x\"\")\""},
+        {"+33 relais", "\"'+33 relais\""},
+        {"-10 dB", "\"'-10 dB\""},
+        {"@SUM(A1)", "\"'@SUM(A1)\""},
+        {"\tTab", "\"'\tTab\""},
+        {"\rCR", "\"'\rCR\""},
+        {"'=A1", "\"''=A1\""}, // an apostrophe of its own before a formula: one more
+        {"''-1", "\"'''-1\""},
+        {"=a;b", "\"'=a;b\""},
+        {"'quoted'", "'quoted'"}, // an apostrophe before anything else stays as it is
+        {"'", "'"},
+        {"''", "''"},
+        {"Radio = FM", "Radio = FM"}, // only the first character counts
+        {"a;b", "\"a;b\""},
+        {"", ""},
+    };
+    for (const auto& [text, written] : cases) {
+        EXPECT_EQ(csv_escape_text(text), written) << text;
+        const Fields read = parse_csv_line(csv_escape_text(text) + ";7100000");
+        ASSERT_EQ(read.size(), 2u) << text;
+        EXPECT_EQ(without_formula_guard(read[0]), text);
+        EXPECT_EQ(read[1], "7100000");
+    }
+    // What another program wrote: a lone guard comes off, any other apostrophe stays.
+    EXPECT_EQ(without_formula_guard("'=1+1"), "=1+1");
+    EXPECT_EQ(without_formula_guard("'Allo"), "'Allo");
+    EXPECT_EQ(without_formula_guard("=1+1"), "=1+1");
+}
+
 TEST(ParseCsvLine, FollowsTheQuoteRules) {
     const std::pair<std::string, Fields> cases[] = {
         {"", {""}},

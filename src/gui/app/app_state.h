@@ -15,6 +15,7 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -31,8 +32,9 @@ using Clock = std::chrono::steady_clock;
 // The status line while memories.db is in use as it should be.
 inline constexpr const char* kDatabaseReadyText = "Prêt (memories.db actif)";
 
-class CatServer; // src/cat
-struct EibiJob;  // eibi_download.h
+class CatServer;     // src/cat
+struct EibiJob;      // eibi_download.h
+struct CsvImportJob; // csv_import_job.h
 
 // The shared CAT port: its two settings, and what the communication window shows.
 struct CatPort {
@@ -195,6 +197,10 @@ struct AppState {
     std::string csv_eibi_file = "eibi_backup.csv";
     std::string csv_status = "En attente...";
     std::optional<PendingImport> csv_pending;
+    // The import reading or replacing a table off the window thread, while it runs.
+    std::shared_ptr<CsvImportJob> csv_job;
+    // Called on the import's thread at each progress step (tests hold the job there).
+    std::function<void(std::uint64_t records)> csv_progress_hook;
     CatPort cat;
     SettingsStore settings_store;
 };

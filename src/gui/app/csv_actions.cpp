@@ -2,6 +2,7 @@
 
 #include "actions.h"
 #include "connection.h"
+#include "csv_import_job.h"
 #include "database/csv_backup.h"
 #include "scope/waterfall.h"
 #include "settings.h"
@@ -36,48 +37,59 @@ void report(AppState& app, const std::optional<std::string>& error, const char* 
     app.csv_status = line + " (" + full_path(file) + ")";
 }
 
-// What the import of one whole table needs to ask first and then to do.
-struct TableImport {
-    PendingImport::Table table;
+// " (2 lignes refusées : ligne 4, ligne 9)", or nothing when none was.
+std::string refusals(const CsvFileRows& rows) {
+    if (rows.refused == 0) return {};
+    std::string text = " (" + std::to_string(rows.refused) +
+                       (rows.refused == 1 ? " ligne refusée : " : " lignes refusées : ");
+    for (std::size_t i = 0; i < rows.refused_lines.size(); ++i)
+        text += (i ? ", ligne " : "ligne ") + std::to_string(rows.refused_lines[i]);
+    if (rows.refused > rows.refused_lines.size()) text += ", …";
+    return text + ")";
+}
+
+struct TableNames {
     std::string AppState::*file;
-    std::variant<CsvFileRows, std::string> (*file_rows)(const std::filesystem::path&);
-    std::uint64_t (*table_rows)();
     const char* rows_name; // "mémoires", "stations EiBi"
+    const char* success;
 };
 
-constexpr TableImport kMemoriesImport{PendingImport::Table::Memories, &AppState::csv_memories_file,
-                                      memories_csv_rows, memories_table_rows, "mémoires"};
-constexpr TableImport kEibiImport{PendingImport::Table::Eibi, &AppState::csv_eibi_file, eibi_csv_rows,
-                                  eibi_table_rows, "stations EiBi"};
+const TableNames& names_of(PendingImport::Table table) {
+    static constexpr TableNames kMemories{&AppState::csv_memories_file, "mémoires", "Mémoires restaurées !"};
+    static constexpr TableNames kEibi{&AppState::csv_eibi_file, "stations EiBi", "EiBi importée !"};
+    return table == PendingImport::Table::Memories ? kMemories : kEibi;
+}
 
-void ask_import(AppState& app, const TableImport& import) {
-    const std::string& file = app.*import.file;
-    auto rows = import.file_rows(file);
-    if (const auto* error = std::get_if<std::string>(&rows)) {
-        report(app, *error, "", file);
+void ask(AppState& app, const CsvImportJob& job, CsvImportOutcome& outcome) {
+    app.csv_status = job.status_before;
+    if (const auto* error = std::get_if<std::string>(&outcome.examined)) {
+        report(app, *error, "", job.file);
         return;
     }
-    const CsvFileRows& found = std::get<CsvFileRows>(rows);
-    app.csv_pending = PendingImport{
-        import.table,
-        "Remplacer les " + std::to_string(import.table_rows()) + " " + import.rows_name +
-            " actuelles par les " + std::to_string(found.rows) + " du fichier « " + full_path(file) + " » ?",
-        found.windows1252};
+    const CsvFileRows& found = std::get<CsvFileRows>(outcome.examined);
+    app.csv_pending =
+        PendingImport{job.table,
+                      "Remplacer les " + std::to_string(outcome.table_rows) + " " +
+                          names_of(job.table).rows_name + " actuelles par les " + std::to_string(found.rows) +
+                          " du fichier « " + full_path(job.file) + " » ?" + refusals(found),
+                      found.windows1252};
 }
 
-void run_memories_import(AppState& app, bool windows1252) {
-    const auto error = import_memories_csv(app.csv_memories_file);
-    report(app, error, "Mémoires restaurées !", app.csv_memories_file, windows1252 && !error);
-    if (!error) {
+void replaced(AppState& app, const CsvImportJob& job, CsvImportOutcome& outcome) {
+    const CsvTableImport& result = outcome.replaced;
+    const std::string success = names_of(job.table).success + refusals(result.rows);
+    report(app, result.error, success.c_str(), job.file, job.windows1252 && !result.error);
+    if (result.error) return;
+    if (job.table == PendingImport::Table::Memories) {
         app.memories = init_and_load_memories();
         ++app.memories_revision;
+    } else {
+        requery_eibi_lists(app);
     }
 }
 
-void run_eibi_import(AppState& app, bool windows1252) {
-    const auto error = import_eibi_csv(app.csv_eibi_file);
-    report(app, error, "EiBi importée !", app.csv_eibi_file, windows1252 && !error);
-    if (!error) requery_eibi_lists(app);
+void apply_outcome(AppState& app, const CsvImportJob& job, CsvImportOutcome& outcome) {
+    (job.step == CsvImportStep::Examine ? ask : replaced)(app, job, outcome);
 }
 
 } // namespace
@@ -107,6 +119,7 @@ void export_settings_backup(AppState& app) {
 }
 
 void import_settings_backup(AppState& app) {
+    if (csv_import_running(app)) return; // one import at a time
     std::vector<std::pair<std::string, std::string>> stored;
     bool windows1252 = false;
     const auto error = import_settings_csv_into(app.csv_settings_file, stored, &windows1252);
@@ -120,7 +133,7 @@ void export_memories_backup(AppState& app) {
 }
 
 void import_memories_backup(AppState& app) {
-    ask_import(app, kMemoriesImport);
+    start_csv_import(app, CsvImportStep::Examine, PendingImport::Table::Memories);
 }
 
 void export_eibi_backup(AppState& app) {
@@ -128,17 +141,18 @@ void export_eibi_backup(AppState& app) {
 }
 
 void import_eibi_backup(AppState& app) {
-    ask_import(app, kEibiImport);
+    start_csv_import(app, CsvImportStep::Examine, PendingImport::Table::Eibi);
 }
 
 void confirm_csv_import(AppState& app) {
     if (!app.csv_pending) return;
     const PendingImport pending = std::move(*app.csv_pending);
     app.csv_pending.reset();
-    if (pending.table == PendingImport::Table::Memories)
-        run_memories_import(app, pending.windows1252);
-    else
-        run_eibi_import(app, pending.windows1252);
+    start_csv_import(app, CsvImportStep::Replace, pending.table, pending.windows1252);
+}
+
+bool take_csv_import_outcome(AppState& app) {
+    return take_csv_import(app, apply_outcome);
 }
 
 void cancel_csv_import(AppState& app) {

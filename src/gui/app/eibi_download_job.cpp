@@ -1,5 +1,7 @@
 #include "eibi_download_job.h"
 
+#include "csv_import_job.h"
+
 #include <system_error>
 #include <thread>
 
@@ -7,6 +9,11 @@ namespace kestrane {
 
 void start_eibi_download(AppState& app, EibiDownloadOptions options) {
     if (eibi_download_running(app)) return;
+    // Both would replace a table; the second would wait for the first's lock and fail.
+    if (csv_import_running(app)) {
+        app.eibi_status = "Impossible de télécharger pendant un import CSV : attendez qu'il finisse.";
+        return;
+    }
     // The last job's texts still waiting: its final word stays shown until the new job speaks.
     if (app.eibi_status_receiver)
         for (auto left = app.eibi_status_receiver->try_recv(); left.status == RecvStatus::Value;

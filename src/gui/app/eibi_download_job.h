@@ -8,7 +8,8 @@
 
 namespace kestrane {
 
-// One job at a time: does nothing while a job runs; after one has ended (failed
+// One job at a time: does nothing while a job runs, refuses (said in
+// eibi_status) while a CSV import runs; after one has ended (failed
 // or succeeded) a new one can start. The job runs on a detached thread that shares with the window only the
 // status channel, the redraw requester and the EibiJob record, each held by shared ownership, so the thread
 // may outlive the record.

@@ -2,6 +2,7 @@
 
 #include "actions.h"
 #include "connection.h"
+#include "csv_actions.h"
 #include "eibi_download.h"
 #include "levels.h"
 #include "scope/waterfall.h"
@@ -151,6 +152,8 @@ Intake take_in(AppState& app) {
     }
     // The download's progress bar and spinner.
     if (app.eibi_job && app.eibi_job->news.exchange(false)) intake.changed = true;
+    // A table import off the window thread: its progress, then its outcome.
+    if (take_csv_import_outcome(app)) intake.changed = true;
     // A new schedule: both lists once, without waiting for the next tuning step.
     if (app.eibi_job && app.eibi_job->replaced.exchange(false)) {
         requery_eibi_lists(app);

@@ -3,6 +3,7 @@
 #include "app_state.h"
 #include "database/database.h"
 #include "database/memories_write.h"
+#include "database/memory_rules.h"
 
 #include "support/decimal_number.h"
 
@@ -16,10 +17,6 @@ namespace {
 constexpr unsigned kMegahertzDecimals = 6;
 constexpr const char* kSaveFailed = "Échec de l'enregistrement : ";
 constexpr const char* kDeleteFailed = "Échec de la suppression : ";
-
-bool blank(std::string_view text) {
-    return text.find_first_not_of(" \t\n\v\f\r") == std::string_view::npos;
-}
 
 // Every write is followed by a reload, so the list shows what the table holds.
 void reload(AppState& app) {
@@ -46,8 +43,9 @@ std::string six_decimal_mhz(std::uint64_t hz) {
 }
 
 bool form_valid(const MemoryForm& form) {
-    return parse_frequency_text(form.frequency_text).has_value() && !blank(form.category) &&
-           !blank(form.name);
+    const auto hz = parse_frequency_text(form.frequency_text);
+    return hz && fits_the_radio(*hz, form.filter, form.preamp) && !blank_text(form.category) &&
+           !blank_text(form.name);
 }
 
 void submit_memory_form(AppState& app) {

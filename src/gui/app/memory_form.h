@@ -50,7 +50,8 @@ std::optional<std::uint64_t> parse_frequency_text(std::string_view text);
 // Hz as MHz with exactly six decimals, the form's frequency text (14.074000).
 std::string six_decimal_mhz(std::uint64_t hz);
 
-// The frequency parses and category and name are not blank.
+// The frequency parses and is one the radio tunes, filter and preamp are the
+// radio's, and category and name are not blank.
 bool form_valid(const MemoryForm& form);
 
 // "➕ Ajouter à la Base" or "Enregistrer les Modifications": writes the form,

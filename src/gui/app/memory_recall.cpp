@@ -1,11 +1,16 @@
 #include "memory_recall.h"
 
 #include "actions.h"
+#include "database/memory_rules.h"
 
 namespace kestrane {
 
-void recall_memory(AppState& app, std::uint64_t frequency, Mode mode, bool is_data, std::uint8_t filter,
+bool recall_memory(AppState& app, std::uint64_t frequency, Mode mode, bool is_data, std::uint8_t filter,
                    std::uint8_t preamp) {
+    if (!fits_the_radio(frequency, filter, preamp)) {
+        app.eibi_status = kRecallRefused;
+        return false;
+    }
     app.frequency = frequency;
     const bool a = app.active_vfo == 0;
     (a ? app.frequency_a : app.frequency_b) = frequency;
@@ -22,6 +27,7 @@ void recall_memory(AppState& app, std::uint64_t frequency, Mode mode, bool is_da
     send_if_connected(app, cmd::SetDataMode{is_data});
     send_if_connected(app, cmd::SetPreamp{preamp});
     refresh_eibi_lists(app);
+    return true;
 }
 
 } // namespace kestrane

@@ -3,6 +3,7 @@
 #include "actions.h"
 #include "comm/serial_port_list.h"
 #include "connection.h"
+#include "csv_import_job.h"
 #include "database/database.h"
 #include "eibi_download_job.h"
 #include "gui/app/help_text.h"
@@ -93,6 +94,7 @@ void shut_down(AppState& app, Clock::duration write_limit, std::FILE* errors) {
     // An import holds the write lock: it rolls back first, or the settings would
     // wait for it and then fail.
     stop_eibi_download(app, kDownloadStopLimit);
+    stop_csv_import(app, kDownloadStopLimit);
     // The window is gone by now: what was not saved is said where the program was started.
     if (app.settings_store.stored_unread)
         std::fprintf(errors, "%s\n", kSettingsKeptUnread);

@@ -1,6 +1,7 @@
 // "Importateur / Exportateur CSV": one framed group per table, each with its file
 // field and its two buttons, and the status line of the last click.
 #include "gui/app/csv_actions.h"
+#include "gui/app/csv_import_job.h"
 #include "panel_layout.h"
 #include "panels.h"
 
@@ -45,7 +46,10 @@ void draw_group(AppState& app, const BackupGroup& group) {
     ImGui::InputText("##file", &(app.*group.file_name));
     if (ImGui::Button("Exporter")) group.export_table(app);
     ImGui::SameLine();
+    // One import at a time: the running one says how far it is in the status line.
+    ImGui::BeginDisabled(csv_import_running(app));
     if (ImGui::Button("Importer")) group.import_table(app);
+    ImGui::EndDisabled();
     end_card(app);
     ImGui::PopItemWidth();
 }

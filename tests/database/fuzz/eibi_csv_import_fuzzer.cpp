@@ -1,10 +1,13 @@
 // The schedule backup import on a file of any bytes. What must hold: a refused
 // file leaves the table as it was; an accepted one stores one row per line of
-// five or more fields, in order; exporting and importing back gives the same rows.
+// five or more fields whose frequency is a whole number, in order, its texts
+// without the spreadsheet guard; exporting and importing back gives the same rows.
 #include "database/csv_backup.h"
 #include "fuzz_database.h"
 #include "helpers/fuzz_target.h"
 #include "support/csv_line.h"
+#include "support/int64_saturation.h"
+#include "support/integer_text.h"
 
 #include <algorithm>
 
@@ -22,8 +25,9 @@ KESTRANE_FUZZ_TARGET(eibi_csv_import) {
     std::vector<std::vector<std::string>> wanted;
     for (const std::string& line : lines) {
         auto fields = parse_csv_line(line);
-        if (fields.size() < 5) continue;
+        if (fields.size() < 5 || !parse_integer<std::uint64_t>(fields[0], kInt64Max)) continue;
         fields.resize(5);
+        for (std::string& field : fields) field = std::string(without_formula_guard(field));
         wanted.push_back(std::move(fields));
     }
     const auto stored = fuzz::eibi_rows();

@@ -3,6 +3,7 @@
 #include "database/database.h"
 #include "gui/app/csv_actions.h"
 #include "gui/app/startup.h"
+#include "helpers/csv_import_wait.h"
 #include "helpers/eibi_lists_marker.h"
 #include "helpers/file_failure_text.h"
 #include "helpers/panels_probe.h"
@@ -132,19 +133,25 @@ TEST_F(CsvActions, MemoriesImportReloadsTheList) {
     write_file("memories_backup.csv", "h\nMes mémoires;Balise;28200000;CW;0;2;1\nshort;line\n");
     // The whole table is replaced: asked first, with both counts and the full path.
     import_memories_backup(app);
+    ASSERT_TRUE(test_support::finish_csv_import(app));
     ASSERT_TRUE(app.csv_pending);
     EXPECT_EQ(app.csv_pending->question,
               "Remplacer les 23 mémoires actuelles par les 1 du fichier « " +
-                  (std::filesystem::current_path() / "memories_backup.csv").string() + " » ?");
+                  (std::filesystem::current_path() / "memories_backup.csv").string() +
+                  " » ? (1 ligne refusée : ligne 3)");
     EXPECT_EQ(app.memories.size(), 23u) << "nothing yet";
     cancel_csv_import(app);
     EXPECT_FALSE(app.csv_pending);
     confirm_csv_import(app);
+    ASSERT_TRUE(test_support::finish_csv_import(app));
     EXPECT_EQ(init_and_load_memories().size(), 23u) << "no question, nothing to confirm";
 
     import_memories_backup(app);
+    ASSERT_TRUE(test_support::finish_csv_import(app));
     confirm_csv_import(app);
-    EXPECT_EQ(app.csv_status, with_path("Mémoires restaurées !", "memories_backup.csv"));
+    ASSERT_TRUE(test_support::finish_csv_import(app));
+    EXPECT_EQ(app.csv_status,
+              with_path("Mémoires restaurées ! (1 ligne refusée : ligne 3)", "memories_backup.csv"));
     ASSERT_EQ(app.memories.size(), 1u);
     EXPECT_EQ(app.memories[0].name, "Balise");
     EXPECT_EQ(app.memories[0].mode, Mode::Cw);
@@ -152,13 +159,37 @@ TEST_F(CsvActions, MemoriesImportReloadsTheList) {
     // The header alone empties the table; the reload brings the presets back.
     write_file("memories_backup.csv", "h\n");
     import_memories_backup(app);
+    ASSERT_TRUE(test_support::finish_csv_import(app));
     EXPECT_NE(app.csv_pending->question.find("les 1 mémoires actuelles par les 0 du fichier"),
               std::string::npos);
     confirm_csv_import(app);
+    ASSERT_TRUE(test_support::finish_csv_import(app));
     EXPECT_EQ(app.memories.size(), 23u);
 
     export_memories_backup(app);
     EXPECT_EQ(app.csv_status, with_path("Mémoires exportées !", "memories_backup.csv"));
+}
+
+TEST_F(CsvActions, TheQuestionAndTheOutcomeNameTheRefusedLines) {
+    std::string file = "h\nMes mémoires;Balise;28200000;CW\n";
+    for (int i = 0; i < 12; ++i)
+        file += "Mes mémoires;Hors plage;9223372036854775807;AM;0;9;9\n"; // lines 3 to 14
+    write_file("memories_backup.csv", file);
+    const std::string refused =
+        " (12 lignes refusées : ligne 3, ligne 4, ligne 5, ligne 6, ligne 7, ligne 8, ligne 9, ligne 10, "
+        "ligne 11, ligne 12, …)";
+    import_memories_backup(app);
+    ASSERT_TRUE(test_support::finish_csv_import(app));
+    ASSERT_TRUE(app.csv_pending);
+    EXPECT_TRUE(app.csv_pending->question.ends_with(
+        " par les 1 du fichier « " + (std::filesystem::current_path() / "memories_backup.csv").string() +
+        " » ?" + refused))
+        << app.csv_pending->question;
+    confirm_csv_import(app);
+    ASSERT_TRUE(test_support::finish_csv_import(app));
+    EXPECT_EQ(app.csv_status, with_path("Mémoires restaurées !" + refused, "memories_backup.csv"));
+    ASSERT_EQ(app.memories.size(), 1u);
+    EXPECT_EQ(app.memories[0].frequency, 28200000u);
 }
 
 TEST_F(CsvActions, AFrenchSpreadsheetsWindows1252FileIsRestoredAndSaidSo) {
@@ -170,9 +201,11 @@ TEST_F(CsvActions, AFrenchSpreadsheetsWindows1252FileIsRestoredAndSaidSo) {
                "R\xE9seau d'\xE9t\xE9;\xCEle-de-France, relais \x80 \x9Cuvre;7100000;LSB;0;2;1\r\n"
                "Balises;Fr\xE9quence 14,074 MHz;14074000;USB;1;1;0\r\n");
     import_memories_backup(app);
+    ASSERT_TRUE(test_support::finish_csv_import(app));
     ASSERT_TRUE(app.csv_pending);
     EXPECT_NE(app.csv_pending->question.find("par les 2 du fichier"), std::string::npos);
     confirm_csv_import(app);
+    ASSERT_TRUE(test_support::finish_csv_import(app));
     EXPECT_EQ(app.csv_status, with_path("Mémoires restaurées ! Fichier lu en Windows-1252 (pas en UTF-8).",
                                         "memories_backup.csv"));
     ASSERT_EQ(app.memories.size(), 2u);
@@ -192,11 +225,13 @@ TEST_F(CsvActions, EibiImportRefreshesTheLists) {
     test_support::mark_eibi_lists(app);
     write_file("eibi_backup.csv", "h\n9790000;RFI;0000-2400;F;Eu\n");
     import_eibi_backup(app);
+    ASSERT_TRUE(test_support::finish_csv_import(app));
     ASSERT_TRUE(app.csv_pending);
     EXPECT_TRUE(
         app.csv_pending->question.starts_with("Remplacer les 0 stations EiBi actuelles par les 1 du fichier"))
         << app.csv_pending->question;
     confirm_csv_import(app);
+    ASSERT_TRUE(test_support::finish_csv_import(app));
     EXPECT_EQ(app.csv_status, with_path("EiBi importée !", "eibi_backup.csv"));
     EXPECT_TRUE(test_support::eibi_lists_refreshed(app));
     export_eibi_backup(app);
@@ -227,6 +262,7 @@ TEST_F(CsvActions, FailuresShowTheErrorAndChangeNothing) {
     };
     for (const auto& c : cases) {
         c.action(app);
+        ASSERT_TRUE(test_support::finish_csv_import(app));
         EXPECT_EQ(app.csv_status, with_path("Erreur : " + c.error, c.file));
     }
     EXPECT_FALSE(app.csv_pending) << "a file that cannot be read asks nothing";

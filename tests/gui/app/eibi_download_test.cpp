@@ -83,6 +83,8 @@ TEST_F(EibiDownload, TheRealScheduleIsStoredWithItsAccents) {
         ASSERT_EQ(saturno.size(), 1u);
         EXPECT_EQ(saturno[0].station, "Rádio Saturno");
         EXPECT_FALSE(previous_rows_kept());
+        // One row does not replace a whole schedule: the next case starts from an empty table.
+        ASSERT_EQ(open_database().execute("DELETE FROM eibi"), std::nullopt);
         ASSERT_TRUE(import_eibi("6070;0000-2400;;D;Avant;G;D\n").committed);
     }
 }

@@ -96,7 +96,7 @@ TEST(FrequencyText, SixDecimalsForTheForm) {
         EXPECT_EQ(parse_frequency_text(six_decimal_mhz(hz)), hz);
 }
 
-TEST(FormValidity, NeedsAFrequencyAndACategoryAndANameThatAreNotBlank) {
+TEST(FormValidity, NeedsARadioFrequencyFilterAndPreampAndACategoryAndANameThatAreNotBlank) {
     struct Case {
         const char* category;
         const char* name;
@@ -104,11 +104,23 @@ TEST(FormValidity, NeedsAFrequencyAndACategoryAndANameThatAreNotBlank) {
         bool valid;
     };
     const Case cases[] = {
-        {"Essais", "Balise", "14.074", true}, {"Essais", "  Balise  ", "14,074", true},
-        {"Essais", "   ", "14.074", false},   {"Essais", "\t", "14.074", false},
-        {"Essais", "", "14.074", false},      {"  ", "Balise", "14.074", false},
-        {"", "Balise", "14.074", false},      {"Essais", "Balise", " 14.074", false},
-        {"Essais", "Balise", "", false},      {"Essais", "Balise", "-1", true},
+        {"Essais", "Balise", "14.074", true},
+        {"Essais", "  Balise  ", "14,074", true},
+        {"Essais", "   ", "14.074", false},
+        {"Essais", "\t", "14.074", false},
+        {"Essais", "", "14.074", false},
+        {"  ", "Balise", "14.074", false},
+        {"", "Balise", "14.074", false},
+        {"Essais", "Balise", " 14.074", false},
+        {"Essais", "Balise", "", false},
+        {"Essais", "Balise", "-1", false},
+        // The frequencies the radio tunes, as a recall would send them.
+        {"Essais", "Balise", "0.03", true},
+        {"Essais", "Balise", "0.029999", false},
+        {"Essais", "Balise", "74.8", true},
+        {"Essais", "Balise", "74.800001", false},
+        {"Essais", "Balise", "0", false},
+        {"Essais", "Balise", "9223372036854.775807", false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.category) + "|" + c.name + "|" + c.frequency);
@@ -117,6 +129,19 @@ TEST(FormValidity, NeedsAFrequencyAndACategoryAndANameThatAreNotBlank) {
         form.name = c.name;
         form.frequency_text = c.frequency;
         EXPECT_EQ(form_valid(form), c.valid);
+    }
+    // A memory another program stored, opened for editing: saved again only once its values are the radio's.
+    const struct {
+        std::uint8_t filter, preamp;
+        bool valid;
+    } values[] = {{1, 0, true}, {3, 2, true}, {0, 0, false}, {4, 0, false}, {255, 0, false}, {1, 3, false}};
+    for (const auto& v : values) {
+        MemoryForm form;
+        form.name = "Balise";
+        form.frequency_text = "14.074";
+        form.filter = v.filter;
+        form.preamp = v.preamp;
+        EXPECT_EQ(form_valid(form), v.valid) << int(v.filter) << " " << int(v.preamp);
     }
 }
 

@@ -1,8 +1,9 @@
-// recall_memory on the application record: the active VFO, no clamping, and
-// the four commands even when nothing changes.
+// recall_memory on the application record: the active VFO, the four commands
+// even when nothing changes, and a memory the radio cannot take refused.
 #include "gui/app/memory_recall.h"
 #include "helpers/eibi_lists_marker.h"
 #include "helpers/panels_probe.h"
+#include "radio/frequency_range.h"
 
 #include <gtest/gtest.h>
 
@@ -50,15 +51,47 @@ TEST(RecallMemory, SetsTheActiveVfoAndSendsFrequencyModeDataAndPreampInOrder) {
     }
 }
 
-TEST(RecallMemory, TakesTheFrequencyUnclampedAndSendsNothingWhileDisconnected) {
-    for (std::uint64_t hz : {0ull, 10ull, 80000000ull, 9223372036854775807ull}) {
+TEST(RecallMemory, SendsNothingWhileDisconnected) {
+    AppState app = test_support::quiet_app();
+    EXPECT_TRUE(recall_memory(app, 50000000, Mode::Fm, false, 1, 0));
+    EXPECT_EQ(app.frequency, 50000000u);
+    EXPECT_EQ(app.frequency_a, 50000000u);
+    EXPECT_EQ(app.mode, Mode::Fm);
+    EXPECT_TRUE(test_support::stamped(app));
+    EXPECT_FALSE(app.link.command_sender);
+}
+
+// A memory the radio cannot take (stored by another program, or before the
+// import checked its rows) is refused with a text: nothing changes, nothing is sent.
+TEST(RecallMemory, RefusesValuesTheRadioCannotTake) {
+    const struct {
+        std::uint64_t hz;
+        std::uint8_t filter, preamp;
+    } cases[] = {
+        {0, 1, 0},       {29999, 1, 0},   {74800001, 1, 0},  {9223372036854775807ull, 1, 0},
+        {7074000, 0, 0}, {7074000, 4, 0}, {7074000, 255, 0}, {7074000, 1, 3},
+        {7074000, 1, 9},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.hz) + " " + std::to_string(c.filter) + " " + std::to_string(c.preamp));
         AppState app = test_support::quiet_app();
-        recall_memory(app, hz, Mode::Fm, false, 1, 0);
+        test_support::CommandProbe probe(app);
+        test_support::mark_eibi_lists(app);
+        EXPECT_FALSE(recall_memory(app, c.hz, Mode::Lsb, true, c.filter, c.preamp));
+        EXPECT_EQ(app.eibi_status, kRecallRefused);
+        EXPECT_TRUE(probe.drain().empty());
+        EXPECT_EQ(app.frequency, 14074000u);
+        EXPECT_EQ(app.frequency_a, 14074000u);
+        EXPECT_EQ(app.mode, Mode::Usb);
+        EXPECT_EQ(app.filter, 1);
+        EXPECT_FALSE(test_support::stamped(app));
+        EXPECT_FALSE(test_support::eibi_lists_refreshed(app));
+    }
+    // The edges of the range are the radio's.
+    for (std::uint64_t hz : {kMinFrequency, kMaxFrequency}) {
+        AppState app = test_support::quiet_app();
+        EXPECT_TRUE(recall_memory(app, hz, Mode::Am, false, 3, 2));
         EXPECT_EQ(app.frequency, hz);
-        EXPECT_EQ(app.frequency_a, hz);
-        EXPECT_EQ(app.mode, Mode::Fm);
-        EXPECT_TRUE(test_support::stamped(app));
-        EXPECT_FALSE(app.link.command_sender);
     }
 }
 

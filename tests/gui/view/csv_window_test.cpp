@@ -1,7 +1,11 @@
 // The CSV backup window drawn headless, each of its six buttons clicked by
 // injected mouse events against real files and a real memories.db in a temporary folder.
+#include "gui/app/csv_import_job.h"
+#include "gui/app/eibi_download_job.h"
+#include "gui/app/intake.h"
 #include "gui/app/startup.h"
 #include "gui/view/panels.h"
+#include "helpers/csv_import_wait.h"
 #include "helpers/eibi_lists_marker.h"
 #include "helpers/file_failure_text.h"
 #include "helpers/headless_imgui.h"
@@ -12,9 +16,13 @@
 #include <imgui.h>
 #include <imgui_internal.h>
 
+#include <chrono>
+#include <condition_variable>
 #include <filesystem>
+#include <mutex>
 #include <optional>
 #include <string>
+#include <thread>
 
 namespace kestrane {
 namespace {
@@ -42,6 +50,7 @@ class CsvWindow : public ::testing::Test {
     // One frame of the window; returns the text it drew.
     std::string frame() {
         logged_.clear();
+        take_in(app); // as the window loop does before drawing: an import's progress and outcome
         ImGui::NewFrame();
         ImGui::SetNextWindowPos(ImVec2(50, 50), ImGuiCond_Always);
         ImGui::LogToClipboard();
@@ -78,7 +87,20 @@ class CsvWindow : public ::testing::Test {
     std::string click(const char* id, const char* label) {
         const auto at = locate(id, label);
         EXPECT_TRUE(at.has_value()) << id << " " << label;
-        return at ? click_at(*at) : std::string();
+        if (!at) return {};
+        click_at(*at);
+        return settled();
+    }
+
+    // Frames until no import runs (bounded), then one more: what it shows.
+    std::string settled() {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+        while (csv_import_running(app) && std::chrono::steady_clock::now() < deadline) {
+            frame();
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        EXPECT_FALSE(csv_import_running(app));
+        return frame();
     }
 
     // A button of the question an import asks first.
@@ -89,7 +111,9 @@ class CsvWindow : public ::testing::Test {
         if (question == nullptr) return {};
         const auto at = test_support::locate_item([this] { frame(); }, question, question->GetID(label));
         EXPECT_TRUE(at.has_value()) << label;
-        return at ? click_at(*at) : std::string();
+        if (!at) return {};
+        click_at(*at);
+        return settled();
     }
 
     static std::string full(const char* name) { return (std::filesystem::current_path() / name).string(); }
@@ -184,6 +208,101 @@ TEST_F(CsvWindow, EibiButtonsExportAndImportAndErrorsShowInTheStatus) {
     EXPECT_NE(imported.find("Statut : Erreur : " + test_support::read_failure_text(FileFailure::Missing)),
               std::string::npos)
         << imported;
+}
+
+// The import's thread held at a progress step until the test lets it go on.
+class Gate {
+  public:
+    void operator()(std::uint64_t records) {
+        std::unique_lock lock(mutex_);
+        reached_ = records;
+        changed_.notify_all();
+        changed_.wait_for(lock, std::chrono::minutes(2), [this] { return !holding_; });
+    }
+    // Waits (bounded) until the job stands at a step; its records then.
+    std::uint64_t wait_reached() {
+        std::unique_lock lock(mutex_);
+        changed_.wait_for(lock, std::chrono::minutes(2), [this] { return reached_ != 0; });
+        return reached_;
+    }
+    void hold() {
+        std::lock_guard lock(mutex_);
+        holding_ = true;
+        reached_ = 0;
+    }
+    void release() {
+        std::lock_guard lock(mutex_);
+        holding_ = false;
+        changed_.notify_all();
+    }
+
+  private:
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    bool holding_ = true;
+    std::uint64_t reached_ = 0;
+};
+
+// A large file read and imported while the window draws frame after frame:
+// the progress in the status line, the question and the outcome as before, and
+// nothing else imported meanwhile.
+TEST_F(CsvWindow, ALargeImportRunsWhileTheWindowKeepsDrawing) {
+    constexpr int kRows = 50000;
+    std::string file = "category;name;frequency;mode;is_data;filter;preamp\n";
+    for (int i = 0; i < kRows; ++i)
+        file += "Grande;Mémoire " + std::to_string(i) + ";" + std::to_string(1000000 + i) + ";AM;0;1;0\n";
+    file += "Grande;Hors plage;99000000;AM;0;1;0\n";
+    write_file("memories_backup.csv", file);
+    auto gate = std::make_shared<Gate>();
+    app.csv_progress_hook = [gate](std::uint64_t records) { (*gate)(records); };
+
+    const auto at = locate("memories", "Importer");
+    ASSERT_TRUE(at.has_value());
+    click_at(*at);
+    const auto shows = [this](const std::string& text) {
+        for (int i = 0; i < 5; ++i)
+            if (frame().find(text) != std::string::npos) return true;
+        return false;
+    };
+    EXPECT_EQ(gate->wait_reached(), kCsvProgressRecords);
+    EXPECT_TRUE(shows("Statut : Lecture du fichier : 4 096 lignes…"));
+    EXPECT_TRUE(csv_import_running(app));
+    EXPECT_FALSE(app.csv_pending) << "asked once the whole file is read";
+    gate->release();
+    frame();
+    const std::string asked = settled();
+    EXPECT_NE(asked.find("Remplacer les 23 mémoires actuelles par les 50000 du fichier « " +
+                         full("memories_backup.csv") + " » ? (1 ligne refusée : ligne " +
+                         std::to_string(kRows + 2) + ")"),
+              std::string::npos)
+        << asked;
+
+    gate->hold();
+    frame();
+    ImGuiWindow* question = ImGui::FindWindowByName("Confirmation##csv_import");
+    ASSERT_NE(question, nullptr);
+    const auto yes = test_support::locate_item([this] { frame(); }, question, question->GetID("Remplacer"));
+    ASSERT_TRUE(yes.has_value());
+    click_at(*yes);
+    EXPECT_EQ(gate->wait_reached(), kCsvProgressRecords);
+    EXPECT_TRUE(shows("Statut : Import en cours : 4 096 lignes…"));
+    // Meanwhile the window reads the table as it was, and starts no other import.
+    EXPECT_EQ(app.memories.size(), 23u);
+    EXPECT_EQ(list_memories().size(), 23u);
+    write_file("eibi_backup.csv", "h\n9790000;RFI;0000-2400;F;Eu\n");
+    import_eibi_backup(app);
+    EXPECT_TRUE(shows("Statut : Import en cours : 4 096 lignes…")) << "the running one goes on saying so";
+    start_eibi_download(app);
+    EXPECT_FALSE(eibi_download_running(app));
+
+    gate->release();
+    const std::string done = settled();
+    EXPECT_NE(done.find("Statut : Mémoires restaurées ! (1 ligne refusée : ligne " +
+                        std::to_string(kRows + 2) + ") (" + full("memories_backup.csv") + ")"),
+              std::string::npos)
+        << done;
+    EXPECT_EQ(app.memories.size(), static_cast<std::size_t>(kRows));
+    EXPECT_EQ(eibi_table_rows(), 0u) << "the refused import did not run";
 }
 
 } // namespace
