@@ -2,6 +2,7 @@
 
 #include "cat/cat_bridge.h"
 #include "display_loss.h"
+#include "gui/app/connection.h"
 #include "gui/app/intake.h"
 #include "gui/app/utc_clock.h"
 #include "gui/view/panels.h"
@@ -44,6 +45,9 @@ void run_window_loop(AppWindow& window, AppState& app, const QuitSignals& signal
             // An iconified window owes nothing until it is shown again (an event).
             auto sleep = until_next_minute(SystemClock::now());
             if (!window.iconified()) sleep = std::min(sleep, policy.sleep_for(RedrawPolicy::Clock::now()));
+            // A lost link is tried again on time, iconified or not.
+            if (const auto retry = until_retry(app, Clock::now()))
+                sleep = std::min(sleep, std::chrono::duration_cast<RedrawPolicy::Clock::duration>(*retry));
             // A frame already due takes in the news when it comes; until then the
             // replies need not wake the loop one by one. Nor while they keep coming:
             // the loop looks again when the hold is over.
@@ -63,10 +67,11 @@ void run_window_loop(AppWindow& window, AppState& app, const QuitSignals& signal
         wake.news = window.wake()->take_news();
         wake.input = window.input().take_input();
         const Intake intake = take_in(app);
+        const bool retried = retry_link(app, Clock::now());
         // The shared CAT port answers from what was just taken in.
         const bool cat_changed = step_cat_server(app);
         wake.own_request = window.wake()->take_own_request();
-        wake.state_changed = intake.changed || intake.link_lost.has_value() || cat_changed;
+        wake.state_changed = intake.changed || intake.link_lost.has_value() || cat_changed || retried;
         wake.vfo_hovered = app.vfo_hovered;
         wake.text_input = ImGui::GetIO().WantTextInput;
         const long long minute = utc_minute(SystemClock::now());

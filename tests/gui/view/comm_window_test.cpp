@@ -142,9 +142,9 @@ TEST_F(CommWindow, NoPortListedShowsTheNoticeAndATypedPortConnects) {
         ImVec2((link_button_min_.x + link_button_max_.x) / 2, (link_button_min_.y + link_button_max_.y) / 2));
     EXPECT_TRUE(app.link.connected);
     EXPECT_FALSE(app.show_comm_window) << "a successful connect closes the window";
-    // The worker opened the typed port and writes the sequence: VFO A first.
+    // The worker opened the typed port and reads the radio: the selected VFO first.
     const std::string written = port.read_for(std::chrono::milliseconds(1500));
-    EXPECT_EQ(written.rfind(std::string("\xFE\xFE\x94\xE0\x07\x00\xFD", 7), 0), 0u);
+    EXPECT_EQ(written.rfind(std::string("\xFE\xFE\x94\xE0\x25\x00\xFD", 7), 0), 0u);
     EXPECT_NE(frame().find(" Déconnecter "), std::string::npos);
 }
 
