@@ -91,8 +91,13 @@ TEST(ConnectReads, TheRadioIsReadAndAdoptedAndNothingOnItChanges) {
     EXPECT_TRUE(frames_until(
         app, [&] { return settings_pairs(app) == settings_pairs(expected); }, 15s));
     EXPECT_EQ(settings_pairs(app), settings_pairs(expected));
-    // A turn of the polling rotation besides, then away.
-    sim.wait_for_frames(sim.frames().size() + 40, 10s);
+    // The mode polls that follow (04, without the data flag) keep the flag read at connect.
+    const auto mode_poll = sim.wait_for_frame("FE FE 94 E0 04 FD", 10s);
+    ASSERT_TRUE(mode_poll.has_value());
+    sim.wait_for_frames(*mode_poll + 10, 10s);
+    frames_until(
+        app, [] { return false; }, 200ms);
+    EXPECT_EQ(settings_pairs(app), settings_pairs(expected));
     ASSERT_TRUE(disconnect_and_wait(app, 2s));
 
     const std::set<std::string> allowed = reads_and_scope(app.scope.enabled);
