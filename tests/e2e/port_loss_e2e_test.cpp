@@ -120,7 +120,7 @@ void expect_lost_shown(const AppState& app) {
 // goes (its port closed, or the radio silent) and comes back on the same path.
 struct ReturnCase {
     const char* name;
-    std::function<void(SimRadio&)> lose;
+    std::function<void(SimRadio&, const std::filesystem::path& path)> lose;
     // Brings a radio back on `path`; returns it when it is a new one.
     std::function<std::unique_ptr<SimRadio>(SimRadio&, const std::filesystem::path& path)> bring_back;
 };
@@ -131,13 +131,20 @@ void point(const std::filesystem::path& path, const std::string& device) {
 }
 
 const ReturnCase kReturns[] = {
-    {"port closed, new radio", [](SimRadio& sim) { sim.command("close"); },
+    {"port closed, new radio",
+     [](SimRadio& sim, const std::filesystem::path& path) {
+         sim.command("close");
+         // Its path goes with it, as a by-id name does: the closed terminal's name may
+         // soon be another test's radio.
+         std::filesystem::remove(path);
+     },
      [](SimRadio&, const std::filesystem::path& path) {
          auto radio = std::make_unique<SimRadio>();
          if (radio->started()) point(path, radio->device());
          return radio;
      }},
-    {"radio silent, then answering", [](SimRadio& sim) { sim.command("silent on"); },
+    {"radio silent, then answering",
+     [](SimRadio& sim, const std::filesystem::path&) { sim.command("silent on"); },
      [](SimRadio& sim, const std::filesystem::path&) {
          sim.command("silent off");
          return std::unique_ptr<SimRadio>();
@@ -159,7 +166,7 @@ TEST(LinkReturn, TheLossIsShownAndTheLinkComesBackByItself) {
         ASSERT_TRUE(frames_until(
             app, [&] { return app.meter_s != 0 && !app.scope.history.empty(); }, 15s));
 
-        c.lose(sim);
+        c.lose(sim, path);
         ASSERT_TRUE(frames_until(
             app, [&] { return app.link_loss.has_value(); }, 15s, Retry::Yes));
         expect_lost_shown(app);
@@ -185,7 +192,7 @@ TEST(LinkReturn, TheLossIsShownAndTheLinkComesBackByItself) {
         EXPECT_STREQ(stream_button(app).label, "DÉSACTIVER LE FLUX");
 
         // Lost again, then "Déconnecter": no more attempts.
-        c.lose(radio);
+        c.lose(radio, path);
         ASSERT_TRUE(frames_until(
             app, [&] { return app.link_loss.has_value(); }, 15s, Retry::Yes));
         disconnect(app);
