@@ -150,6 +150,14 @@ std::vector<Bytes> command_frames(const RadioCommand& command, std::uint8_t last
             } else if constexpr (std::is_same_v<T, cmd::SetOtherMode>) {
                 const std::uint8_t data[] = {c.mode, on_off(c.data), c.filter};
                 return {build_frame(0x26, 0x01, data)};
+            } else if constexpr (std::is_same_v<T, cmd::ReadState>) {
+                std::vector<Bytes> frames;
+                for (const Query* q : {&query::kSelectedFrequency, &query::kSelectedMode,
+                                       &query::kOtherFrequency, &query::kOtherMode})
+                    frames.emplace_back(q->frame().begin(), q->frame().end());
+                for (const Query* q : kSettingQueries)
+                    frames.emplace_back(q->frame().begin(), q->frame().end());
+                return frames;
             } else if constexpr (std::is_same_v<T, cmd::SetPower>) {
                 Bytes frame = build_frame(0x18, on_off(c.on));
                 // The wake-up run goes in the same write as the frame.
@@ -194,6 +202,19 @@ Decoded decode_frame(std::span<const std::uint8_t> frame, bool last_data_flag) {
         if (L < 7) return std::monostate{};
         if (frame[5] == 0x00 || frame[5] == 0x01) return RadioEvent{ev::ActiveVfo{frame[5]}};
         return std::monostate{};
+    case 0x25: {
+        if (L < 12 || frame[5] > 0x01) return std::monostate{};
+        const std::uint64_t hz = decode_frequency(frame.subspan<6, 5>());
+        if (!in_frequency_range(hz)) return std::monostate{};
+        if (frame[5] == 0x00) return RadioEvent{ev::Frequency{hz}};
+        return RadioEvent{ev::OtherFrequency{hz}};
+    }
+    case 0x26: {
+        if (L < 10 || frame[5] > 0x01 || !known_mode(frame[6])) return std::monostate{};
+        const bool data = frame[7] == 0x01;
+        if (frame[5] == 0x00) return RadioEvent{ev::ModeInfo{frame[6], frame[8], data}};
+        return RadioEvent{ev::OtherMode{frame[6], frame[8], data}};
+    }
     case 0x0F:
         if (L < 7) return std::monostate{};
         return RadioEvent{ev::Split{frame[5] == 0x01}};

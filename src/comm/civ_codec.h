@@ -56,7 +56,7 @@ template <class Set> constexpr Query level_query() {
     return make_query(level_of<Set>().bytes());
 }
 
-// The 27 polling queries.
+// The polling queries and the reads of both VFOs.
 namespace query {
 inline constexpr Query kSMeter = make_query({0x15, 0x02});
 inline constexpr Query kTransmitState = make_query({0x1C, 0x00});
@@ -85,7 +85,21 @@ inline constexpr Query kPoMeter = make_query({0x15, 0x11});
 inline constexpr Query kSwrMeter = make_query({0x15, 0x12});
 inline constexpr Query kAlcMeter = make_query({0x15, 0x13});
 inline constexpr Query kCompMeter = make_query({0x15, 0x14});
+// The two VFOs, neither selected by the read: 00 is the selected one, 01 the other.
+inline constexpr Query kSelectedFrequency = make_query({0x25, 0x00});
+inline constexpr Query kSelectedMode = make_query({0x26, 0x00});
+inline constexpr Query kOtherFrequency = make_query({0x25, 0x01});
+inline constexpr Query kOtherMode = make_query({0x26, 0x01});
 } // namespace query
+
+// The settings besides the VFOs that the panel shows, in polling order.
+inline constexpr std::array<const Query*, 18> kSettingQueries = {
+    &query::kSplit,      &query::kAfGain,      &query::kRfGain,       &query::kSquelch,
+    &query::kRfPower,    &query::kMicGain,     &query::kCompLevel,    &query::kMonitorLevel,
+    &query::kPreamp,     &query::kAttenuator,  &query::kAgc,          &query::kTuner,
+    &query::kUsbAfLevel, &query::kUsbModLevel, &query::kNoiseBlanker, &query::kNoiseReduction,
+    &query::kNbLevel,    &query::kNrLevel,
+};
 
 // Meter identifiers (subcommands of 0x15).
 inline constexpr std::uint8_t kMeterS = 0x02;
@@ -104,7 +118,8 @@ std::array<std::uint8_t, 2> encode_level(std::uint8_t value);
 std::uint8_t decode_bcd(std::span<const std::uint8_t> bytes);
 std::uint64_t decode_frequency(std::span<const std::uint8_t, 5> bytes);
 
-// The frames written for one command, in order (SetScope and SetScopeSpan give two, Disconnect none;
+// The frames written for one command, in order (SetScope and SetScopeSpan give two, ReadState its
+// 22 reads, Disconnect none;
 // SetDataMode on needs the filter of the last SetMode written in the connection).
 std::vector<Bytes> command_frames(const RadioCommand& command, std::uint8_t last_filter);
 

@@ -50,8 +50,10 @@ class Worker {
                 return;
             }
             const std::size_t count = read.status == ReadResult::Status::Data ? read.count : 0;
-            if (intake_.take(std::span(scratch_).first(count),
-                             [this](RadioEvent&& e) { send(std::move(e)); }))
+            if (intake_.take(std::span(scratch_).first(count), [this](RadioEvent&& e) {
+                    learn_data_flag(e);
+                    send(std::move(e));
+                }))
                 last_accepted_ = PollClock::now();
         }
     }
@@ -120,6 +122,14 @@ class Worker {
         // one last commanded for the VFO they describe, the selected one.
         intake_.last_data_flag = data_flags_[selected_];
         std::this_thread::sleep_for(kCommandSpacing);
+    }
+
+    // A mode report with the flag (26, or the radio's own) tells the data flag of the
+    // VFO it describes: the short replies that follow are read with it.
+    void learn_data_flag(const RadioEvent& event) {
+        if (const auto* mode = std::get_if<ev::ModeInfo>(&event)) data_flags_[selected_] = mode->data;
+        if (const auto* other = std::get_if<ev::OtherMode>(&event)) data_flags_[1 - selected_] = other->data;
+        intake_.last_data_flag = data_flags_[selected_];
     }
 
     bool polls_as_transmitting(PollClock::time_point now) const {

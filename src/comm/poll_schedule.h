@@ -22,15 +22,12 @@ inline constexpr std::array<const civ::Query*, 4> kTransmitMeters = {
 
 // No bare 07: on an Icom radio it is no read but "select VFO mode" (it would pull
 // the radio out of memory mode every turn); the active VFO is the one last selected.
-inline constexpr std::array<const civ::Query*, 20> kRotation = {
-    &civ::query::kFrequency,    &civ::query::kMode,         &civ::query::kSplit,
-    &civ::query::kAfGain,       &civ::query::kRfGain,       &civ::query::kSquelch,
-    &civ::query::kRfPower,      &civ::query::kMicGain,      &civ::query::kCompLevel,
-    &civ::query::kMonitorLevel, &civ::query::kPreamp,       &civ::query::kAttenuator,
-    &civ::query::kAgc,          &civ::query::kTuner,        &civ::query::kUsbAfLevel,
-    &civ::query::kUsbModLevel,  &civ::query::kNoiseBlanker, &civ::query::kNoiseReduction,
-    &civ::query::kNbLevel,      &civ::query::kNrLevel,
-};
+inline constexpr std::array<const civ::Query*, 2 + civ::kSettingQueries.size()> kRotation = [] {
+    std::array<const civ::Query*, 2 + civ::kSettingQueries.size()> rotation{&civ::query::kFrequency,
+                                                                            &civ::query::kMode};
+    for (std::size_t i = 0; i < civ::kSettingQueries.size(); ++i) rotation[2 + i] = civ::kSettingQueries[i];
+    return rotation;
+}();
 
 // The queries due at one poll pass, in writing order.
 struct DueQueries {

@@ -39,6 +39,9 @@ struct SetOtherFrequency { std::uint64_t hz; bool operator==(const SetOtherFrequ
 struct SetOtherMode { std::uint8_t mode; bool data; std::uint8_t filter; bool operator==(const SetOtherMode&) const = default; };
 // The scope in centre mode, `span` wide (27 14 then 27 15, half the span as the radio counts it).
 struct SetScopeSpan { std::uint32_t span; bool operator==(const SetScopeSpan&) const = default; };
+// Reads what the window shows and changes nothing: both VFOs without selecting
+// either (25/26 00 the selected one, 01 the other), then the split, levels and switches.
+struct ReadState { bool operator==(const ReadState&) const = default; };
 struct Disconnect { bool operator==(const Disconnect&) const = default; };
 } // namespace cmd
 
@@ -48,6 +51,7 @@ using RadioCommand =
                  cmd::SetMicGain, cmd::SetRfPower, cmd::SetCompLevel, cmd::SetMonitorLevel, cmd::SetPreamp,
                  cmd::SetAttenuator, cmd::SetAgc, cmd::SetTuner, cmd::SetNoiseBlanker, cmd::SetNoiseReduction,
                  cmd::SetNbLevel, cmd::SetNrLevel, cmd::SetScope, cmd::SetPower, cmd::SetUsbAfLevel,
-                 cmd::SetUsbModLevel, cmd::SetOtherFrequency, cmd::SetOtherMode, cmd::Disconnect, cmd::SetScopeSpan>;
+                 cmd::SetUsbModLevel, cmd::SetOtherFrequency, cmd::SetOtherMode, cmd::Disconnect, cmd::SetScopeSpan,
+                 cmd::ReadState>;
 
 } // namespace kestrane

@@ -18,6 +18,14 @@ struct ModeInfo {
     bool data;
     bool operator==(const ModeInfo&) const = default;
 };
+// The VFO not selected, read with 25 01 and 26 01.
+struct OtherFrequency { std::uint64_t hz; bool operator==(const OtherFrequency&) const = default; };
+struct OtherMode {
+    std::uint8_t mode;
+    std::uint8_t filter;
+    bool data;
+    bool operator==(const OtherMode&) const = default;
+};
 struct ActiveVfo { std::uint8_t vfo; bool operator==(const ActiveVfo&) const = default; };
 struct Split { bool on; bool operator==(const Split&) const = default; };
 struct Meter { std::uint8_t id; std::uint8_t value; bool operator==(const Meter&) const = default; };
@@ -51,6 +59,7 @@ using RadioEvent =
     std::variant<ev::Frequency, ev::ModeInfo, ev::ActiveVfo, ev::Split, ev::Meter, ev::Transmitting, ev::AfGain,
                  ev::RfGain, ev::Squelch, ev::RfPower, ev::MicGain, ev::CompLevel, ev::MonitorLevel, ev::NbLevel,
                  ev::NrLevel, ev::Preamp, ev::Agc, ev::Attenuator, ev::Tuner, ev::NoiseBlanker,
-                 ev::NoiseReduction, ev::SpectrumLine, ev::UsbAfLevel, ev::UsbModLevel, ev::LinkLost>;
+                 ev::NoiseReduction, ev::SpectrumLine, ev::UsbAfLevel, ev::UsbModLevel, ev::LinkLost,
+                 ev::OtherFrequency, ev::OtherMode>;
 
 } // namespace kestrane

@@ -2,6 +2,7 @@
 
 #include "cat/cat_bridge.h"
 #include "display_loss.h"
+#include "gui/app/connection.h"
 #include "gui/app/intake.h"
 #include "gui/app/settings_save.h"
 #include "gui/app/utc_clock.h"
@@ -48,6 +49,9 @@ void run_window_loop(AppWindow& window, AppState& app, const QuitSignals& signal
             // A changed setting is written when due, frame or not.
             if (const auto due = settings_write_due(app.settings_store.timer))
                 sleep = std::min(sleep, std::max(*due - Clock::now(), Clock::duration::zero()));
+            // A lost link is tried again on time, iconified or not.
+            if (const auto retry = until_retry(app, Clock::now()))
+                sleep = std::min(sleep, std::chrono::duration_cast<RedrawPolicy::Clock::duration>(*retry));
             // A frame already due takes in the news when it comes; until then the
             // replies need not wake the loop one by one. Nor while they keep coming:
             // the loop looks again when the hold is over.
@@ -67,10 +71,11 @@ void run_window_loop(AppWindow& window, AppState& app, const QuitSignals& signal
         wake.news = window.wake()->take_news();
         wake.input = window.input().take_input();
         const Intake intake = take_in(app);
+        const bool retried = retry_link(app, Clock::now());
         // The shared CAT port answers from what was just taken in.
         const bool cat_changed = step_cat_server(app);
         wake.own_request = window.wake()->take_own_request();
-        wake.state_changed = intake.changed || intake.link_lost.has_value() || cat_changed;
+        wake.state_changed = intake.changed || intake.link_lost.has_value() || cat_changed || retried;
         if (wake.state_changed) watch_settings(app, Clock::now());
         // A write's outcome may change the status line.
         wake.state_changed |= save_settings_when_due(app, Clock::now());

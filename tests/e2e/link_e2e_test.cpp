@@ -115,8 +115,11 @@ bool run_frames_until(AppState& app, const std::function<bool()>& done, std::chr
     return done();
 }
 
+// These tests follow the sequence that sets the radio from the record.
 class LinkEndToEnd : public ::testing::Test {
   protected:
+    LinkEndToEnd() { app.connect_pushes_settings = true; }
+
     // The sim's frames once the whole connection sequence is in the log.
     std::vector<std::string> connect_and_wait(AppState& app) {
         app.link.port_name = sim.device();
@@ -140,6 +143,7 @@ class LinkEndToEnd : public ::testing::Test {
 TEST_F(LinkEndToEnd, ConnectSendsTheSequenceBuiltFromTheRecord) {
     ASSERT_TRUE(sim.started());
     app = distinct_state();
+    app.connect_pushes_settings = true;
     app.show_comm_window = true;
     const auto frames = connect_and_wait(app);
     EXPECT_TRUE(app.link.connected);
@@ -200,7 +204,7 @@ TEST_F(LinkEndToEnd, SilentRadioDisconnectsWithTheCatText) {
     // 2.5 s of silence ends the link; allow a loaded machine plenty more.
     ASSERT_TRUE(run_frames_until(
         app, [&] { return !app.link.connected; }, 15s));
-    EXPECT_EQ(app.eibi_status, kCatLost);
+    EXPECT_EQ(app.eibi_status, std::string(kReconnectText) + " (" + kCatLost + ")");
     EXPECT_FALSE(app.link.event_receiver.has_value());
     EXPECT_FALSE(app.link.command_sender.has_value());
 }
@@ -212,7 +216,9 @@ TEST_F(LinkEndToEnd, ClosedPortDisconnectsWithTheSerialText) {
     ASSERT_TRUE(run_frames_until(
         app, [&] { return !app.link.connected; }, 15s));
     // Either the read error or, if the platform reports none, the silence.
-    EXPECT_TRUE(app.eibi_status.rfind("Liaison série perdue : ", 0) == 0 || app.eibi_status == kCatLost)
+    const std::string retrying = std::string(kReconnectText) + " (";
+    EXPECT_TRUE(app.eibi_status.starts_with(retrying + "Liaison série perdue : ") ||
+                app.eibi_status == retrying + kCatLost + ")")
         << app.eibi_status;
 }
 
@@ -263,6 +269,7 @@ TEST(LinkUnkey, DisconnectOrQuitJustAfterAKeyAlwaysUnkeys) {
         SCOPED_TRACE(testing::Message() << (quit ? "quit " : "disconnect ") << delay << " ms after the key");
         AppState app;
         if (quit) start_up(app);
+        app.connect_pushes_settings = true;
         app.link.port_name = sim.device();
         const std::size_t start = sim.frames().size();
         ASSERT_EQ(connect(app), std::nullopt);
@@ -296,6 +303,7 @@ class ShutDown : public ::testing::Test {
     void SetUp() override {
         (void)init_and_load_memories(); // memories.db as at start-up, so the settings save succeeds
         ASSERT_FALSE(port.name().empty());
+        app.connect_pushes_settings = true;
         app.link.port_name = port.name();
         ASSERT_EQ(connect(app), std::nullopt);
     }

@@ -20,6 +20,7 @@ TEST(MemoryRecallSim, FourFramesInOrderEvenForTheCurrentSettings) {
     ASSERT_TRUE(sim.started());
     AppState app;
     app.link.port_name = sim.device();
+    app.connect_pushes_settings = true;
     ASSERT_EQ(connect(app), std::nullopt);
     // The connection sequence (29 commands, 30 frames) goes first.
     const auto before = sim.wait_for_frames(30, 15s).size();

@@ -60,6 +60,7 @@ class PanelsSim : public ::testing::Test {
         ASSERT_TRUE(sim_.started());
         app_.link.port_name = sim_.device();
         app_.link.baud_rate = 115200;
+        app_.connect_pushes_settings = true; // the radio starts from the record's values
         const auto error = connect(app_);
         ASSERT_FALSE(error.has_value()) << *error;
         ASSERT_TRUE(app_.link.connected);
@@ -186,6 +187,7 @@ TEST(PanelsSimVfo, AOverBSelectsTheOtherVfoOnTheRadio) {
     app.frequency_b = 14200000;
     app.mode_b = Mode::Usb;
     app.active_vfo = 0;
+    app.connect_pushes_settings = true; // the radio set from the record
     ASSERT_FALSE(connect(app).has_value());
     ASSERT_TRUE(sim_reads(sim, "freq_b", "14200000", 15000ms));
     ASSERT_TRUE(sim_reads(sim, "vfo", "0", 15000ms));

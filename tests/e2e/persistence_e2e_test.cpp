@@ -127,7 +127,7 @@ TEST(Persistence, SettingsWrittenAtExitReadBackAtTheNextStart) {
         {"scope_waterfall_offset", "12.5"},
         {"scope_waterfall_gain", "1.5"},
         {"port_name", "/dev/ttyUSB7"},
-        {"tx_lock", "1"},
+        {"tx_lock", "0"}, // LOCK ends with the link, as the transmission does
     };
     for (const auto& [key, value] : rows) {
         ASSERT_TRUE(stored.count(key)) << key;
@@ -149,7 +149,7 @@ TEST(Persistence, SettingsWrittenAtExitReadBackAtTheNextStart) {
     EXPECT_FALSE(next.is_data_mode_a);
     EXPECT_TRUE(next.split_active);
     EXPECT_EQ(next.vfo_step, 100000u);
-    EXPECT_TRUE(next.tx_lock);
+    EXPECT_FALSE(next.tx_lock);
     EXPECT_EQ(next.af_gain, 77);
     EXPECT_EQ(next.rf_power, 12);
     EXPECT_EQ(next.usb_tx_level, 201);

@@ -110,6 +110,7 @@ TEST_F(ScopeNamesWindow, StationsOnTheAirAreNamedOnTheSpectrumAndAClickTunesTher
     for (const char* key : {"frequency", "frequency_a"})
         store_setting(work_, key, std::to_string(place.tuned));
     store_setting(work_, "scope_show_window", "1");
+    store_setting(work_, "connect_pushes_settings", "1"); // the radio tuned as stored
     Program program(*x_, work_);
     ASSERT_TRUE(program.shown(60s)) << program.log();
     ASSERT_NO_FATAL_FAILURE(connect_and_point(program, radio));

@@ -83,9 +83,21 @@ struct SettingsStore {
     std::string failure; // the status text of the last failed write, until one succeeds
 };
 
+// The link was lost and "Déconnecter" has not given it up: it is tried again
+// until the radio answers.
+struct LinkLoss {
+    std::string reason; // the worker's text, or why the last attempt could not open the port
+    Clock::time_point next_attempt;
+};
+
 struct AppState {
     // Link: channels, stop flag, connected, port_name, baud_rate, available_ports.
     Link link;
+    // At connect the stored settings are written to the radio ("1"), or the radio is read (the default).
+    bool connect_pushes_settings = false;
+    std::optional<LinkLoss> link_loss;
+    // "⏻ Éteindre" clicked: "Éteindre la radio ?" waits for its answer.
+    bool power_off_asked = false;
     // Asks the window for a redraw from any thread; absent in headless use.
     std::shared_ptr<RedrawRequester> redraw;
 

@@ -1,11 +1,13 @@
 #include "connection.h"
 
+#include "actions.h"
 #include "comm/serial_port_list.h"
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <thread>
+#include <utility>
 
 namespace kestrane {
 
@@ -16,6 +18,31 @@ constexpr auto kPowerOffWait = std::chrono::milliseconds(100);
 
 std::uint8_t mode_code(Mode mode) {
     return static_cast<std::uint8_t>(mode);
+}
+
+// Nothing keys the transmitter on its own at connect: not a LOCK left on while
+// disconnected, not a Space held then.
+void to_receive(AppState& app) {
+    app.transmitting = false;
+    app.tx_lock = false;
+    app.ptt_held_by_space = false;
+    app.ptt_commanded_at.reset();
+}
+
+std::optional<std::string> open_link(AppState& app) {
+    to_receive(app);
+    const bool push = app.connect_pushes_settings;
+    if (auto error =
+            link_connect(app.link, push ? connection_sequence(app) : connection_reads(app), app.redraw))
+        return error;
+    app.link.connected = true;
+    // No change of the operator's is on its way: the radio's first answers are taken in.
+    if (!push) app.last_user_action = Clock::now() - kGuardWindow;
+    return std::nullopt;
+}
+
+void show_link_loss(AppState& app) {
+    app.eibi_status = std::string(kReconnectText) + " (" + app.link_loss->reason + ")";
 }
 
 } // namespace
@@ -54,14 +81,18 @@ std::vector<RadioCommand> connection_sequence(const AppState& app) {
     };
 }
 
+std::vector<RadioCommand> connection_reads(const AppState& app) {
+    return {cmd::ReadState{}, cmd::SetScope{app.scope.enabled}};
+}
+
 std::optional<std::string> connect(AppState& app) {
     // A second worker on the same record would be orphaned with the port held open.
     if (app.link.connected) {
         app.show_comm_window = false;
         return std::nullopt;
     }
-    if (auto error = link_connect(app.link, connection_sequence(app), app.redraw)) return error;
-    app.link.connected = true;
+    if (auto error = open_link(app)) return error;
+    app.link_loss.reset();
     app.show_comm_window = false;
     return std::nullopt;
 }
@@ -69,8 +100,43 @@ std::optional<std::string> connect(AppState& app) {
 void disconnect(AppState& app) {
     link_disconnect(app.link);
     // The worker unkeys on its way out: the record must not claim the transmitter
-    // is keyed, or the next connection sequence would key it again.
-    app.transmitting = false;
+    // is keyed, or the next connection would key it again.
+    to_receive(app);
+    app.link_loss.reset();
+    app.power_off_asked = false;
+}
+
+void lose_link(AppState& app, const std::string& reason) {
+    disconnect(app);
+    for (std::uint8_t* meter : {&app.meter_s, &app.meter_po, &app.meter_swr, &app.meter_alc, &app.meter_comp})
+        *meter = 0;
+    app.link_loss = LinkLoss{one_line(reason), Clock::now() + kReconnectPeriod};
+    show_link_loss(app);
+}
+
+void end_link_loss(AppState& app) {
+    app.link_loss.reset();
+    app.eibi_status = kReconnectedText;
+}
+
+bool retry_link(AppState& app, Clock::time_point now) {
+    if (!until_retry(app, now) || now < app.link_loss->next_attempt) return false;
+    app.link_loss->next_attempt = now + kReconnectPeriod;
+    if (auto error = open_link(app)) {
+        app.link_loss->reason = one_line(*error);
+        show_link_loss(app);
+    }
+    return true;
+}
+
+std::optional<Clock::duration> until_retry(const AppState& app, Clock::time_point now) {
+    // While a new link is open its worker tells: the radio answers, or the link is lost again.
+    if (!app.link_loss || app.link.connected) return std::nullopt;
+    return std::max(Clock::duration::zero(), app.link_loss->next_attempt - now);
+}
+
+bool link_held(const AppState& app) {
+    return app.link.connected || app.link_loss.has_value();
 }
 
 bool disconnect_and_wait(AppState& app, Clock::duration limit) {
@@ -101,6 +167,15 @@ void power_off(AppState& app) {
     link_send(app.link, cmd::SetPower{false});
     std::this_thread::sleep_for(kPowerOffWait);
     disconnect(app);
+}
+
+void ask_power_off(AppState& app) {
+    app.power_off_asked = app.link.connected;
+}
+
+void answer_power_off(AppState& app, bool switch_off) {
+    const bool asked = std::exchange(app.power_off_asked, false);
+    if (asked && switch_off) power_off(app);
 }
 
 void refresh_ports(AppState& app) {

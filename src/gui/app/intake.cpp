@@ -6,6 +6,8 @@
 #include "eibi_download.h"
 #include "levels.h"
 #include "scope/waterfall.h"
+#include "store_value.h"
+#include "vfo_reports.h"
 
 #include <utility>
 
@@ -14,43 +16,6 @@ namespace {
 
 template <class... F> struct Overloaded : F... { using F::operator()...; };
 template <class... F> Overloaded(F...) -> Overloaded<F...>;
-
-// Stores a value and tells whether it differed.
-template <class T> bool store(T& field, T value) {
-    if (field == value) return false;
-    field = std::move(value);
-    return true;
-}
-
-bool apply_frequency(AppState& app, std::uint64_t hz) {
-    bool changed = store(app.active_vfo == 0 ? app.frequency_a : app.frequency_b, hz);
-    changed |= store(app.frequency, hz);
-    return changed;
-}
-
-bool apply_mode(AppState& app, const ev::ModeInfo& info) {
-    const auto mode = mode_from_code(info.mode);
-    if (!mode) return false; // not one of the five modes the window knows
-    const bool a = app.active_vfo == 0;
-    bool changed = store(a ? app.mode_a : app.mode_b, *mode);
-    changed |= store(a ? app.filter_a : app.filter_b, info.filter);
-    changed |= store(a ? app.is_data_mode_a : app.is_data_mode_b, info.data);
-    changed |= store(app.mode, *mode);
-    changed |= store(app.filter, info.filter);
-    changed |= store(app.is_data_mode, info.data);
-    return changed;
-}
-
-bool apply_active_vfo(AppState& app, std::uint8_t vfo) {
-    bool changed = store(app.active_vfo, vfo);
-    const auto frequency = app.frequency;
-    const auto mode = app.mode;
-    const auto filter = app.filter;
-    const auto data = app.is_data_mode;
-    load_active_vfo(app);
-    return changed || frequency != app.frequency || mode != app.mode || filter != app.filter ||
-           data != app.is_data_mode;
-}
 
 bool apply_meter(AppState& app, const ev::Meter& meter) {
     switch (meter.id) {
@@ -118,9 +83,11 @@ bool apply_event(AppState& app, const RadioEvent& event, Clock::time_point now) 
     if (is_guarded(event) && now - app.last_user_action < kGuardWindow) return false;
 
     return std::visit(Overloaded{
-                          [&](const ev::Frequency& e) { return apply_frequency(app, e.hz); },
-                          [&](const ev::ModeInfo& e) { return apply_mode(app, e); },
-                          [&](const ev::ActiveVfo& e) { return apply_active_vfo(app, e.vfo); },
+                          [&](const ev::Frequency& e) { return adopt_frequency(app, e.hz); },
+                          [&](const ev::ModeInfo& e) { return adopt_mode(app, e); },
+                          [&](const ev::ActiveVfo& e) { return adopt_active_vfo(app, e.vfo); },
+                          [&](const ev::OtherFrequency& e) { return adopt_other_frequency(app, e.hz); },
+                          [&](const ev::OtherMode& e) { return adopt_other_mode(app, e); },
                           [&](const ev::Split& e) { return store(app.split_active, e.on); },
                           [&](const ev::Meter& e) { return apply_meter(app, e); },
                           [&](const ev::Transmitting& e) { return apply_transmitting(app, e.on, now); },
@@ -181,8 +148,11 @@ Intake take_in(AppState& app) {
     }
 
     if (intake.link_lost) {
-        disconnect(app);
-        app.eibi_status = *intake.link_lost;
+        lose_link(app, *intake.link_lost);
+        intake.changed = true;
+    } else if (intake.any_event && app.link_loss) {
+        // The radio answers again.
+        end_link_loss(app);
         intake.changed = true;
     }
     if (intake.frequency_applied) refresh_eibi_lists(app);

@@ -16,8 +16,9 @@ struct Intake {
 };
 
 // At most one EiBi status text, then every radio event in arrival order through
-// apply_event; on LinkLost, disconnect and show its text; after a Frequency,
-// refresh the EiBi lists.
+// apply_event; after a Frequency,
+// refresh the EiBi lists. On LinkLost the link is lost (lose_link); the first
+// report after a loss ends it.
 Intake take_in(AppState& app);
 
 // Applies one radio report; guarded reports are dropped within 500 ms of the last

@@ -40,6 +40,12 @@ ScopeRange shown_range(const AppState& app) {
     return visible_range(app.scope.axis, app.frequency, app.scope.span);
 }
 
+StreamButton stream_button(const AppState& app) {
+    if (app.link_loss) return {"ACTIVER LE FLUX", false, false};
+    if (app.scope.enabled) return {"DÉSACTIVER LE FLUX", true, true};
+    return {"ACTIVER LE FLUX", false, true};
+}
+
 void toggle_scope_stream(AppState& app) {
     app.scope.enabled = !app.scope.enabled;
     mark_user_action(app);

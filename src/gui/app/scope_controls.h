@@ -49,6 +49,16 @@ void choose_span(AppState& app, std::uint32_t span);
 // The frequencies the scope window shows now.
 ScopeRange shown_range(const AppState& app);
 
+// The stream button as drawn: lit "DÉSACTIVER LE FLUX" while enabled, else
+// "ACTIVER LE FLUX"; while the link is lost no stream flows, and the button
+// waits, unlit and inert, with `enabled` kept for the new link.
+struct StreamButton {
+    const char* label;
+    bool lit;
+    bool usable;
+};
+StreamButton stream_button(const AppState& app);
+
 // "ACTIVER LE FLUX" / "DÉSACTIVER LE FLUX": inverts `enabled`, marks the user
 // action, and while connected sends SetScope with the new value.
 void toggle_scope_stream(AppState& app);

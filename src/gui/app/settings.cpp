@@ -163,6 +163,7 @@ constexpr std::array<SettingKey, kSettingCount> kSettings = {
     setting<&AppState::is_data_mode_b>("is_data_mode_b", SameAs{"is_data_mode"}),
     setting<&AppState::cat, &CatPort::enabled>("cat_server_enabled", false),
     setting<&AppState::cat, &CatPort::port>("cat_server_port", kCatDefaultPort, user_port),
+    setting<&AppState::connect_pushes_settings>("connect_pushes_settings", false),
 };
 
 constexpr std::size_t index_of(std::string_view key) {

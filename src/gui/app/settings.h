@@ -1,4 +1,4 @@
-// The 45 persisted settings: their keys, text forms, parsing at start-up and the
+// The persisted settings: their keys, text forms, parsing at start-up and the
 // save at exit.
 #pragma once
 
@@ -15,7 +15,7 @@
 
 namespace kestrane {
 
-inline constexpr std::size_t kSettingCount = 47;
+inline constexpr std::size_t kSettingCount = 48;
 
 // The shared CAT port: a stored port outside this range gives the default (kCatDefaultPort).
 inline constexpr std::uint32_t kMinCatPort = 1024;

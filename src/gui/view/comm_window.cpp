@@ -75,6 +75,9 @@ void draw_comm_window(AppState& app) {
         draw_manual_row(app);
         ImGui::Dummy(ImVec2(0.0f, 10.0f));
         draw_baud_row(app);
+        ImGui::Dummy(ImVec2(0.0f, 5.0f));
+        ImGui::Checkbox("À la connexion, appliquer les réglages de Kestrane à la radio",
+                        &app.connect_pushes_settings);
         ImGui::EndDisabled();
         if (connected) {
             ImGui::Dummy(ImVec2(0.0f, 10.0f));

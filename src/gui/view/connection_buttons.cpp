@@ -4,6 +4,8 @@
 
 #include <imgui.h>
 
+#include <string>
+
 namespace kestrane {
 
 namespace {
@@ -26,6 +28,20 @@ void vertical_separator(float height) {
                                         ImGui::GetColorU32(ImGuiCol_Separator));
 }
 
+// kPowerOffQuestion over the window until it is answered.
+void power_off_question(AppState& app) {
+    static const std::string title = std::string(kPowerOffQuestion) + "##power_off";
+    if (app.power_off_asked && !ImGui::IsPopupOpen(title.c_str())) ImGui::OpenPopup(title.c_str());
+    if (!ImGui::BeginPopupModal(title.c_str(), nullptr, ImGuiWindowFlags_AlwaysAutoResize)) return;
+    ImGui::TextUnformatted(kPowerOffQuestion);
+    ImGui::Spacing();
+    if (ImGui::Button("Éteindre")) answer_power_off(app, true);
+    ImGui::SameLine();
+    if (ImGui::Button("Annuler##power_on")) answer_power_off(app, false);
+    if (!app.power_off_asked) ImGui::CloseCurrentPopup();
+    ImGui::EndPopup();
+}
+
 } // namespace
 
 // The group ends at the right edge of the current window's content region, on the
@@ -33,7 +49,8 @@ void vertical_separator(float height) {
 // and sits rightmost); it is drawn left to right from the computed start.
 void draw_connection_buttons(AppState& app) {
     const bool connected = app.link.connected;
-    const char* link_label = connected ? " Déconnecter " : " Connecter le Transceiver ";
+    const bool held = link_held(app);
+    const char* link_label = held ? " Déconnecter " : " Connecter le Transceiver ";
     const char* power_label = connected ? "⏻ Éteindre" : "⏻ Allumer";
     const float spacing = ImGui::GetStyle().ItemSpacing.x;
     const float total = kPowerWidth + spacing + kSeparatorSpacing + spacing + button_width(link_label);
@@ -42,7 +59,7 @@ void draw_connection_buttons(AppState& app) {
 
     if (coloured_button(power_label, connected, kPowerAccent, kPowerWidth, kPowerHeight)) {
         if (connected)
-            power_off(app);
+            ask_power_off(app);
         else
             power_on_from_button(app);
     }
@@ -50,11 +67,12 @@ void draw_connection_buttons(AppState& app) {
     vertical_separator(kPowerHeight);
     ImGui::SameLine();
     if (ImGui::Button(link_label)) {
-        if (connected)
+        if (held)
             disconnect(app);
         else
             connect_from_button(app);
     }
+    power_off_question(app);
 }
 
 } // namespace kestrane

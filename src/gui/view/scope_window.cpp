@@ -70,9 +70,10 @@ void label(const char* text) {
 
 void draw_control_row(AppState& app) {
     ScopeState& scope = app.scope;
-    if (coloured_button(scope.enabled ? "DÉSACTIVER LE FLUX" : "ACTIVER LE FLUX", scope.enabled,
-                        kStreamAccent, 150.0f, 22.0f))
-        toggle_scope_stream(app);
+    const StreamButton stream = stream_button(app);
+    ImGui::BeginDisabled(!stream.usable);
+    if (coloured_button(stream.label, stream.lit, kStreamAccent, 150.0f, 22.0f)) toggle_scope_stream(app);
+    ImGui::EndDisabled();
     row_separator();
     {
         FontScope strong(13.0f, true);
@@ -192,7 +193,8 @@ void draw_scope_window(AppState& app) {
         add_space(6.0f);
         draw_spectrum_heading(app);
         draw_spectrum_names(app);
-        draw_spectrum(scope, frequency_marker(app), scope.axis && scope.axis->out_of_range);
+        draw_spectrum(scope, frequency_marker(app), scope.axis && scope.axis->out_of_range,
+                      app.link_loss.has_value());
         draw_frequency_scale(app);
         add_space(6.0f);
         label("Historique Cascade (Waterfall) - Cliquer pour accorder");

@@ -22,6 +22,8 @@ constexpr ImU32 kGrid = IM_COL32(25, 30, 25, 255);
 constexpr ImU32 kCentreMarker = premultiplied_to_straight(182, 168, 39, 120);
 constexpr ImU32 kTrace = IM_COL32(0, 230, 118, 255);
 constexpr ImU32 kOutOfRange = IM_COL32(255, 150, 50, 255);
+constexpr ImU32 kLostVeil = IM_COL32(60, 60, 60, 200);
+constexpr ImU32 kLostText = IM_COL32(220, 220, 220, 255);
 
 // The plot drawn by ImGui, when no texture can take the picture.
 void draw_plot(ImDrawList* draw, const std::vector<std::uint8_t>& spectrum, ImVec2 min, ImVec2 max,
@@ -53,7 +55,7 @@ void draw_plot(ImDrawList* draw, const std::vector<std::uint8_t>& spectrum, ImVe
 
 } // namespace
 
-void draw_spectrum(ScopeState& scope, std::optional<float> marker, bool out_of_range) {
+void draw_spectrum(ScopeState& scope, std::optional<float> marker, bool out_of_range, bool link_lost) {
     // Whole pixels, so the picture lies texel on pixel.
     const float width = std::floor(std::max(0.0f, ImGui::GetContentRegionAvail().x));
     const ImVec2 cursor = ImGui::GetCursorScreenPos();
@@ -84,6 +86,16 @@ void draw_spectrum(ScopeState& scope, std::optional<float> marker, bool out_of_r
         const char* text = "HORS PLAGE";
         const float w = font->CalcTextSizeA(font->FontSize, FLT_MAX, 0.0f, text).x;
         draw->AddText(font, font->FontSize, ImVec2(max.x - w - 6.0f, min.y + 3.0f), kOutOfRange, text);
+    }
+    if (link_lost) {
+        draw->AddRectFilled(min, max, kLostVeil);
+        ImFont* font = font_at(14.0f);
+        const char* text = "Liaison perdue";
+        const ImVec2 size = font->CalcTextSizeA(font->FontSize, FLT_MAX, 0.0f, text);
+        draw->AddText(
+            font, font->FontSize,
+            ImVec2(std::floor((min.x + max.x - size.x) * 0.5f), std::floor((min.y + max.y - size.y) * 0.5f)),
+            kLostText, text);
     }
     draw->PopClipRect();
 }

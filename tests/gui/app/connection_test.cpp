@@ -104,6 +104,35 @@ TEST(Connect, MissingPortFailsWithOneStderrLineAndChangesNothing) {
     }
 }
 
+TEST(ConnectionReads, ReadEverythingThenTheScopeAsStored) {
+    for (const bool scope : {false, true}) {
+        AppState app = distinct_state();
+        app.scope.enabled = scope;
+        const std::vector<RadioCommand> expected = {cmd::ReadState{}, cmd::SetScope{scope}};
+        EXPECT_EQ(connection_reads(app), expected);
+    }
+}
+
+// A port that cannot be opened during a loss: tried again a period later, the
+// reason in the status line, and never before its time.
+TEST(LinkLossRetry, AnUnopenablePortIsTriedEveryPeriod) {
+    AppState app;
+    app.link.port_name = "/dev/kestrane-no-such-port";
+    lose_link(app, "Liaison CAT perdue\n");
+    ASSERT_TRUE(app.link_loss.has_value());
+    EXPECT_EQ(app.eibi_status, std::string(kReconnectText) + " (Liaison CAT perdue )");
+    const auto due = app.link_loss->next_attempt;
+    EXPECT_FALSE(retry_link(app, due - std::chrono::milliseconds(1)));
+    EXPECT_EQ(until_retry(app, due - std::chrono::milliseconds(5)), std::chrono::milliseconds(5));
+    ASSERT_TRUE(retry_link(app, due));
+    EXPECT_FALSE(app.link.connected);
+    ASSERT_TRUE(app.link_loss.has_value());
+    EXPECT_EQ(app.link_loss->next_attempt, due + kReconnectPeriod);
+    EXPECT_TRUE(app.eibi_status.starts_with(std::string(kReconnectText) + " (Erreur d'ouverture: "))
+        << app.eibi_status;
+    EXPECT_FALSE(retry_link(app, due + kReconnectPeriod / 2));
+}
+
 TEST(Connect, ErrorTextIsKeptOnOneLine) {
     EXPECT_EQ(one_line("Erreur d'ouverture: a\nb\r\n"), "Erreur d'ouverture: a b  ");
     EXPECT_EQ(one_line("sans retour"), "sans retour");
@@ -112,9 +141,15 @@ TEST(Connect, ErrorTextIsKeptOnOneLine) {
 TEST(Disconnect, WhileDisconnectedIsHarmlessAndUnkeysTheRecord) {
     AppState app;
     app.transmitting = true;
+    app.tx_lock = true;
+    app.ptt_held_by_space = true;
+    app.link_loss = LinkLoss{"Liaison CAT perdue", Clock::now()};
     disconnect(app);
     EXPECT_FALSE(app.link.connected);
     EXPECT_FALSE(app.transmitting) << "a later connection sequence would key the transmitter again";
+    EXPECT_FALSE(app.tx_lock);
+    EXPECT_FALSE(app.ptt_held_by_space);
+    EXPECT_FALSE(app.link_loss.has_value()) << "a lost link would still be tried again";
     EXPECT_FALSE(app.link.command_sender.has_value());
     EXPECT_FALSE(app.link.event_receiver.has_value());
     EXPECT_TRUE(app.link.stop_flag->load());

@@ -1,3 +1,4 @@
+#include "gui/app/connection.h"
 #include "gui/app/eibi_download.h"
 #include "gui/app/intake.h"
 #include "gui/app/tx_controls.h"
@@ -209,10 +210,11 @@ TEST_F(TakeIn, TwoLinkLostInOneFrameDisconnectOnceAndShowTheSecond) {
     const Intake intake = take_in(app);
     EXPECT_TRUE(intake.any_event);
     EXPECT_EQ(intake.link_lost, "second");
-    EXPECT_EQ(app.eibi_status, "second");
+    EXPECT_EQ(app.eibi_status, std::string(kReconnectText) + " (second)");
     EXPECT_FALSE(app.link.connected);
     EXPECT_FALSE(app.link.event_receiver);
-    EXPECT_EQ(app.meter_s, 40); // events before and between were applied
+    EXPECT_TRUE(app.link_loss.has_value());
+    EXPECT_EQ(app.meter_s, 0); // applied, then at rest with the link lost
     // PTT off whatever the record says: a poll answered before a key may have reset it.
     EXPECT_EQ(probe.drain(), (std::vector<RadioCommand>{cmd::SetPtt{false}, cmd::Disconnect{}}));
     // Next frame: no receiver any more, nothing happens.

@@ -271,6 +271,7 @@ TEST(SettingsSave, ThePairsComeInWriteOrderWithTheirTextForms) {
         {"is_data_mode_b", "0"},
         {"cat_server_enabled", "0"},
         {"cat_server_port", "4532"},
+        {"connect_pushes_settings", "0"},
     };
     EXPECT_EQ(settings_pairs(parsed({})), expected);
     EXPECT_EQ(expected.size(), kSettingCount);
@@ -294,6 +295,7 @@ AppState unusual_state() {
     a.tx_lock = true;
     a.cat.enabled = true;
     a.cat.port = 7001;
+    a.connect_pushes_settings = true;
     return a;
 }
 

@@ -142,10 +142,52 @@ TEST_F(CommWindow, NoPortListedShowsTheNoticeAndATypedPortConnects) {
         ImVec2((link_button_min_.x + link_button_max_.x) / 2, (link_button_min_.y + link_button_max_.y) / 2));
     EXPECT_TRUE(app.link.connected);
     EXPECT_FALSE(app.show_comm_window) << "a successful connect closes the window";
-    // The worker opened the typed port and writes the sequence: VFO A first.
+    // The worker opened the typed port and reads the radio: the selected VFO first.
     const std::string written = port.read_for(std::chrono::milliseconds(1500));
-    EXPECT_EQ(written.rfind(std::string("\xFE\xFE\x94\xE0\x07\x00\xFD", 7), 0), 0u);
+    EXPECT_EQ(written.rfind(std::string("\xFE\xFE\x94\xE0\x25\x00\xFD", 7), 0), 0u);
     EXPECT_NE(frame().find(" Déconnecter "), std::string::npos);
+}
+
+TEST_F(CommWindow, TheConnectionChoiceIsACheckbox) {
+    constexpr const char* kChoice = "À la connexion, appliquer les réglages de Kestrane à la radio";
+    EXPECT_NE(frame().find(kChoice), std::string::npos);
+    const auto box = locate(kChoice);
+    ASSERT_TRUE(box.has_value());
+    EXPECT_FALSE(app.connect_pushes_settings) << "reading the radio is the default";
+    click_at(*box);
+    EXPECT_TRUE(app.connect_pushes_settings);
+    click_at(*box);
+    EXPECT_FALSE(app.connect_pushes_settings);
+}
+
+// "⏻ Éteindre" asks first: "Annuler" leaves the radio on, "Éteindre" switches it off.
+TEST_F(CommWindow, SwitchingOffAsksFirst) {
+    PseudoTerminal port;
+    ASSERT_FALSE(port.name().empty());
+    app.link.port_name = port.name();
+    ASSERT_EQ(connect(app), std::nullopt);
+    app.show_comm_window = false;
+    const std::string power_off("\xFE\xFE\x94\xE0\x18\x00\xFD", 7);
+    for (const bool confirm : {false, true}) {
+        SCOPED_TRACE(confirm ? "Éteindre" : "Annuler");
+        frame();
+        const auto power = locate(ImGui::FindWindowByName("bar"), "⏻ Éteindre");
+        ASSERT_TRUE(power.has_value());
+        click_at(*power);
+        EXPECT_TRUE(app.link.connected) << "switched off without asking";
+        frame();
+        EXPECT_NE(frame().find(kPowerOffQuestion), std::string::npos);
+        ImGuiWindow* question =
+            ImGui::FindWindowByName((std::string(kPowerOffQuestion) + "##power_off").c_str());
+        const auto answer = locate(question, confirm ? "Éteindre" : "Annuler##power_on");
+        ASSERT_TRUE(answer.has_value());
+        click_at(*answer);
+        EXPECT_FALSE(app.power_off_asked);
+        EXPECT_EQ(app.link.connected, !confirm);
+        frame();
+        EXPECT_EQ(frame().find(kPowerOffQuestion), std::string::npos) << "the question stayed open";
+    }
+    EXPECT_NE(port.read_for(std::chrono::milliseconds(1000)).find(power_off), std::string::npos);
 }
 
 TEST_F(CommWindow, ListedPortsAndSpeedsAreChosenFromTheLists) {
