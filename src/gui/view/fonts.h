@@ -1,6 +1,6 @@
 // Fonts of the window: DejaVu Sans with Symbola merged for the symbols, baked at
-// the sizes the window uses, and colour emoji above U+FFFF drawn through
-// private-use code points (the 16-bit ImWchar cannot carry them).
+// the sizes the window uses (font_atlas.cpp), and colour emoji above U+FFFF drawn
+// through private-use code points (emoji_code_points.h).
 #pragma once
 
 #include <imgui.h>
