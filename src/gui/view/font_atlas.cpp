@@ -72,10 +72,10 @@ int emoji_side(float size) {
 // Rasterises every emoji at every size the faces use, once per run: from the
 // colour font when present, else from Symbola's outlines (then tinted by the text
 // colour like any glyph).
-void rasterise_emoji(FontState& s) {
+void rasterise_emoji(FontState& s, const FontFiles& files) {
     if (!s.images.empty()) return;
     std::unique_ptr<FtFace> face;
-    for (const std::string& path : font_files().colour_emoji) {
+    for (const std::string& path : files.colour_emoji) {
         auto colour = std::make_unique<FtFace>(freetype(), path);
         if (colour->handle && FT_HAS_COLOR(colour->handle)) {
             face = std::move(colour);
@@ -84,7 +84,7 @@ void rasterise_emoji(FontState& s) {
     }
     s.colour_emoji = face != nullptr;
     if (!face) {
-        const std::vector<char>* mono = usable_font(font_files().symbols);
+        const std::vector<char>* mono = usable_font(files.symbols);
         if (!mono) return;
         face = std::make_unique<FtFace>(freetype(), *mono);
         if (!face->handle) return;
@@ -121,7 +121,7 @@ void add_emoji_glyphs(FontState& s, ImFontAtlas& atlas, ImFont* font, float size
 
 } // namespace
 
-void load_fonts(ImGuiIO& io) {
+void load_fonts(ImGuiIO& io, const FontFiles& files) {
     FontState& s = state();
     s.faces.clear();
     s.pending.clear();
@@ -131,11 +131,11 @@ void load_fonts(ImGuiIO& io) {
     atlas.FontBuilderIO = ImFontAtlasGetBuilderForStbTruetype();
     atlas.TexPixelsUseColors = true;
 
-    rasterise_emoji(s);
+    rasterise_emoji(s, files);
 
-    const std::vector<char>* regular = usable_font(font_files().regular);
-    const std::vector<char>* bold = usable_font(font_files().bold);
-    const std::vector<char>* symbols = usable_font(font_files().symbols);
+    const std::vector<char>* regular = usable_font(files.regular);
+    const std::vector<char>* bold = usable_font(files.bold);
+    const std::vector<char>* symbols = usable_font(files.symbols);
 
     for (const FaceSpec& baked : kFaces) {
         const std::vector<char>* data = baked.bold && bold ? bold : regular;
