@@ -60,7 +60,8 @@ FontFiles choose() {
     // Windows' colour emoji font draws in layers this FreeType cannot show as
     // colour; its outlines serve as the monochrome ones.
     const fs::path system = windows_fonts_folder();
-    std::fprintf(stderr, "Kestrane : dossier des polices introuvable (%s), polices de Windows utilisées (%s)\n",
+    std::fprintf(stderr,
+                 "Kestrane : dossier des polices introuvable (%s), polices de Windows utilisées (%s)\n",
                  utf8_path(shipped).c_str(), utf8_path(system).c_str());
     add(files.regular, system, {"segoeui.ttf", "tahoma.ttf", "arial.ttf"});
     add(files.bold, system, {"segoeuib.ttf", "tahomabd.ttf", "arialbd.ttf"});
