@@ -82,6 +82,43 @@ if start_exe; then
   [ "$(setting port_name)" != "" ] || fail "settings not saved at close"
 fi
 
+# A copied Kestrane.exe, without the fonts folder beside it: Windows' own fonts
+# stand in (under Wine, its own Tahoma in the Windows fonts folder, where Segoe UI
+# is not), the console says so, and the top bar keeps to one row (its ground
+# colour above the main panel's at the left edge).
+copied="$work/copied"
+mkdir -p "$copied"
+cp "$build/Kestrane.exe" "$copied/"
+system_fonts="$WINEPREFIX/drive_c/windows/Fonts"
+mkdir -p "$system_fonts"
+for font in tahoma.ttf tahomabd.ttf; do
+  [ -f "$system_fonts/$font" ] || cp "/usr/share/wine/fonts/$font" "$system_fonts/"
+done
+pixel() { convert "$1" -format "%[pixel:p{$2,$3}]" info: 2>/dev/null; }
+(cd "$copied" && exec timeout 300 wine Kestrane.exe) >"$work/exe.out" 2>&1 &
+exe_pid=$!
+window="$(window_named '^Kestrane')"
+if [ -n "$window" ]; then
+  eval "$(xdotool getwindowgeometry --shell "$window")" # X and Y: the window's place on the screen
+  # Until the bar is drawn (60 s at most), then two frames more to settle.
+  for _ in $(seq 60); do
+    import -window root "$shots/without-fonts-folder.png"
+    [ "$(pixel "$shots/without-fonts-folder.png" $((X + 2)) $((Y + 2)))" = "srgb(20,20,25)" ] && break
+    sleep 1
+  done
+  sleep 1
+  import -window root "$shots/without-fonts-folder.png"
+  bar="$(pixel "$shots/without-fonts-folder.png" $((X + 2)) $((Y + 30)))"
+  below="$(pixel "$shots/without-fonts-folder.png" $((X + 2)) $((Y + 50)))"
+  [ "$bar" = "srgb(20,20,25)" ] && [ "$below" != "$bar" ] ||
+    fail "without its fonts folder the top bar is not one row ($bar at y 30, $below at y 50)"
+  close_exe
+else
+  fail "no window without the fonts folder: $(cat "$work/exe.out")"
+fi
+[ "$(grep -c 'polices de Windows utilisées' "$work/exe.out")" -eq 1 ] ||
+  fail "the Windows fonts were not announced once on the console: $(cat "$work/exe.out")"
+
 # An accented user name: %APPDATA% under C:\users\Hélène for one start.
 accented="$WINEPREFIX/drive_c/users/Hélène/AppData/Roaming/Kestrane"
 LC_ALL=C.UTF-8 wine reg add "$folders" /v AppData /t REG_EXPAND_SZ /d 'C:\users\Hélène\AppData\Roaming' /f \

@@ -1,5 +1,6 @@
 // The window's queries of the eibi table. The frequency windows are index range
-// scans on idx_eibi_freq: they run on every tuning step.
+// scans on idx_eibi_freq: they run on every tuning step. Rows come by frequency,
+// then a station's broadcasts together in the order of their times.
 #include "eibi.h"
 #include "eibi_lines.h"
 #include "eibi_table.h"
@@ -14,13 +15,13 @@ namespace {
 
 using eibi_table::kColumns;
 
-constexpr auto kWindowQuery = sql_text("SELECT ", kColumns,
-                                       " FROM eibi WHERE frequency >= ?1 AND frequency <= ?2 "
-                                       "ORDER BY frequency ASC LIMIT 50");
+constexpr char kOrder[] = " ORDER BY frequency ASC, station ASC, time ASC, id ASC";
+constexpr auto kWindowQuery = sql_text(
+    "SELECT ", kColumns, " FROM eibi WHERE frequency >= ?1 AND frequency <= ?2", kOrder, " LIMIT 50");
 constexpr auto kNameQuery =
-    sql_text("SELECT ", kColumns, " FROM eibi WHERE station LIKE ?1 ORDER BY frequency ASC LIMIT 50");
-constexpr auto kNearQuery = sql_text(
-    "SELECT ", kColumns, " FROM eibi WHERE frequency >= ?1 AND frequency <= ?2 ORDER BY frequency ASC");
+    sql_text("SELECT ", kColumns, " FROM eibi WHERE station LIKE ?1", kOrder, " LIMIT 50");
+constexpr auto kNearQuery =
+    sql_text("SELECT ", kColumns, " FROM eibi WHERE frequency >= ?1 AND frequency <= ?2", kOrder);
 
 // Every readable row, its columns in kColumns' order; one whose frequency or
 // any text cannot be read is left out.

@@ -3,7 +3,6 @@
 #include "utf8.h"
 
 #include <array>
-#include <cstdint>
 
 namespace kestrane {
 
@@ -16,19 +15,6 @@ constexpr std::array<char16_t, 32> kHighControls = {
     0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178,
 };
 
-void append_utf8(std::string& out, std::uint32_t code) {
-    if (code < 0x80) {
-        out += static_cast<char>(code);
-    } else if (code < 0x800) {
-        out += static_cast<char>(0xC0 | (code >> 6));
-        out += static_cast<char>(0x80 | (code & 0x3F));
-    } else {
-        out += static_cast<char>(0xE0 | (code >> 12));
-        out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (code & 0x3F));
-    }
-}
-
 } // namespace
 
 std::string windows1252_to_utf8(std::string_view bytes) {
@@ -36,7 +22,7 @@ std::string windows1252_to_utf8(std::string_view bytes) {
     out.reserve(bytes.size() + bytes.size() / 16);
     for (const char c : bytes) {
         const auto byte = static_cast<unsigned char>(c);
-        std::uint32_t code = byte;
+        char32_t code = byte;
         if (byte >= 0x80 && byte <= 0x9F && kHighControls[byte - 0x80] != 0)
             code = kHighControls[byte - 0x80];
         append_utf8(out, code);

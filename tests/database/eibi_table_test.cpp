@@ -72,6 +72,29 @@ class EibiTable : public test_support::InTempFolder {
     }
 };
 
+// The schedule lists a station's broadcasts on one frequency anywhere in the
+// file; the lists take them together, in the order of their times.
+TEST_F(EibiTable, AStationsBroadcastsOnAFrequencyComeTogetherInTimeOrder) {
+    import("6050;2100-0300;;CHN;Xizang RTV;M;CHN\n"
+           "6050;0030-0100;;EQA;HCJB Voice of Andes;WAO;SAm\n"
+           "6050;0300-0600;;CHN;Xizang RTV;M;CHN\n"
+           "6040;1300-1400;;KRE;Shiokaze;J;KRE\n"
+           "6050;0000-0030;;EQA;HCJB Voice of Andes;COF;SAm\n");
+    const std::vector<std::string> expected = {"Shiokaze 1300-1400", "HCJB Voice of Andes 0000-0030",
+                                               "HCJB Voice of Andes 0030-0100", "Xizang RTV 0300-0600",
+                                               "Xizang RTV 2100-0300"};
+    const auto shown = [](const std::vector<EibiStation>& stations) {
+        std::vector<std::string> out;
+        for (const EibiStation& s : stations) out.push_back(s.station + " " + s.time);
+        return out;
+    };
+    EXPECT_EQ(shown(stations_between(6000000, 6100000)), expected);
+    EXPECT_EQ(shown(search_eibi("", 6050000)), expected);
+    EXPECT_EQ(shown(search_eibi("6050", 0)), expected);
+    const auto xizang = shown(search_eibi("Xizang", 0));
+    EXPECT_EQ(xizang, (std::vector<std::string>{"Xizang RTV 0300-0600", "Xizang RTV 2100-0300"}));
+}
+
 TEST_F(EibiTable, RealLatin1ScheduleIsStoredWholeWithItsAccents) {
     const std::string body = real_schedule();
     ASSERT_EQ(body.size(), 533212u);

@@ -229,7 +229,7 @@ TEST_F(RealWindow, MemoryManagerAndMemTabShowTheCategoriesWithTheirEmoji) {
 constexpr int kEibiTab[] = {999, 66};
 constexpr int kDownloadButton[] = {938, 90};
 // The "STATIONS PROBABLES" card below the tab card, and the tab's rows.
-constexpr int kCardArea[] = {880, 330, 1290, 660};
+constexpr int kCardArea[] = {880, 330, 1290, 880};
 constexpr int kTabRows[] = {890, 128, 1260, 320};
 // An on-air row: premultiplied RGBA (15, 53, 17, 45) over the card's (28, 28, 33).
 constexpr Rgb kOnAirFill{38, 76, 44};

@@ -15,7 +15,6 @@
 namespace kestrane {
 namespace {
 
-constexpr float kPadding = 12.0f;
 constexpr float kRounding = 8.0f;
 constexpr float kBorder = 1.5f;
 constexpr Rgb kBorderColour{50, 50, 55};
@@ -38,7 +37,7 @@ constexpr ImGuiWindowFlags kBlockFlags =
 void begin_block(const char* id, bool framed) {
     const float width = ImGui::CalcItemWidth();
     const float height = ImGui::GetStateStorage()->GetFloat(height_key(ImGui::GetID(id)), kFirstHeight);
-    const float padding = framed ? kPadding : 0.0f;
+    const float padding = framed ? kCardPadding : 0.0f;
 
     ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(padding, padding));
     if (framed) {
@@ -74,6 +73,9 @@ void end_block(AppState& app) {
 
 void begin_card(const char* id) {
     begin_block(id, true);
+}
+float card_height(const char* id) {
+    return ImGui::GetStateStorage()->GetFloat(height_key(ImGui::GetID(id)), kFirstHeight);
 }
 void end_card(AppState& app) {
     end_block(app);

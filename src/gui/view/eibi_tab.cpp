@@ -1,6 +1,8 @@
-// The EIBI tab: the download control, the search field and the result rows.
+// The EIBI tab: the download control, the search field and the result rows,
+// which scroll below the field.
 #include "fonts.h"
 #include "gui/app/actions.h"
+#include "gui/app/broadcast_text.h"
 #include "gui/app/eibi_download_job.h"
 #include "gui/app/frequency_text.h"
 #include "panel_layout.h"
@@ -9,8 +11,12 @@
 #include <imgui.h>
 #include <imgui_stdlib.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <optional>
+#include <string>
+#include <vector>
 
 namespace kestrane {
 namespace {
@@ -20,6 +26,10 @@ constexpr float kProgressWidth = 150.0f;
 constexpr float kSpinnerRadius = 7.0f;
 constexpr Rgb kSpinnerColour{100, 200, 255};
 constexpr std::uint8_t kHoverAlpha = 12;
+constexpr Rgb kOnAir{0, 255, 0};
+constexpr Rgb kOffAir{160, 160, 160};
+// The rows' least height when the window leaves them less.
+constexpr float kRowsMinHeight = 150.0f;
 
 // A turning arc while the job runs.
 void spinner() {
@@ -79,37 +89,75 @@ void search_line(AppState& app) {
     if (entered || clicked) requery_eibi_lists(app);
 }
 
+// One row a broadcast: the frequency, "●" when on the air, the station, and
+// when, in what and for where it broadcasts at the right. The frequency of a
+// clicked row.
+std::optional<std::uint64_t> draw_rows(const std::vector<EibiStation>& stations, UtcTime utc) {
+    std::optional<std::uint64_t> chosen;
+    const ImU32 hover = to_u32(premultiplied_over(kCardFill, 61, 61, 61, kHoverAlpha));
+    const ImU32 text = ImGui::GetColorU32(ImGuiCol_Text);
+    const float gap = ImGui::GetStyle().ItemSpacing.x;
+    ImFont* small = font_at(11);
+    ImFont* smaller = font_at(10);
+    const std::string on_air_mark = display_text("●");
+    const std::string off_air_mark = display_text("○");
+    for (std::size_t i = 0; i < stations.size(); ++i) {
+        const EibiStation& station = stations[i];
+        ImGui::PushID(static_cast<int>(i));
+        const bool on_air = is_on_air(station.time, utc.hour, utc.minute);
+        const std::string label = padded_mhz(station.frequency, 6) + " ";
+        const ImVec2 at = ImGui::GetCursorScreenPos();
+        const float width = std::fmax(ImGui::GetContentRegionAvail().x, 1.0f);
+        const float height = ImGui::GetTextLineHeight();
+        const ImVec2 end(at.x + width, at.y + height);
+        if (ImGui::InvisibleButton("row", ImVec2(width, height))) chosen = station.frequency;
+        ImDrawList* draw = ImGui::GetWindowDrawList();
+        if (ImGui::IsItemHovered()) draw->AddRectFilled(at, end, hover);
+        draw->PushClipRect(at, end, true);
+        draw->AddText(at, text, label.c_str());
+        float x = at.x + ImGui::CalcTextSize(label.c_str()).x;
+        const std::string& mark = on_air ? on_air_mark : off_air_mark;
+        const float small_y = at.y + (height - smaller->FontSize) * 0.5f;
+        draw->AddText(smaller, smaller->FontSize, ImVec2(x, small_y), to_u32(on_air ? kOnAir : kOffAir),
+                      mark.c_str());
+        x += smaller->CalcTextSizeA(smaller->FontSize, FLT_MAX, 0.0f, mark.c_str()).x + gap;
+
+        const std::string when = display_text(broadcast_text(station));
+        const float when_width = smaller->CalcTextSizeA(smaller->FontSize, FLT_MAX, 0.0f, when.c_str()).x;
+        const float when_x = std::fmax(end.x - when_width - gap, x);
+        draw->AddText(smaller, smaller->FontSize, ImVec2(when_x, small_y),
+                      on_air ? to_u32(kOnAir) : to_u32(kOffAir), when.c_str());
+        // The name gives way to the broadcast's text.
+        draw->PushClipRect(at, ImVec2(std::fmax(when_x - gap, x), end.y), true);
+        const std::string name = display_text(station.station);
+        draw->AddText(small, small->FontSize, ImVec2(x, at.y + (height - small->FontSize) * 0.5f), text,
+                      name.c_str());
+        draw->PopClipRect();
+        draw->PopClipRect();
+        ImGui::PopID();
+    }
+    return chosen;
+}
+
 } // namespace
 
-void draw_eibi_tab(AppState& app) {
+void draw_eibi_tab(AppState& app, UtcTime utc, float rows_bottom) {
     ImGui::PushID("eibi");
     download_line(app);
     search_line(app);
 
-    // go_to re-queries the list being drawn: it runs once the rows are done.
+    // As tall as the rows were on the last frame, down to rows_bottom; then it scrolls.
+    ImGuiStorage* storage = ImGui::GetStateStorage();
+    const ImGuiID height_key = ImGui::GetID("rows_height");
+    const float room = std::fmax(rows_bottom - ImGui::GetCursorPosY(), kRowsMinHeight);
+    const float height = std::clamp(storage->GetFloat(height_key, room), 1.0f, room);
     std::optional<std::uint64_t> chosen;
-    const ImU32 hover = to_u32(premultiplied_over(kCardFill, 61, 61, 61, kHoverAlpha));
-    ImFont* small = font_at(11);
-    for (std::size_t i = 0; i < app.eibi_results.size(); ++i) {
-        const EibiStation& station = app.eibi_results[i];
-        ImGui::PushID(static_cast<int>(i));
-        const std::string label = padded_mhz(station.frequency, 6) + "  ";
-        const ImVec2 at = ImGui::GetCursorScreenPos();
-        const float width = std::fmax(ImGui::GetContentRegionAvail().x, 1.0f);
-        const float height = ImGui::GetTextLineHeight();
-        if (ImGui::InvisibleButton("row", ImVec2(width, height))) chosen = station.frequency;
-        ImDrawList* draw = ImGui::GetWindowDrawList();
-        if (ImGui::IsItemHovered()) draw->AddRectFilled(at, ImVec2(at.x + width, at.y + height), hover);
-        const ImU32 text = ImGui::GetColorU32(ImGuiCol_Text);
-        draw->AddText(at, text, label.c_str());
-        const float name_x = at.x + ImGui::CalcTextSize(label.c_str()).x;
-        const std::string name = display_text(station.station);
-        draw->PushClipRect(at, ImVec2(at.x + width, at.y + height), true);
-        draw->AddText(small, small->FontSize, ImVec2(name_x, at.y + (height - small->FontSize) * 0.5f), text,
-                      name.c_str());
-        draw->PopClipRect();
-        ImGui::PopID();
+    if (ImGui::BeginChild("rows", ImVec2(0.0f, height), false)) {
+        chosen = draw_rows(app.eibi_results, utc);
+        storage->SetFloat(height_key, ImGui::GetCursorPosY() - ImGui::GetStyle().ItemSpacing.y);
     }
+    ImGui::EndChild();
+    // go_to re-queries the list just drawn: only now.
     if (chosen) go_to(app, *chosen, Mode::Am);
     ImGui::PopID();
 }

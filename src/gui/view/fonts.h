@@ -1,7 +1,9 @@
 // Fonts of the window: DejaVu Sans with Symbola merged for the symbols, baked at
-// the sizes the window uses, and colour emoji above U+FFFF drawn through
-// private-use code points (the 16-bit ImWchar cannot carry them).
+// the sizes the window uses (font_atlas.cpp), and colour emoji above U+FFFF drawn
+// through private-use code points (emoji_code_points.h).
 #pragma once
+
+#include "font_files.h"
 
 #include <imgui.h>
 
@@ -10,9 +12,9 @@
 
 namespace kestrane {
 
-// Builds the font atlas into io.Fonts; falls back to ImGui's default font when
-// the font files are missing. Call before the atlas is built.
-void load_fonts(ImGuiIO& io);
+// Builds the font atlas into io.Fonts from the system's font files; falls back to
+// ImGui's default font when they are missing. Call before the atlas is built.
+void load_fonts(ImGuiIO& io, const FontFiles& files = font_files());
 
 // The baked font nearest to `size` points (regular or bold). Never null once load_fonts ran.
 ImFont* font_at(float size, bool bold = false);

@@ -42,7 +42,7 @@ bool tab(const char* label, bool selected) {
 
 } // namespace
 
-void draw_list_card(AppState& app) {
+void draw_list_card(AppState& app, UtcTime utc, float room) {
     // A stable id: the star comes and goes with the frequency.
     const std::string bands_label = band_tab_label(app.frequency) + "##tab_bands";
     if (tab(bands_label.c_str(), app.list_tab == 0)) app.list_tab = 0;
@@ -52,6 +52,12 @@ void draw_list_card(AppState& app) {
     if (tab("EIBI", app.list_tab == 2)) app.list_tab = 2;
 
     ImGui::Separator();
+
+    // The EIBI tab keeps its search field in view and scrolls its rows alone.
+    if (app.list_tab == 2) {
+        draw_eibi_tab(app, utc, room - kCardPadding);
+        return;
+    }
 
     // The area shrinks to its content, up to 240 points; the content height is
     // the one measured on the previous frame for this tab.
@@ -68,9 +74,6 @@ void draw_list_card(AppState& app) {
             break;
         case 1:
             draw_memory_tab(app);
-            break;
-        case 2:
-            draw_eibi_tab(app);
             break;
         default:
             break;

@@ -55,13 +55,17 @@ void middle_column(AppState& app) {
     end_card(app);
 }
 
+// The list card may reach down to the stations card as it was last drawn, the
+// stations card to the panel's foot.
 void right_column(AppState& app) {
+    const UtcTime utc = utc_time(std::chrono::system_clock::now());
+    const float foot = ImGui::GetWindowHeight() - kPadding;
+    const float list_room = foot - ImGui::GetCursorPosY() - kCardGap - card_height("stations_card");
     begin_card("list_card");
-    draw_list_card(app);
+    draw_list_card(app, utc, list_room);
     end_card(app);
     card_gap();
     begin_card("stations_card");
-    const UtcTime utc = utc_time(std::chrono::system_clock::now());
     draw_stations_card(app, utc.hour, utc.minute);
     end_card(app);
 }

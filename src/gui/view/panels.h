@@ -3,6 +3,7 @@
 #pragma once
 
 #include "gui/app/app_state.h"
+#include "gui/app/utc_clock.h"
 #include "widgets.h"
 
 #include <string>
@@ -41,10 +42,14 @@ void draw_meters_panel(bool transmitting, std::uint8_t s, std::uint8_t po, std::
                        std::uint8_t comp);
 
 // Right column.
-void draw_list_card(AppState& app); // tab row, band list / memories / EiBi
+// Tab row, band list / memories / EiBi; `room` is the height the card may take
+// (the EIBI rows grow into it).
+void draw_list_card(AppState& app, UtcTime utc, float room);
 void draw_band_list(AppState& app);
 void draw_memory_tab(AppState& app); // MEM.: the memories by category; a click recalls one
-void draw_eibi_tab(AppState& app);   // download, search field, result rows
+// Download, search field and result rows, the rows scrolling in a region down to
+// `rows_bottom` (in the card's own coordinates); the broadcasts on the air at `utc` marked.
+void draw_eibi_tab(AppState& app, UtcTime utc, float rows_bottom);
 // "STATIONS PROBABLES" at the frame's UTC hour and minute.
 void draw_stations_card(AppState& app, int hour, int minute);
 

@@ -1,7 +1,9 @@
 // "STATIONS PROBABLES": the memories and the EiBi stations within 2 kHz of the
-// frequency, the stations on the air at the frame's UTC time marked.
+// frequency, each broadcast with its time, language and target, the ones on the
+// air at the frame's UTC time marked.
 #include "fonts.h"
 #include "gui/app/actions.h"
+#include "gui/app/broadcast_text.h"
 #include "gui/app/frequency_text.h"
 #include "gui/app/memory_recall.h"
 #include "gui/app/web_search.h"
@@ -111,7 +113,7 @@ Choice draw_rows(AppState& app, const std::vector<const Memory*>& memories, int 
         ImGui::PushID(id++);
         const bool on_air = is_on_air(station.time, hour, minute);
         const Piece pieces[] = {{on_air ? "●" : "○", on_air ? kGreen : kGrey, 10.0f},
-                                {"[" + station.time + "]", kYellow, 10.0f},
+                                {"[" + broadcast_text(station) + "]", kYellow, 10.0f},
                                 {station.station, on_air ? kWhite : kGrey, 11.0f}};
         const RowLook rest = on_air ? RowLook{kOnAirFill, kOnAirBorder} : RowLook{};
         const RowLook hovered = on_air ? rest : RowLook{kHoverFill, std::nullopt};

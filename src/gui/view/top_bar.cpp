@@ -7,6 +7,7 @@
 #include <imgui.h>
 #include <imgui_internal.h>
 
+#include <algorithm>
 #include <string>
 
 namespace kestrane {
@@ -42,6 +43,8 @@ constexpr Toggle kToggles[] = {
     {"Mini-Wiki / Info", &AppState::show_wiki_window},
 };
 constexpr const char* kScopeToggle = "Spectre / Waterfall";
+
+enum Fit { kWhole, kShortened, kTwoRows };
 
 void separator() {
     ImGui::SameLine();
@@ -87,8 +90,9 @@ float top_bar_height(const AppState& app) {
     return app.top_bar_height > 0.0f ? app.top_bar_height : kRowHeight + 2.0f * kPadding;
 }
 
-// One row when it fits. In a narrow window the version, lamp, link text and
-// connection buttons go to a second row, so the buttons stay reachable.
+// One row when it fits, shortened if need be. In a narrow window the version,
+// lamp, link text and connection buttons go to a second row, so the buttons stay
+// reachable.
 void draw_top_bar(AppState& app) {
     const ImGuiViewport* viewport = ImGui::GetMainViewport();
     ImGui::SetNextWindowPos(viewport->Pos);
@@ -114,23 +118,36 @@ void draw_top_bar(AppState& app) {
     }
     toggle(kScopeToggle, app.scope.show_window);
 
-    // Two rows once one row was seen to overflow; back to one when the window is
-    // again as wide as that row needed.
+    // The row's fit: whole; shortened (no version, the link's state alone, for a
+    // wider font such as the built-in one); two rows. A fit is left once its row
+    // was seen to overflow, and taken again when the window is as wide as it needed.
     ImGuiStorage* storage = ImGui::GetStateStorage();
-    const ImGuiID needed_key = ImGui::GetID("##one_row_width");
-    const ImGuiID rows_key = ImGui::GetID("##two_rows");
+    const ImGuiID fit_key = ImGui::GetID("##fit");
+    const auto needed_key = [](int fit) { return ImGui::GetID("##needed") + static_cast<ImGuiID>(fit); };
     const float right = ImGui::GetWindowContentRegionMax().x;
-    bool two_rows = storage->GetBool(rows_key, false);
-    if (two_rows && right >= storage->GetFloat(needed_key, 0.0f)) two_rows = false;
+    int fit =
+        std::clamp(storage->GetInt(fit_key, kWhole), static_cast<int>(kWhole), static_cast<int>(kTwoRows));
+    while (fit > kWhole && right >= storage->GetFloat(needed_key(fit - 1), 0.0f)) --fit;
+    const bool two_rows = fit == kTwoRows;
     // The sixth button's separator, unless the row ends there (the next item then
     // starts the second row).
     if (!two_rows) separator();
 
-    text(kVersionGrey, std::string("v") + kVersionText);
-    separator();
+    // What the shortened row saves, measured on the whole one.
+    float saved = 0.0f;
+    if (fit != kShortened) {
+        const float version_start = ImGui::GetCursorPosX();
+        text(kVersionGrey, std::string("v") + kVersionText);
+        separator();
+        saved = ImGui::GetCursorPosX() - version_start;
+    }
     lamp(app.link.connected);
     ImGui::SameLine(0.0f, 2.0f);
-    text(app.link.connected ? kOnlineText : kOfflineText, link_text(app));
+    const std::string link = link_text(app);
+    const std::string state = app.link.connected ? "ONLINE" : "OFFLINE";
+    saved += ImGui::CalcTextSize(link.c_str()).x - ImGui::CalcTextSize(state.c_str()).x;
+    text(app.link.connected ? kOnlineText : kOfflineText, fit == kShortened ? state : link);
+    if (fit == kShortened && ImGui::IsItemHovered()) ImGui::SetTooltip("%s", link.c_str());
 
     // The connection group places itself against the right edge.
     ImGui::SameLine();
@@ -138,12 +155,14 @@ void draw_top_bar(AppState& app) {
     ImGui::PopStyleVar();
 
     const float end = ImGui::GetItemRectMax().x - ImGui::GetWindowPos().x;
-    const bool overflow = !two_rows && end > right + 0.5f;
-    if (overflow) {
-        storage->SetFloat(needed_key, end);
-        request_redraw(app); // the next frame puts the buttons on their own row
+    if (fit < kTwoRows && end > right + 0.5f) {
+        storage->SetFloat(needed_key(fit), end);
+        // Past the shortened row at once when it would not fit either.
+        if (fit == kWhole && end - saved > right + 0.5f) storage->SetFloat(needed_key(++fit), end - saved);
+        ++fit;
+        request_redraw(app); // the next frame draws the new fit
     }
-    storage->SetBool(rows_key, two_rows || overflow);
+    storage->SetInt(fit_key, fit);
 
     const float rows = two_rows ? 2.0f : 1.0f;
     const float height = rows * kRowHeight + (rows - 1.0f) * style.ItemSpacing.y + 2.0f * kPadding;

@@ -40,6 +40,11 @@ float label_value_row(const char* label, const char* value, Rgb value_colour);
 // notes in the record when the content no longer matched the height.
 void begin_card(const char* id);
 void end_card(AppState& app);
+inline constexpr float kCardPadding = 12.0f;
+
+// The height the card `id` took when last drawn in the current window (a first
+// guess before it was ever drawn).
+float card_height(const char* id);
 
 // The same area without frame, fill or margin: a row of a column outside any card.
 void begin_bare_block(const char* id);

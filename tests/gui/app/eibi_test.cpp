@@ -1,6 +1,7 @@
 // The window's side of the EiBi schedule: the lists at each trigger, the nearby
 // memories, the web search through a recording opener, and the download job
 // driven as the frame loop drives it.
+#include "gui/app/broadcast_text.h"
 #include "gui/app/eibi_download_job.h"
 #include "gui/app/eibi_lists.h"
 #include "gui/app/intake.h"
@@ -60,6 +61,16 @@ TEST(WebSearch, OpensTheAddressOrSaysWhyNot) {
     AppState without;
     open_web_search(without, "BBC", 9410000);
     EXPECT_EQ(without.eibi_status.rfind("Impossible d'ouvrir le navigateur", 0), 0u);
+}
+
+TEST(BroadcastText, TimeLanguageAndTargetWithEmptyPartsLeftOut) {
+    const std::pair<EibiStation, std::string_view> cases[] = {
+        {{"China National Radio 1", "0600-0700", "J", "Eu", 6050000}, "0600-0700 · J · Eu"},
+        {{"Unknown Station", "0800-0900", "", "Eu", 6045000}, "0800-0900 · Eu"},
+        {{"Radio", "0000-2400", "-TY", "", 4212500}, "0000-2400 · -TY"},
+        {{"Radio", "", "", "", 4212500}, ""},
+    };
+    for (const auto& [station, text] : cases) EXPECT_EQ(broadcast_text(station), text) << station.station;
 }
 
 TEST(MemoriesNear, WithinTwoKilohertzEitherSideInListOrder) {

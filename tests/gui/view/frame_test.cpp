@@ -18,6 +18,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <functional>
@@ -37,6 +38,13 @@ using test_support::isolated;
 
 class Frame : public ::testing::Test {
   protected:
+    // window_fonts false: ImGui's built-in font, as when no font file is found.
+    explicit Frame(bool window_fonts = true) {
+        if (window_fonts) return;
+        load_fonts(ImGui::GetIO(), FontFiles{});
+        finish_font_atlas(ImGui::GetIO());
+    }
+
     test_support::HeadlessImGui imgui_;
 
     void SetUp() override {
@@ -76,6 +84,7 @@ class Frame : public ::testing::Test {
 
     // Where the text `label` was drawn in the last frame.
     std::optional<TextRun> find_text(const std::string& label) const { return drawn_.find(label); }
+    std::vector<TextRun> find_all(const std::string& label) const { return drawn_.find_all(label); }
     bool drew(char32_t code_point) const { return drawn_.drew(code_point); }
 
     // The big digits of the frequency display, left to right.
@@ -326,6 +335,33 @@ TEST_F(Frame, TopBarShowsTheLinkAndKeepsTheButtonsInANarrowWindow) {
     EXPECT_TRUE(find_text("Déconnecter"));
 }
 
+class BuiltInFont : public Frame {
+  protected:
+    BuiltInFont() : Frame(false) {}
+};
+
+// The built-in font is wider than the window's: the bar gives up the version and
+// the port's name before it takes a second row.
+TEST_F(BuiltInFont, TopBarStaysOnOneRowAtTheFirstWindowSize) {
+    app.link.port_name = "COM3";
+    frames(4);
+    const auto config = find_text("ConfigurationCOM");
+    const auto connect = find_text("ConnecterleTransceiver");
+    ASSERT_TRUE(config && connect);
+    EXPECT_NEAR(connect->centre().y, config->centre().y, 2.0f) << "one row at 1300 points";
+    EXPECT_LE(connect->max.x, 1300 - 8);
+    EXPECT_TRUE(find_text("OFFLINE"));
+    EXPECT_FALSE(find_text("COM3")) << "the shortened row";
+    EXPECT_FLOAT_EQ(top_bar_height(app), 22.0f + 2.0f * 8.0f);
+
+    ImGui::GetIO().DisplaySize = ImVec2(950, 600);
+    frames(4);
+    EXPECT_GT(top_bar_height(app), 22.0f + 2.0f * 8.0f) << "two rows in a narrow window";
+    ImGui::GetIO().DisplaySize = ImVec2(1300, 900);
+    frames(4);
+    EXPECT_FLOAT_EQ(top_bar_height(app), 22.0f + 2.0f * 8.0f) << "one row again";
+}
+
 TEST_F(Frame, VfoCardHoverTunesByWheelWithoutScrollingThePanel) {
     // A short window: the columns scroll.
     ImGui::GetIO().DisplaySize = ImVec2(1300, 400);
@@ -457,7 +493,7 @@ TEST_F(Frame, StationsCardShowsMemoriesThenStationsMarkedOnAir) {
     ASSERT_TRUE(memory && on_air && off_air);
     EXPECT_FALSE(find_text("Troploin")) << "2001 Hz away";
     EXPECT_TRUE(find_text("★MEM"));
-    EXPECT_TRUE(find_text("[0000-2400]"));
+    EXPECT_TRUE(find_text("[0000-2400·F·D]")) << "each broadcast's time, language and target";
     // Memories first, then the stations in list order.
     EXPECT_LT(memory->min.y, on_air->min.y);
     EXPECT_LT(on_air->min.y, off_air->min.y);
@@ -534,6 +570,41 @@ TEST_F(Frame, EibiTabShowsTheDownloadTheSearchAndTheRows) {
     app.eibi_job->finished = true;
     frames(2);
     EXPECT_TRUE(find_text("Télécharger"));
+}
+
+// Five broadcasts of one station at one frequency, as the schedule has them, and
+// more to scroll: each row says when, in what and for where, the one on the air
+// marked; the rows reach down the window and scroll under the search field.
+TEST_F(Frame, EibiRowsTellBroadcastsApartAndScrollUnderTheSearchField) {
+    app.list_tab = 2;
+    const int later = (utc_time(std::chrono::system_clock::now()).hour + 3) % 24;
+    char off_air[16];
+    std::snprintf(off_air, sizeof off_air, "%02d00-%02d30", later, later);
+    app.eibi_results.push_back({"China National Radio 1", "0000-2400", "M", "CHN", 6050000});
+    for (int i = 0; i < 60; ++i)
+        app.eibi_results.push_back({"China National Radio 1", off_air, "", "As", 6060000});
+    frames(4);
+    const auto on_air = find_text("0000-2400·M·CHN");
+    const auto later_row = find_text(std::string(off_air) + "·As");
+    ASSERT_TRUE(on_air && later_row) << "an empty language is left out";
+    EXPECT_EQ(on_air->colour, IM_COL32(0, 255, 0, 255));
+    EXPECT_EQ(later_row->colour, IM_COL32(160, 160, 160, 255));
+    EXPECT_TRUE(drew(U'●'));
+    const std::size_t rows_900 = find_all("ChinaNationalRadio1").size();
+    EXPECT_GT(rows_900, 20u) << "the rows take the window's height";
+
+    const auto field = find_text("Fréq/Station");
+    ASSERT_TRUE(field);
+    for (int i = 0; i < 4; ++i) frame(later_row->centre(), false, -5.0f);
+    frames(2);
+    const auto field_after = find_text("Fréq/Station");
+    ASSERT_TRUE(field_after) << "the search field stays in view";
+    EXPECT_FLOAT_EQ(field_after->min.y, field->min.y);
+    EXPECT_FALSE(find_text("0000-2400·M·CHN")) << "the rows scrolled";
+
+    ImGui::GetIO().DisplaySize = ImVec2(1920, 1080);
+    frames(4);
+    EXPECT_GT(find_all("ChinaNationalRadio1").size(), rows_900) << "more rows in a taller window";
 }
 
 TEST_F(Frame, StatusLineShowsTheLastTextWhateverTheTab) {

@@ -48,6 +48,9 @@ TEST_F(Cards, EveryCardBalancesItsStacksAtEveryWidth) {
             app.meter_po = 107;
             app.meter_swr = 121;
             app.is_data_mode = transmitting;
+            // One on the air at 12:00 and one not, one without language.
+            app.eibi_results = {{"China National Radio 1", "0600-0700", "M", "CHN", 6050000},
+                                {"China National Radio 1", "1100-1300", "", "As", 6050000}};
             for (std::uint8_t tab : {0, 1, 2}) {
                 app.list_tab = tab;
                 draw_in_window(width, [&] {
@@ -56,7 +59,7 @@ TEST_F(Cards, EveryCardBalancesItsStacksAtEveryWidth) {
                     draw_receive_card(app);
                     draw_meters_panel(app.transmitting, app.meter_s, app.meter_po, app.meter_swr,
                                       app.meter_alc, app.meter_comp);
-                    draw_list_card(app);
+                    draw_list_card(app, {12, 0}, 400.0f);
                 });
             }
         }
