@@ -1,6 +1,7 @@
 #include "civ_codec.h"
 
 #include "radio/frequency_range.h"
+#include "radio/mode.h"
 
 #include <algorithm>
 #include <type_traits>
@@ -35,29 +36,121 @@ Bytes one_byte(std::uint8_t command, std::uint8_t sub, std::uint8_t value) {
 }
 
 std::uint8_t on_off(bool on) {
-    return on ? 0x01 : 0x00;
+    return on ? op::kOn : op::kOff;
 }
 
-// Offsets 6 to L-2: the value bytes of a 0x14 or 0x15 reply.
+// Offsets `from` to L-2: the value bytes of a level or meter reply.
 std::span<const std::uint8_t> value_bytes(std::span<const std::uint8_t> frame, std::size_t from) {
     if (frame.size() < from + 1) return {};
     return frame.subspan(from, frame.size() - 1 - from);
 }
 
 // The reply of the level whose address the frame carries, its value after the address.
-Decoded level_reply(std::span<const std::uint8_t> frame) {
+Decoded level_reply(std::span<const std::uint8_t> frame, bool) {
     for (const LevelCommand& level : kLevelCommands) {
         const auto address = level.bytes();
         if (frame.size() > 4 + address.size() &&
-            std::equal(address.begin(), address.end(), frame.begin() + 4))
-            return RadioEvent{level.event(decode_bcd(value_bytes(frame, 4 + address.size())))};
+            std::equal(address.begin(), address.end(), frame.begin() + 4)) {
+            const auto value = decode_bcd(value_bytes(frame, 4 + address.size()));
+            if (!value) return std::monostate{};
+            return RadioEvent{level.event(*value)};
+        }
     }
     return std::monostate{};
 }
 
-bool known_mode(std::uint8_t mode) {
-    return mode <= 0x03 || mode == 0x05;
+// The reply of the one-byte setting whose command and sub-command the frame carries.
+Decoded setting_reply(std::span<const std::uint8_t> frame, bool) {
+    for (const SettingCommand& setting : kSettingCommands)
+        if (frame[4] == setting.command && frame[5] == setting.sub)
+            return RadioEvent{setting.event(frame[6])};
+    return std::monostate{};
 }
+
+Decoded frequency_reply(std::span<const std::uint8_t> frame, bool) {
+    const auto hz = decode_frequency(frame.subspan<5, 5>());
+    if (!hz || !in_frequency_range(*hz)) return std::monostate{};
+    return RadioEvent{ev::Frequency{*hz}};
+}
+
+// The short form (mode, filter) keeps the data flag last commanded.
+Decoded mode_reply(std::span<const std::uint8_t> frame, bool last_data_flag) {
+    const std::uint8_t mode = frame[5];
+    if (!mode_from_code(mode)) return std::monostate{};
+    if (frame.size() == 8) return RadioEvent{ev::ModeInfo{mode, frame[6], last_data_flag}};
+    return RadioEvent{ev::ModeInfo{mode, frame[7], frame[6] == op::kOn}};
+}
+
+Decoded vfo_reply(std::span<const std::uint8_t> frame, bool) {
+    if (frame[5] == op::vfo::kA || frame[5] == op::vfo::kB) return RadioEvent{ev::ActiveVfo{frame[5]}};
+    return std::monostate{};
+}
+
+Decoded split_reply(std::span<const std::uint8_t> frame, bool) {
+    return RadioEvent{ev::Split{frame[5] == op::kOn}};
+}
+
+Decoded attenuator_reply(std::span<const std::uint8_t> frame, bool) {
+    return RadioEvent{ev::Attenuator{frame[5] == op::attenuator::k20dB}};
+}
+
+Decoded meter_reply(std::span<const std::uint8_t> frame, bool) {
+    const auto value = decode_bcd(value_bytes(frame, 6));
+    if (!value) return std::monostate{};
+    return RadioEvent{ev::Meter{frame[5], *value}};
+}
+
+// Main scope waveform only; the division number and the count after it are BCD.
+Decoded scope_reply(std::span<const std::uint8_t> frame, bool) {
+    const std::size_t L = frame.size();
+    if (frame[5] != op::scope::kWaveform) return std::monostate{};
+    if (!is_bcd(frame.subspan(7, L > 9 ? 2 : 1))) return std::monostate{};
+    return ScopeDivision{frame[7], frame.subspan(9, L > 10 ? L - 10 : 0)};
+}
+
+// 25 and 26 name the VFO they read: the selected one, or the other.
+Decoded vfo_frequency_reply(std::span<const std::uint8_t> frame, bool) {
+    const std::uint8_t target = frame[5];
+    if (target != op::vfo_target::kSelected && target != op::vfo_target::kUnselected) return std::monostate{};
+    const auto hz = decode_frequency(frame.subspan<6, 5>());
+    if (!hz || !in_frequency_range(*hz)) return std::monostate{};
+    if (target == op::vfo_target::kSelected) return RadioEvent{ev::Frequency{*hz}};
+    return RadioEvent{ev::OtherFrequency{*hz}};
+}
+
+Decoded vfo_mode_reply(std::span<const std::uint8_t> frame, bool) {
+    const std::uint8_t target = frame[5];
+    if (target != op::vfo_target::kSelected && target != op::vfo_target::kUnselected) return std::monostate{};
+    if (!mode_from_code(frame[6])) return std::monostate{};
+    const bool data = frame[7] == op::kOn;
+    if (target == op::vfo_target::kSelected) return RadioEvent{ev::ModeInfo{frame[6], frame[8], data}};
+    return RadioEvent{ev::OtherMode{frame[6], frame[8], data}};
+}
+
+struct Reply {
+    std::uint8_t command;
+    std::size_t min_size; // whole frame; below it the FD itself would be read as a value
+    Decoded (*decode)(std::span<const std::uint8_t> frame, bool last_data_flag);
+};
+
+// The reply table: a frame of another command, or shorter than its row, yields nothing.
+constexpr Reply kReplies[] = {
+    {op::kScope, 9, scope_reply},
+    {op::kReadFrequency, 11, frequency_reply},
+    {op::kTransceiveFrequency, 11, frequency_reply},
+    {op::kReadMode, 8, mode_reply},
+    {op::kTransceiveMode, 8, mode_reply},
+    {op::kVfo, 7, vfo_reply},
+    {op::kVfoFrequency, 12, vfo_frequency_reply},
+    {op::kVfoMode, 10, vfo_mode_reply},
+    {op::kSplit, 7, split_reply},
+    {op::kMeter, 8, meter_reply},
+    {op::kAttenuator, 7, attenuator_reply},
+    {op::kLevel, 8, level_reply},
+    {op::kExtended, 11, level_reply},
+    {op::kFunction, 8, setting_reply},
+    {op::kTransmit, 8, setting_reply},
+};
 
 } // namespace
 
@@ -84,7 +177,13 @@ std::array<std::uint8_t, 2> encode_level(std::uint8_t value) {
     return {static_cast<std::uint8_t>(value / 100), bcd_byte(value % 100)};
 }
 
-std::uint8_t decode_bcd(std::span<const std::uint8_t> bytes) {
+bool is_bcd(std::span<const std::uint8_t> bytes) {
+    return std::all_of(bytes.begin(), bytes.end(),
+                       [](std::uint8_t b) { return (b >> 4) <= 9 && (b & 0x0Fu) <= 9; });
+}
+
+std::optional<std::uint8_t> decode_bcd(std::span<const std::uint8_t> bytes) {
+    if (!is_bcd(bytes)) return std::nullopt;
     unsigned value = 0;
     for (std::uint8_t b : bytes) {
         value = value * 100 + bcd_value(b);
@@ -93,7 +192,8 @@ std::uint8_t decode_bcd(std::span<const std::uint8_t> bytes) {
     return static_cast<std::uint8_t>(value);
 }
 
-std::uint64_t decode_frequency(std::span<const std::uint8_t, 5> bytes) {
+std::optional<std::uint64_t> decode_frequency(std::span<const std::uint8_t, 5> bytes) {
+    if (!is_bcd(bytes)) return std::nullopt;
     std::uint64_t hz = 0;
     for (std::size_t k = bytes.size(); k-- > 0;) hz = hz * 100 + bcd_value(bytes[k]);
     return hz;
@@ -105,51 +205,44 @@ std::vector<Bytes> command_frames(const RadioCommand& command, std::uint8_t last
             using T = std::decay_t<decltype(c)>;
             if constexpr (level_slot<T>() < kLevelCommands.size()) {
                 return {level_frame(level_of<T>(), c.level)};
+            } else if constexpr (setting_slot<T>() < kSettingCommands.size()) {
+                const SettingCommand& setting = setting_of<T>();
+                return {one_byte(setting.command, setting.sub, setting_value(c))};
             } else if constexpr (std::is_same_v<T, cmd::SetFrequency>) {
-                return {build_frame(0x05, std::nullopt, encode_frequency(c.hz))};
+                return {build_frame(op::kSetFrequency, std::nullopt, encode_frequency(c.hz))};
             } else if constexpr (std::is_same_v<T, cmd::SetMode>) {
                 const std::uint8_t data[] = {c.mode, c.filter};
-                return {build_frame(0x06, std::nullopt, data)};
+                return {build_frame(op::kSetMode, std::nullopt, data)};
             } else if constexpr (std::is_same_v<T, cmd::SetDataMode>) {
-                const std::uint8_t data[] = {on_off(c.on), c.on ? last_filter : std::uint8_t{0x00}};
-                return {build_frame(0x1A, 0x06, data)};
-            } else if constexpr (std::is_same_v<T, cmd::SetPtt>) {
-                return {one_byte(0x1C, 0x00, on_off(c.on))};
+                const std::uint8_t data[] = {on_off(c.on), c.on ? last_filter : op::kOff};
+                return {build_frame(op::kExtended, op::extended::kDataMode, data)};
             } else if constexpr (std::is_same_v<T, cmd::SelectVfo>) {
-                return {build_frame(0x07, c.vfo == 0 ? 0x00 : 0x01)};
+                return {build_frame(op::kVfo, c.vfo == 0 ? op::vfo::kA : op::vfo::kB)};
             } else if constexpr (std::is_same_v<T, cmd::SwapVfo>) {
-                return {build_frame(0x07, 0xB0)};
+                return {build_frame(op::kVfo, op::vfo::kExchange)};
             } else if constexpr (std::is_same_v<T, cmd::EqualizeVfo>) {
-                return {build_frame(0x07, 0xA0)};
+                return {build_frame(op::kVfo, op::vfo::kEqualize)};
             } else if constexpr (std::is_same_v<T, cmd::SetSplit>) {
-                return {build_frame(0x0F, on_off(c.on))};
-            } else if constexpr (std::is_same_v<T, cmd::SetPreamp>) {
-                return {one_byte(0x16, 0x02, c.value)};
-            } else if constexpr (std::is_same_v<T, cmd::SetAgc>) {
-                return {one_byte(0x16, 0x12, c.value)};
-            } else if constexpr (std::is_same_v<T, cmd::SetNoiseBlanker>) {
-                return {one_byte(0x16, 0x22, on_off(c.on))};
-            } else if constexpr (std::is_same_v<T, cmd::SetNoiseReduction>) {
-                return {one_byte(0x16, 0x40, on_off(c.on))};
+                return {build_frame(op::kSplit, on_off(c.on))};
             } else if constexpr (std::is_same_v<T, cmd::SetAttenuator>) {
-                const std::uint8_t data[] = {c.on ? std::uint8_t{0x20} : std::uint8_t{0x00}};
-                return {build_frame(0x11, std::nullopt, data)};
-            } else if constexpr (std::is_same_v<T, cmd::SetTuner>) {
-                return {one_byte(0x1C, 0x01, on_off(c.on))};
+                const std::uint8_t data[] = {c.on ? op::attenuator::k20dB : op::attenuator::kOff};
+                return {build_frame(op::kAttenuator, std::nullopt, data)};
             } else if constexpr (std::is_same_v<T, cmd::SetScope>) {
-                return {one_byte(0x27, 0x10, on_off(c.on)), one_byte(0x27, 0x11, on_off(c.on))};
+                return {one_byte(op::kScope, op::scope::kOnOff, on_off(c.on)),
+                        one_byte(op::kScope, op::scope::kOutput, on_off(c.on))};
             } else if constexpr (std::is_same_v<T, cmd::SetScopeSpan>) {
-                // Main scope (00): centre mode, then the span as "±" half of it.
-                const std::uint8_t centre_mode[] = {0x00, 0x00};
-                std::array<std::uint8_t, 6> span{};
+                // Main scope: centre mode, then the span as "±" half of it.
+                const std::uint8_t centre_mode[] = {op::scope::kMain, op::scope::kCentre};
+                std::array<std::uint8_t, 6> span{op::scope::kMain};
                 const auto half = encode_frequency(c.span / 2);
                 std::copy(half.begin(), half.end(), span.begin() + 1);
-                return {build_frame(0x27, 0x14, centre_mode), build_frame(0x27, 0x15, span)};
+                return {build_frame(op::kScope, op::scope::kCentreFixed, centre_mode),
+                        build_frame(op::kScope, op::scope::kSpan, span)};
             } else if constexpr (std::is_same_v<T, cmd::SetOtherFrequency>) {
-                return {build_frame(0x25, 0x01, encode_frequency(c.hz))};
+                return {build_frame(op::kVfoFrequency, op::vfo_target::kUnselected, encode_frequency(c.hz))};
             } else if constexpr (std::is_same_v<T, cmd::SetOtherMode>) {
                 const std::uint8_t data[] = {c.mode, on_off(c.data), c.filter};
-                return {build_frame(0x26, 0x01, data)};
+                return {build_frame(op::kVfoMode, op::vfo_target::kUnselected, data)};
             } else if constexpr (std::is_same_v<T, cmd::ReadState>) {
                 std::vector<Bytes> frames;
                 for (const Query* q : {&query::kSelectedFrequency, &query::kSelectedMode,
@@ -159,7 +252,7 @@ std::vector<Bytes> command_frames(const RadioCommand& command, std::uint8_t last
                     frames.emplace_back(q->frame().begin(), q->frame().end());
                 return frames;
             } else if constexpr (std::is_same_v<T, cmd::SetPower>) {
-                Bytes frame = build_frame(0x18, on_off(c.on));
+                Bytes frame = build_frame(op::kPower, on_off(c.on));
                 // The wake-up run goes in the same write as the frame.
                 if (c.on) frame.insert(frame.begin(), kWakeUpPreambleLength, kPreamble);
                 return {std::move(frame)};
@@ -178,85 +271,10 @@ bool is_accepted(std::span<const std::uint8_t> frame) {
 
 Decoded decode_frame(std::span<const std::uint8_t> frame, bool last_data_flag) {
     if (!is_accepted(frame)) return std::monostate{};
-    const std::size_t L = frame.size();
-    switch (frame[4]) {
-    case 0x27:
-        if (L < 9 || frame[5] != 0x00) return std::monostate{};
-        return ScopeDivision{frame[7], frame.subspan(9, L > 10 ? L - 10 : 0)};
-    case 0x03:
-    case 0x00: {
-        if (L < 11) return std::monostate{};
-        const std::uint64_t hz = decode_frequency(frame.subspan<5, 5>());
-        if (!in_frequency_range(hz)) return std::monostate{};
-        return RadioEvent{ev::Frequency{hz}};
-    }
-    case 0x04:
-    case 0x01: {
-        if (L < 8) return std::monostate{};
-        const std::uint8_t mode = frame[5];
-        if (!known_mode(mode)) return std::monostate{};
-        if (L == 8) return RadioEvent{ev::ModeInfo{mode, frame[6], last_data_flag}};
-        return RadioEvent{ev::ModeInfo{mode, frame[7], frame[6] == 0x01}};
-    }
-    case 0x07:
-        if (L < 7) return std::monostate{};
-        if (frame[5] == 0x00 || frame[5] == 0x01) return RadioEvent{ev::ActiveVfo{frame[5]}};
-        return std::monostate{};
-    case 0x25: {
-        if (L < 12 || frame[5] > 0x01) return std::monostate{};
-        const std::uint64_t hz = decode_frequency(frame.subspan<6, 5>());
-        if (!in_frequency_range(hz)) return std::monostate{};
-        if (frame[5] == 0x00) return RadioEvent{ev::Frequency{hz}};
-        return RadioEvent{ev::OtherFrequency{hz}};
-    }
-    case 0x26: {
-        if (L < 10 || frame[5] > 0x01 || !known_mode(frame[6])) return std::monostate{};
-        const bool data = frame[7] == 0x01;
-        if (frame[5] == 0x00) return RadioEvent{ev::ModeInfo{frame[6], frame[8], data}};
-        return RadioEvent{ev::OtherMode{frame[6], frame[8], data}};
-    }
-    case 0x0F:
-        if (L < 7) return std::monostate{};
-        return RadioEvent{ev::Split{frame[5] == 0x01}};
-    case 0x15:
-        if (L < 8) return std::monostate{};
-        return RadioEvent{ev::Meter{frame[5], decode_bcd(value_bytes(frame, 6))}};
-    case 0x11:
-        if (L < 7) return std::monostate{};
-        return RadioEvent{ev::Attenuator{frame[5] == 0x20}};
-    case 0x14:
-        if (L < 8) return std::monostate{};
-        return level_reply(frame);
-    case 0x16: {
-        // Sub and value both needed: a 7-byte frame would read its own FD as the value.
-        if (L < 8) return std::monostate{};
-        const std::uint8_t v = frame[6];
-        switch (frame[5]) {
-        case 0x02:
-            return RadioEvent{ev::Preamp{v}};
-        case 0x12:
-            return RadioEvent{ev::Agc{v}};
-        case 0x22:
-            return RadioEvent{ev::NoiseBlanker{v == 0x01}};
-        case 0x40:
-            return RadioEvent{ev::NoiseReduction{v == 0x01}};
-        default:
-            return std::monostate{};
-        }
-    }
-    case 0x1A:
-        if (L < 11) return std::monostate{};
-        return level_reply(frame);
-    case 0x1C: {
-        if (L < 8) return std::monostate{};
-        const bool on = frame[6] == 0x01;
-        if (frame[5] == 0x00) return RadioEvent{ev::Transmitting{on}};
-        if (frame[5] == 0x01) return RadioEvent{ev::Tuner{on}};
-        return std::monostate{};
-    }
-    default:
-        return std::monostate{};
-    }
+    for (const Reply& reply : kReplies)
+        if (frame[4] == reply.command)
+            return frame.size() < reply.min_size ? Decoded{} : reply.decode(frame, last_data_flag);
+    return std::monostate{};
 }
 
 } // namespace kestrane::civ

@@ -3,8 +3,10 @@
 #pragma once
 
 #include "level_commands.h"
+#include "radio/civ_opcodes.h"
 #include "radio_command.h"
 #include "radio_event.h"
+#include "setting_commands.h"
 
 #include <array>
 #include <cstddef>
@@ -56,14 +58,19 @@ template <class Set> constexpr Query level_query() {
     return make_query(level_of<Set>().bytes());
 }
 
+// A one-byte setting's query is its command and sub-command alone.
+template <class Set> constexpr Query setting_query() {
+    return make_query(setting_of<Set>().bytes());
+}
+
 // The polling queries and the reads of both VFOs.
 namespace query {
-inline constexpr Query kSMeter = make_query({0x15, 0x02});
-inline constexpr Query kTransmitState = make_query({0x1C, 0x00});
-inline constexpr Query kFrequency = make_query({0x03});
-inline constexpr Query kMode = make_query({0x04});
-inline constexpr Query kVfo = make_query({0x07});
-inline constexpr Query kSplit = make_query({0x0F});
+inline constexpr Query kSMeter = make_query({op::kMeter, op::meter::kS});
+inline constexpr Query kTransmitState = setting_query<cmd::SetPtt>();
+inline constexpr Query kFrequency = make_query({op::kReadFrequency});
+inline constexpr Query kMode = make_query({op::kReadMode});
+inline constexpr Query kVfo = make_query({op::kVfo});
+inline constexpr Query kSplit = make_query({op::kSplit});
 inline constexpr Query kAfGain = level_query<cmd::SetAfGain>();
 inline constexpr Query kRfGain = level_query<cmd::SetRfGain>();
 inline constexpr Query kSquelch = level_query<cmd::SetSquelch>();
@@ -71,25 +78,25 @@ inline constexpr Query kRfPower = level_query<cmd::SetRfPower>();
 inline constexpr Query kMicGain = level_query<cmd::SetMicGain>();
 inline constexpr Query kCompLevel = level_query<cmd::SetCompLevel>();
 inline constexpr Query kMonitorLevel = level_query<cmd::SetMonitorLevel>();
-inline constexpr Query kPreamp = make_query({0x16, 0x02});
-inline constexpr Query kAttenuator = make_query({0x11});
-inline constexpr Query kAgc = make_query({0x16, 0x12});
-inline constexpr Query kTuner = make_query({0x1C, 0x01});
+inline constexpr Query kPreamp = setting_query<cmd::SetPreamp>();
+inline constexpr Query kAttenuator = make_query({op::kAttenuator});
+inline constexpr Query kAgc = setting_query<cmd::SetAgc>();
+inline constexpr Query kTuner = setting_query<cmd::SetTuner>();
 inline constexpr Query kUsbAfLevel = level_query<cmd::SetUsbAfLevel>();
 inline constexpr Query kUsbModLevel = level_query<cmd::SetUsbModLevel>();
-inline constexpr Query kNoiseBlanker = make_query({0x16, 0x22});
-inline constexpr Query kNoiseReduction = make_query({0x16, 0x40});
+inline constexpr Query kNoiseBlanker = setting_query<cmd::SetNoiseBlanker>();
+inline constexpr Query kNoiseReduction = setting_query<cmd::SetNoiseReduction>();
 inline constexpr Query kNbLevel = level_query<cmd::SetNbLevel>();
 inline constexpr Query kNrLevel = level_query<cmd::SetNrLevel>();
-inline constexpr Query kPoMeter = make_query({0x15, 0x11});
-inline constexpr Query kSwrMeter = make_query({0x15, 0x12});
-inline constexpr Query kAlcMeter = make_query({0x15, 0x13});
-inline constexpr Query kCompMeter = make_query({0x15, 0x14});
+inline constexpr Query kPoMeter = make_query({op::kMeter, op::meter::kPo});
+inline constexpr Query kSwrMeter = make_query({op::kMeter, op::meter::kSwr});
+inline constexpr Query kAlcMeter = make_query({op::kMeter, op::meter::kAlc});
+inline constexpr Query kCompMeter = make_query({op::kMeter, op::meter::kComp});
 // The two VFOs, neither selected by the read: 00 is the selected one, 01 the other.
-inline constexpr Query kSelectedFrequency = make_query({0x25, 0x00});
-inline constexpr Query kSelectedMode = make_query({0x26, 0x00});
-inline constexpr Query kOtherFrequency = make_query({0x25, 0x01});
-inline constexpr Query kOtherMode = make_query({0x26, 0x01});
+inline constexpr Query kSelectedFrequency = make_query({op::kVfoFrequency, op::vfo_target::kSelected});
+inline constexpr Query kSelectedMode = make_query({op::kVfoMode, op::vfo_target::kSelected});
+inline constexpr Query kOtherFrequency = make_query({op::kVfoFrequency, op::vfo_target::kUnselected});
+inline constexpr Query kOtherMode = make_query({op::kVfoMode, op::vfo_target::kUnselected});
 } // namespace query
 
 // The settings besides the VFOs that the panel shows, in polling order.
@@ -101,13 +108,6 @@ inline constexpr std::array<const Query*, 18> kSettingQueries = {
     &query::kNbLevel,    &query::kNrLevel,
 };
 
-// Meter identifiers (subcommands of 0x15).
-inline constexpr std::uint8_t kMeterS = 0x02;
-inline constexpr std::uint8_t kMeterPo = 0x11;
-inline constexpr std::uint8_t kMeterSwr = 0x12;
-inline constexpr std::uint8_t kMeterAlc = 0x13;
-inline constexpr std::uint8_t kMeterComp = 0x14;
-
 // Bytes 0xFE written before SetPower on to wake the radio.
 inline constexpr std::size_t kWakeUpPreambleLength = 150;
 
@@ -115,8 +115,14 @@ Bytes build_frame(std::uint8_t command, std::optional<std::uint8_t> subcommand,
                   std::span<const std::uint8_t> data = {});
 std::array<std::uint8_t, 5> encode_frequency(std::uint64_t hz);
 std::array<std::uint8_t, 2> encode_level(std::uint8_t value);
-std::uint8_t decode_bcd(std::span<const std::uint8_t> bytes);
-std::uint64_t decode_frequency(std::span<const std::uint8_t, 5> bytes);
+
+// Whether every digit of `bytes` is 0-9: a frame with any other in a number is refused.
+bool is_bcd(std::span<const std::uint8_t> bytes);
+// A level or meter reading (0000-0255, saturating at 255), most significant pair
+// first; none when a digit is not BCD.
+std::optional<std::uint8_t> decode_bcd(std::span<const std::uint8_t> bytes);
+// Ten digits, least significant pair first; none when a digit is not BCD.
+std::optional<std::uint64_t> decode_frequency(std::span<const std::uint8_t, 5> bytes);
 
 // The frames written for one command, in order (SetScope and SetScopeSpan give two, ReadState its
 // 22 reads, Disconnect none;

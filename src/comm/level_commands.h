@@ -26,6 +26,14 @@ template <class Variant, class T, std::size_t I = 0> constexpr std::size_t varia
         return variant_index<Variant, T, I + 1>();
 }
 
+// Where the row whose `index` member is `wanted` stands in `table`; the table's size if none.
+template <class Table, class Row>
+constexpr std::size_t slot_in(const Table& table, std::size_t Row::*index, std::size_t wanted) {
+    for (std::size_t i = 0; i < table.size(); ++i)
+        if (table[i].*index == wanted) return i;
+    return table.size();
+}
+
 struct LevelCommand {
     radio::Level level = radio::Level::Af;
     std::size_t command_index = 0; // of its command in RadioCommand
@@ -62,18 +70,12 @@ inline constexpr std::array<LevelCommand, 11> kLevelCommands{{
 
 // Where a command type stands in the table; the table's size if it is no level.
 template <class Set> constexpr std::size_t level_slot() {
-    constexpr std::size_t index = variant_index<RadioCommand, Set>();
-    for (std::size_t i = 0; i < kLevelCommands.size(); ++i)
-        if (kLevelCommands[i].command_index == index) return i;
-    return kLevelCommands.size();
+    return slot_in(kLevelCommands, &LevelCommand::command_index, variant_index<RadioCommand, Set>());
 }
 
 // Where a reply type stands in the table; the table's size if it is no level.
 template <class Reply> constexpr std::size_t level_reply_slot() {
-    constexpr std::size_t index = variant_index<RadioEvent, Reply>();
-    for (std::size_t i = 0; i < kLevelCommands.size(); ++i)
-        if (kLevelCommands[i].event_index == index) return i;
-    return kLevelCommands.size();
+    return slot_in(kLevelCommands, &LevelCommand::event_index, variant_index<RadioEvent, Reply>());
 }
 
 template <class Set> constexpr const LevelCommand& level_of() {

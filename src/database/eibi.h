@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -30,7 +31,11 @@ struct EibiImport {
 // than half of the lines are stations (a page with one such line), or when the
 // stations are fewer than a tenth of the rows the table held, the transaction
 // is rolled back, the table keeps its rows and the status says why.
-EibiImport import_eibi(std::string_view text, const std::atomic<bool>* stop = nullptr);
+// `progress`, when given, is called with the rows stored so far every few hundred
+// lines, inside the open transaction.
+using EibiProgress = std::function<void(std::uint64_t stored)>;
+EibiImport import_eibi(std::string_view text, const std::atomic<bool>* stop = nullptr,
+                       const EibiProgress& progress = {});
 
 // The EIBI tab: for an empty (after trimming) text, at most 50 stations within
 // 100 kHz of `frequency`; for a text that is a number, those within 10 kHz of

@@ -18,7 +18,7 @@ EibiImport failed(std::string status) {
     return result;
 }
 
-// How many lines go by between two looks at the stop flag.
+// How many lines go by between two looks at the stop flag (and two progress calls).
 constexpr std::uint64_t kStopCheckLines = 256;
 
 constexpr const char* kKept = " ; la base EiBi précédente est conservée.";
@@ -58,7 +58,7 @@ std::uint64_t rows_now(const Connection& db) {
 
 } // namespace
 
-EibiImport import_eibi(std::string_view text, const std::atomic<bool>* stop) {
+EibiImport import_eibi(std::string_view text, const std::atomic<bool>* stop, const EibiProgress& progress) {
     const Connection db = open_database(LockWait::Long);
     if (!db) return failed("Erreur : memories.db verrouillé.");
     if (db.execute("BEGIN DEFERRED")) return failed("Erreur de transaction SQLite.");
@@ -78,9 +78,12 @@ EibiImport import_eibi(std::string_view text, const std::atomic<bool>* stop) {
         std::uint64_t lines = 0;
         for_each_line(text, [&](std::string_view line) {
             if (stopped) return;
-            if (stop != nullptr && ++lines % kStopCheckLines == 0 && stop->load()) {
-                stopped = true;
-                return;
+            if (++lines % kStopCheckLines == 0) {
+                if (stop != nullptr && stop->load()) {
+                    stopped = true;
+                    return;
+                }
+                if (progress) progress(result.stored);
             }
             if (!line.starts_with("kHz") && !trim_white_space(line).empty()) ++text_lines;
             const auto station = parse_eibi_line(line);

@@ -4,6 +4,8 @@
 // sliders), the CAT port's fractions and the simulator.
 #pragma once
 
+#include "civ_opcodes.h"
+
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -47,10 +49,10 @@ struct LevelAddress {
 };
 
 constexpr LevelAddress level_item(Level level, std::uint8_t item) {
-    return {level, {0x14, item}, 2};
+    return {level, {op::kLevel, item}, 2};
 }
 constexpr LevelAddress menu_level(Level level, std::uint8_t item) {
-    return {level, {0x1A, 0x05, 0x00, item}, 4};
+    return {level, {op::kExtended, op::extended::kMenu, 0x00, item}, 4};
 }
 
 inline constexpr std::array<LevelAddress, kLevelCount> kLevels{{

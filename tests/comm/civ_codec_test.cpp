@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -66,7 +69,7 @@ TEST(CivCodec, EncodeLevel) {
 TEST(CivCodec, DecodeBcd) {
     struct Case {
         Bytes bytes;
-        int value;
+        std::optional<int> value;
     };
     const Case cases[] = {
         {{}, 0},
@@ -77,9 +80,94 @@ TEST(CivCodec, DecodeBcd) {
         {{0x42}, 42},
         {{0x00, 0x00, 0x01}, 1},
         {{0x99, 0x99, 0x99, 0x99, 0x99}, 255},
-        {{0x00, 0xFF}, 165}, // non-BCD nibbles read as 15
+        {{0x00, 0xFF}, std::nullopt},
+        {{0x0A, 0x00}, std::nullopt},
+        {{0x99, 0x99, 0x99, 0x9A}, std::nullopt}, // refused even past the saturation
     };
     for (const Case& c : cases) EXPECT_EQ(civ::decode_bcd(c.bytes), c.value) << hex(c.bytes);
+}
+
+// `bytes` with the digit at `byte`, `shift` (0 low, 4 high) set to `digit`.
+template <class Number> Number with_digit(Number bytes, std::size_t byte, unsigned shift, unsigned digit) {
+    bytes[byte] = static_cast<std::uint8_t>((bytes[byte] & ~(0x0Fu << shift)) | (digit << shift));
+    return bytes;
+}
+
+// Each nibble of a BCD number set to each of A-F: refused; set to 9, the value
+// that digit gives.
+TEST(CivCodec, NonBcdDigitsAreRefusedInEveryPosition) {
+    const std::array<std::uint8_t, 5> frequency{0x00, 0x40, 0x07, 0x14, 0x00}; // 14 074 000 Hz
+    const std::array<std::uint8_t, 2> level{0x01, 0x28};                       // 128
+    for (std::size_t byte = 0; byte < frequency.size(); ++byte) {
+        for (const unsigned shift : {0u, 4u}) {
+            const std::uint64_t place = [&] {
+                std::uint64_t p = shift == 4 ? 10 : 1;
+                for (std::size_t k = 0; k < byte; ++k) p *= 100;
+                return p;
+            }();
+            const unsigned digit = (frequency[byte] >> shift) & 0x0Fu;
+            auto with = [&](unsigned nibble) { return with_digit(frequency, byte, shift, nibble); };
+            for (unsigned nibble = 0xA; nibble <= 0xF; ++nibble)
+                EXPECT_EQ(civ::decode_frequency(with(nibble)), std::nullopt) << hex(with(nibble));
+            EXPECT_EQ(civ::decode_frequency(with(9)), 14074000 + (9 - digit) * place) << hex(with(9));
+        }
+    }
+    for (std::size_t byte = 0; byte < level.size(); ++byte) {
+        for (const unsigned shift : {0u, 4u}) {
+            const unsigned place = (shift == 4 ? 10u : 1u) * (byte == 0 ? 100u : 1u);
+            const unsigned digit = (level[byte] >> shift) & 0x0Fu;
+            auto with = [&](unsigned nibble) { return with_digit(level, byte, shift, nibble); };
+            for (unsigned nibble = 0xA; nibble <= 0xF; ++nibble)
+                EXPECT_EQ(civ::decode_bcd(with(nibble)), std::nullopt) << hex(with(nibble));
+            EXPECT_EQ(civ::decode_bcd(with(9)), std::min(255u, 128 + (9 - digit) * place)) << hex(with(9));
+        }
+    }
+}
+
+// Every reply that carries a BCD number, with each nibble of it set to each of
+// A-F: no event, no scope division. The same frame with a 9 there still decodes
+// (for a frequency, only where a 9 stays within the radio's range).
+TEST(CivCodec, RepliesWithNonBcdDigitsAreRefused) {
+    struct Case {
+        const char* name;
+        Bytes frame;
+        std::size_t first;      // the BCD field's first byte
+        std::size_t size;       // and its length
+        std::size_t nine_bytes; // its leading bytes that take a 9 and stay valid
+    };
+    const Case cases[] = {
+        {"frequency", {0xFE, 0xFE, 0xE0, 0x94, 0x03, 0x00, 0x00, 0x00, 0x07, 0x00, 0xFD}, 5, 5, 3},
+        {"transceive frequency", {0xFE, 0xFE, 0x00, 0x94, 0x00, 0x00, 0x40, 0x07, 0x14, 0x00, 0xFD}, 5, 5, 3},
+        {"S-meter", {0xFE, 0xFE, 0xE0, 0x94, 0x15, 0x02, 0x01, 0x20, 0xFD}, 6, 2, 2},
+        {"SWR meter", {0xFE, 0xFE, 0xE0, 0x94, 0x15, 0x12, 0x00, 0x48, 0xFD}, 6, 2, 2},
+        {"AF gain", {0xFE, 0xFE, 0xE0, 0x94, 0x14, 0x01, 0x01, 0x28, 0xFD}, 6, 2, 2},
+        {"RF power", {0xFE, 0xFE, 0xE0, 0x94, 0x14, 0x0A, 0x02, 0x55, 0xFD}, 6, 2, 2},
+        {"level one byte", {0xFE, 0xFE, 0xE0, 0x94, 0x14, 0x01, 0x42, 0xFD}, 6, 1, 1},
+        {"USB AF level", {0xFE, 0xFE, 0xE0, 0x94, 0x1A, 0x05, 0x00, 0x60, 0x01, 0x28, 0xFD}, 8, 2, 2},
+        {"USB mod level", {0xFE, 0xFE, 0xE0, 0x94, 0x1A, 0x05, 0x00, 0x65, 0x02, 0x55, 0xFD}, 8, 2, 2},
+        {"scope division and count",
+         {0xFE, 0xFE, 0xE0, 0x94, 0x27, 0x00, 0x00, 0x02, 0x11, 5, 6, 7, 0xFD},
+         7,
+         2,
+         2},
+        {"scope division without count", {0xFE, 0xFE, 0xE0, 0x94, 0x27, 0x00, 0x00, 0x05, 0xFD}, 7, 1, 1},
+    };
+    auto refused = [](const Bytes& frame) {
+        return std::holds_alternative<std::monostate>(civ::decode_frame(frame, false));
+    };
+    for (const Case& c : cases) {
+        ASSERT_FALSE(refused(c.frame)) << c.name;
+        for (std::size_t byte = c.first; byte < c.first + c.size; ++byte) {
+            for (const unsigned shift : {0u, 4u}) {
+                auto with = [&](unsigned nibble) { return with_digit(c.frame, byte, shift, nibble); };
+                for (unsigned nibble = 0xA; nibble <= 0xF; ++nibble)
+                    EXPECT_TRUE(refused(with(nibble))) << c.name << ": " << hex(with(nibble));
+                if (byte < c.first + c.nine_bytes) {
+                    EXPECT_FALSE(refused(with(9))) << c.name << ": " << hex(with(9));
+                }
+            }
+        }
+    }
 }
 
 TEST(CivCodec, PollingFramesAreStoredWhole) {
@@ -226,6 +314,7 @@ TEST(CivCodec, DecodeReplyTable) {
          ev::Frequency{74800000}},
         {"below range", {0xFE, 0xFE, 0xE0, 0x94, 0x03, 0x99, 0x99, 0x02, 0x00, 0x00, 0xFD}, std::nullopt},
         {"above range", {0xFE, 0xFE, 0xE0, 0x94, 0x03, 0x01, 0x00, 0x80, 0x74, 0x00, 0xFD}, std::nullopt},
+        {"non-BCD digits", {0xFE, 0xFE, 0xE0, 0x94, 0x03, 0x00, 0x00, 0xAA, 0x0A, 0x00, 0xFD}, std::nullopt},
         {"frequency one byte short",
          {0xFE, 0xFE, 0xE0, 0x94, 0x03, 0x00, 0x40, 0x07, 0x14, 0xFD},
          std::nullopt},

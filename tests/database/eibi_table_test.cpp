@@ -11,9 +11,12 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <filesystem>
 #include <functional>
 #include <limits>
+#include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -356,72 +359,92 @@ std::string long_schedule(int rows) {
     return text;
 }
 
-bool wait_for(std::chrono::seconds limit, const std::function<bool()>& done) {
-    const auto end = std::chrono::steady_clock::now() + limit;
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > end) return false;
-        std::this_thread::sleep_for(1ms);
-    }
-    return true;
-}
-
-// An import of `rows` new stations at 7000 kHz on a thread of its own.
-class BackgroundImport {
+// An import of `rows` new stations at 7000 kHz on a thread of its own, held
+// inside its open transaction, once `hold_at` rows are stored, until released.
+class HeldImport {
   public:
-    explicit BackgroundImport(int rows)
-        : text_(long_schedule(rows)), thread_([this] {
-              result_ = import_eibi(text_);
-              done_ = true;
+    HeldImport(int rows, std::uint64_t hold_at)
+        : text_(long_schedule(rows)), hold_at_(hold_at), thread_([this] {
+              EibiImport result = import_eibi(text_, nullptr, [this](std::uint64_t stored) { hold(stored); });
+              const std::lock_guard lock(mutex_);
+              result_ = std::move(result);
+              ended_ = true;
+              changed_.notify_all();
           }) {}
-    ~BackgroundImport() { join(); }
-    BackgroundImport(const BackgroundImport&) = delete;
-    BackgroundImport& operator=(const BackgroundImport&) = delete;
+    ~HeldImport() { join(); }
+    HeldImport(const HeldImport&) = delete;
+    HeldImport& operator=(const HeldImport&) = delete;
 
-    // Until the import holds the write lock, or has already ended.
-    bool started() {
-        return wait_for(60s, [&] { return writer_active() || done_; });
+    // Until the import waits in its transaction; false if it ended without.
+    bool held() {
+        std::unique_lock lock(mutex_);
+        changed_.wait_for(lock, 10min, [&] { return held_ || ended_; });
+        return held_ && !ended_;
     }
-    bool done() const { return done_; }
+    void release() {
+        const std::lock_guard lock(mutex_);
+        released_ = true;
+        changed_.notify_all();
+    }
     const EibiImport& join() {
+        release();
         if (thread_.joinable()) thread_.join();
         return result_;
     }
 
   private:
+    void hold(std::uint64_t stored) {
+        std::unique_lock lock(mutex_);
+        if (stored < hold_at_ || held_) return;
+        held_ = true;
+        changed_.notify_all();
+        changed_.wait(lock, [&] { return released_; });
+    }
+
     std::string text_;
+    std::uint64_t hold_at_;
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    bool held_ = false;
+    bool released_ = false;
+    bool ended_ = false;
     EibiImport result_;
-    std::atomic<bool> done_{false};
     std::thread thread_;
 };
 
 TEST_F(EibiTable, ReadersSeeThePreviousRowsUntilTheCommit) {
-    import("7000;0000-2400;;X;Ancienne;E;Eu\n");
-    BackgroundImport importer(100000);
-    ASSERT_TRUE(importer.started());
-    // Read while the import's transaction is open: the old row, never a new one.
-    int reads_during = 0;
-    while (!importer.done()) {
-        const auto near = names(stations_near(7000000));
-        const auto found = names(search_eibi("Nouvelle", 0));
-        if (!writer_active()) break; // the commit may have come in between
-        EXPECT_EQ(near, (std::vector<std::string>{"Ancienne"}));
-        EXPECT_TRUE(found.empty());
-        ++reads_during;
+    // Held once rows were written, then again with nearly all of them written.
+    for (const std::uint64_t hold_at : {1u, 99000u}) {
+        import("7000;0000-2400;;X;Ancienne;E;Eu\n");
+        HeldImport importer(100000, hold_at);
+        ASSERT_TRUE(importer.held()) << hold_at;
+        EXPECT_TRUE(writer_active());
+        EXPECT_EQ(names(stations_near(7000000)), (std::vector<std::string>{"Ancienne"})) << hold_at;
+        EXPECT_TRUE(search_eibi("Nouvelle", 0).empty()) << hold_at;
+        EXPECT_EQ(count(), 1) << hold_at;
+        const EibiImport& result = importer.join();
+        EXPECT_TRUE(result.committed);
+        EXPECT_EQ(result.stored, 100000u);
+        EXPECT_EQ(search_eibi("Nouvelle", 0).size(), 50u);
+        EXPECT_EQ(count(), 100000);
     }
-    const EibiImport& result = importer.join();
-    EXPECT_GT(reads_during, 0) << "the import ended before it could be watched";
-    EXPECT_TRUE(result.committed);
-    EXPECT_EQ(result.stored, 100000u);
-    EXPECT_EQ(search_eibi("Nouvelle", 0).size(), 50u);
-    EXPECT_EQ(count(), 100000);
 }
 
 TEST_F(EibiTable, AWriteDuringTheImportWaitsThenSucceedsOrFailsWhole) {
-    BackgroundImport importer(100000);
-    ASSERT_TRUE(importer.started());
-    const bool during = !importer.done();
-    const auto error = save_settings({{"frequency_a", "7000000"}, {"vfo_step", "100"}});
+    HeldImport importer(100000, 1);
+    ASSERT_TRUE(importer.held());
+    // The import keeps its write lock for longer than any write waits: refused whole.
+    const auto refused = save_settings({{"frequency_a", "7000000"}, {"vfo_step", "100"}});
+    EXPECT_TRUE(refused.has_value());
+    EXPECT_TRUE(load_settings().empty());
+
+    // Begun while the import holds the lock, which it then lets go: waits and succeeds,
+    // or if the commit outlasts the wait, fails whole.
+    std::optional<std::string> error;
+    std::thread writer([&] { error = save_settings({{"frequency_a", "7000000"}, {"vfo_step", "100"}}); });
+    importer.release();
     const EibiImport& result = importer.join();
+    writer.join();
     EXPECT_TRUE(result.committed) << result.status;
     EXPECT_EQ(result.stored, 100000u);
     const SettingsMap stored = load_settings();
@@ -429,10 +452,8 @@ TEST_F(EibiTable, AWriteDuringTheImportWaitsThenSucceedsOrFailsWhole) {
         EXPECT_EQ(stored.at("frequency_a"), "7000000");
         EXPECT_EQ(stored.at("vfo_step"), "100");
     } else {
-        // Timed out behind the import: nothing of it was written.
         EXPECT_TRUE(stored.empty()) << *error;
     }
-    EXPECT_TRUE(during) << "the import ended before the write";
 }
 
 TEST_F(EibiTable, AStoppedImportRollsBackAndKeepsThePreviousRows) {

@@ -537,7 +537,8 @@ std::vector<Sweep> sweeps_in(const std::vector<Bytes>& frames) {
         if (!div) continue;
         if (div->division == 0x01) {
             open = Sweep{};
-            if (f.size() == 22) open->centre_hz = civ::decode_frequency(std::span(f).subspan<10, 5>());
+            if (f.size() == 22)
+                open->centre_hz = civ::decode_frequency(std::span(f).subspan<10, 5>()).value_or(0);
             open->axis = civ::decode_sweep_header(div->data);
         }
         if (!open) continue;

@@ -68,7 +68,7 @@ bool valid_bcd(std::span<const std::uint8_t> bytes) {
 
 std::optional<std::uint64_t> parse_frequency(std::span<const std::uint8_t> bytes) {
     if (bytes.size() != 5 || !valid_bcd(bytes)) return std::nullopt;
-    const std::uint64_t hz = civ::decode_frequency(bytes.first<5>());
+    const std::uint64_t hz = *civ::decode_frequency(bytes.first<5>());
     if (!in_frequency_range(hz)) return std::nullopt;
     return hz;
 }
@@ -499,7 +499,7 @@ Bytes scope_setting(Sim& sim, std::uint8_t, std::span<const std::uint8_t> d) {
         return reply;
     }
     if (d.size() != 7 || !valid_bcd(d.subspan(2))) return {kNg};
-    const std::uint64_t half = civ::decode_frequency(d.subspan<2, 5>());
+    const std::uint64_t half = *civ::decode_frequency(d.subspan<2, 5>());
     if (std::find(kHalfSpans.begin(), kHalfSpans.end(), half) == kHalfSpans.end()) return {kNg};
     s.scope_half_span = static_cast<std::uint32_t>(half);
     return {kOk};

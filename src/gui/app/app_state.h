@@ -6,6 +6,7 @@
 #include "comm/link.h"
 #include "database/eibi_station.h"
 #include "database/memory.h"
+#include "kestrane_version.h"
 #include "memory_form.h"
 #include "radio/mode.h"
 #include "scope/scope_state.h"
@@ -23,9 +24,6 @@
 #include <vector>
 
 namespace kestrane {
-
-inline constexpr const char* kVersionText = "15.02.0";
-inline constexpr const char* kWindowTitle = "Kestrane --Orlavie-- - V15.02.0";
 
 using Clock = std::chrono::steady_clock;
 

@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cctype>
 #include <optional>
 #include <string>
 
@@ -32,22 +33,12 @@ constexpr float kListMaxHeight = 210.0f;
 constexpr float kRowPadding = 4.0f;
 constexpr const char* kDeleteQuestion = "Confirmation##delete_memory";
 
-struct ModeEntry {
-    Mode mode;
-    const char* variant; // the combo's closed text
-};
-constexpr std::array<ModeEntry, 5> kModes{{
-    {Mode::Lsb, "Lsb"},
-    {Mode::Usb, "Usb"},
-    {Mode::Am, "Am"},
-    {Mode::Cw, "Cw"},
-    {Mode::Fm, "Fm"},
-}};
-
-const char* variant_name(Mode mode) {
-    for (const ModeEntry& entry : kModes)
-        if (entry.mode == mode) return entry.variant;
-    return "Am";
+// The combo's closed text: the mode's name, capital first letter only ("Lsb").
+std::string closed_text(Mode mode) {
+    std::string text(mode_text(mode));
+    std::transform(text.begin() + 1, text.end(), text.begin() + 1,
+                   [](char c) { return static_cast<char>(std::tolower(static_cast<unsigned char>(c))); });
+    return text;
 }
 
 // A text field over a stored text: the emoji go through the field as private-use
@@ -106,10 +97,10 @@ void form_contents(AppState& app, float width) {
     ImGui::BeginGroup();
     ImGui::TextUnformatted("Mode :");
     ImGui::SetNextItemWidth(100.0f);
-    if (ImGui::BeginCombo("##edit_mode_cb", variant_name(form.mode))) {
-        for (const ModeEntry& entry : kModes) {
-            const std::string text(mode_text(entry.mode));
-            if (ImGui::Selectable(text.c_str(), form.mode == entry.mode)) form.mode = entry.mode;
+    if (ImGui::BeginCombo("##edit_mode_cb", closed_text(form.mode).c_str())) {
+        for (const Mode mode : kModes) {
+            const std::string text(mode_text(mode));
+            if (ImGui::Selectable(text.c_str(), form.mode == mode)) form.mode = mode;
         }
         ImGui::EndCombo();
     }
