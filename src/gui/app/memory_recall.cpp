@@ -6,6 +6,7 @@ namespace kestrane {
 
 void recall_memory(AppState& app, std::uint64_t frequency, Mode mode, bool is_data, std::uint8_t filter,
                    std::uint8_t preamp) {
+    if (refuse_while_transmitting(app)) return;
     app.frequency = frequency;
     const bool a = app.active_vfo == 0;
     (a ? app.frequency_a : app.frequency_b) = frequency;
