@@ -155,13 +155,18 @@ TEST_F(CatWithRadio, DebiansRigctlReadsAndSetsThroughThePanel) {
     EXPECT_TRUE(sim_has("nb", "1"));
 
     // Keyed, read back as keyed; then rigctl ends, and the connection that keyed is gone.
+    // Its unkey goes ahead of what is queued: a key not yet written by then never
+    // reaches the radio, one written is followed by the unkey; nothing keys after it.
     const std::size_t before_ptt = sim.frames().size();
     r = rigctl({"T", "VFOA", "1", "t", "VFOA"});
     EXPECT_EQ(r.output, "1\n");
-    const auto on = sim.wait_for_frame("FE FE 94 E0 1C 00 01 FD", 10s, before_ptt);
-    ASSERT_TRUE(on);
-    EXPECT_TRUE(sim.wait_for_frame("FE FE 94 E0 1C 00 00 FD", 10s, *on));
+    EXPECT_TRUE(sim.wait_for_frame("FE FE 94 E0 1C 00 00 FD", 10s, before_ptt));
     EXPECT_TRUE(sim_has("ptt", "0"));
+    EXPECT_TRUE(pump->wait_for([](AppState& a) { return !a.transmitting; }));
+    const std::vector<std::string> after_ptt = sim.frames();
+    const auto last_off = std::find(after_ptt.rbegin(), after_ptt.rend(), "FE FE 94 E0 1C 00 00 FD");
+    EXPECT_EQ(std::find(after_ptt.rbegin(), last_off, "FE FE 94 E0 1C 00 01 FD"), last_off)
+        << "keyed again after the unkey";
     r = rigctl({"T", "VFOA", "0", "t", "VFOA"});
     EXPECT_EQ(r.output, "0\n");
     pump->with_app([](AppState& a) { EXPECT_FALSE(a.transmitting); });
