@@ -214,7 +214,9 @@ std::vector<int> apply_cat_requests(AppState& app, const std::vector<CatRequest>
     std::vector<int> codes;
     codes.reserve(requests.size());
     for (const CatRequest& request : requests) {
-        if (unkey && is_ptt(request, true) && app.link.connected) {
+        // An unkey sent to the worker after this key was read has already gone out.
+        const bool stale = request.unkeys_before && *request.unkeys_before != app.link.unkey_line->unkeys();
+        if ((unkey || stale) && is_ptt(request, true) && app.link.connected) {
             codes.push_back(kCatRejected);
             continue;
         }

@@ -176,7 +176,10 @@ class Session {
                         client.holds_ptt = false;
                         unkey_now();
                     }
-                    requests.push_back({id, outcome.set->value});
+                    std::optional<std::uint64_t> unkeys;
+                    if (options_.unkey_line && is_key(outcome.set->value))
+                        unkeys = options_.unkey_line->unkeys();
+                    requests.push_back({id, outcome.set->value, unkeys});
                     client.pending = std::move(outcome.set);
                     break;
                 }

@@ -48,6 +48,9 @@ struct CatServerOptions {
 struct CatRequest {
     std::uint64_t client = 0;
     CatSet set;
+    // A key: the unkey line's count when it was read, if the server has a line. An
+    // unkey sent since (straight to the worker) wins over it.
+    std::optional<std::uint64_t> unkeys_before;
 };
 
 struct CatAnswer {

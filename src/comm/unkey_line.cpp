@@ -22,6 +22,7 @@ void UnkeyLine::detach() {
 }
 
 bool UnkeyLine::unkey() {
+    ++unkeys_;
     std::lock_guard lock(mutex_);
     if (!sender_) return false;
     return send_unkey_ahead(*sender_);

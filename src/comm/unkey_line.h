@@ -6,6 +6,8 @@
 #include "channel.h"
 #include "radio_command.h"
 
+#include <atomic>
+#include <cstdint>
 #include <mutex>
 #include <optional>
 
@@ -22,8 +24,12 @@ class UnkeyLine {
     void detach();
     // send_unkey_ahead to the attached worker; false when there is none.
     bool unkey();
+    // How many unkeys were asked for so far: a key read before the last of them
+    // is stale, and must not be applied after it.
+    std::uint64_t unkeys() const { return unkeys_.load(); }
 
   private:
+    std::atomic<std::uint64_t> unkeys_{0};
     std::mutex mutex_;
     std::optional<Sender<RadioCommand>> sender_;
 };

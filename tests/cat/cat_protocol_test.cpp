@@ -344,6 +344,14 @@ TEST(CatArbitration, AnUnkeyInTheSameBatchWinsOverAKey) {
     EXPECT_EQ(apply_cat_requests(app, {{2, catset::Ptt{false}}, {1, catset::Ptt{true}}}),
               (std::vector<int>{kCatOk, kCatRejected}));
     EXPECT_FALSE(app.transmitting);
+    // A key read before an unkey the server sent straight to the worker, taken by
+    // the window after it: refused, in a batch of its own.
+    const std::uint64_t seen = app.link.unkey_line->unkeys();
+    app.link.unkey_line->unkey();
+    EXPECT_EQ(apply_cat_requests(app, {{1, catset::Ptt{true}, seen}}), (std::vector<int>{kCatRejected}));
+    EXPECT_FALSE(app.transmitting);
+    EXPECT_EQ(apply_cat_requests(app, {{1, catset::Ptt{true}, seen + 1}}), (std::vector<int>{kCatOk}));
+    EXPECT_TRUE(app.transmitting);
 }
 
 // Keyed: a client's set that would swap the VFO or change the mode on the air is
