@@ -20,6 +20,7 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <utility>
 #include <variant>
 #include <vector>
 
@@ -46,6 +47,10 @@ struct CatServerOptions {
 // connection that closed or went silent while keyed; it gets no answer. Each
 // unkey has already been sent to the link worker when the window takes it.
 struct CatRequest {
+    CatRequest() = default;
+    CatRequest(std::uint64_t client_id, CatSet value, std::optional<std::uint64_t> unkeys = std::nullopt)
+        : client(client_id), set(std::move(value)), unkeys_before(unkeys) {}
+
     std::uint64_t client = 0;
     CatSet set;
     // A key: the unkey line's count when it was read, if the server has a line. An
