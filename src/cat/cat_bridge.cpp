@@ -122,6 +122,15 @@ void set_split(AppState& app, bool on) {
     send_if_connected(app, cmd::SetSplit{on});
 }
 
+// The sets that would swap the VFO or change the mode on the air. A frequency may
+// move while transmitting, as the panel's wheel does.
+bool moves_on_the_air(const AppState& app, const CatSet& set) {
+    if (std::holds_alternative<catset::Vfo>(set) || std::holds_alternative<catset::Split>(set)) return true;
+    const auto* mode = std::get_if<catset::ModeSet>(&set);
+    // In split the other VFO's mode is the one transmitted.
+    return mode && (mode->vfo == active_index(app) || app.split_active);
+}
+
 bool is_ptt(const CatRequest& request, bool on) {
     const auto* ptt = std::get_if<catset::Ptt>(&request.set);
     return ptt && ptt->on == on;
@@ -185,8 +194,7 @@ RigSnapshot rig_snapshot(const AppState& app) {
 
 int apply_cat_set(AppState& app, const CatSet& set) {
     if (!app.link.connected) return kCatNotAvailable;
-    // The selection moves the transmit frequency: never while on the air.
-    if (std::holds_alternative<catset::Vfo>(set) && app.transmitting) return kCatRejected;
+    if (moves_on_the_air(app, set) && refuse_while_transmitting(app)) return kCatRejected;
     std::visit(Overloaded{
                    [&](const catset::Frequency& s) { set_frequency_of(app, s.vfo, s.hz); },
                    [&](const catset::ModeSet& s) { set_mode_of(app, s); },
@@ -206,7 +214,9 @@ std::vector<int> apply_cat_requests(AppState& app, const std::vector<CatRequest>
     std::vector<int> codes;
     codes.reserve(requests.size());
     for (const CatRequest& request : requests) {
-        if (unkey && is_ptt(request, true) && app.link.connected) {
+        // An unkey sent to the worker after this key was read has already gone out.
+        const bool stale = request.unkeys_before && *request.unkeys_before != app.link.unkey_line->unkeys();
+        if ((unkey || stale) && is_ptt(request, true) && app.link.connected) {
             codes.push_back(kCatRejected);
             continue;
         }
@@ -232,6 +242,7 @@ bool step_cat_server(AppState& app) {
         CatServerOptions options;
         options.port = static_cast<std::uint16_t>(cat.port);
         options.wake_window = app.redraw;
+        options.unkey_line = app.link.unkey_line;
         auto started = CatServer::start(std::move(options));
         if (auto* server = std::get_if<std::unique_ptr<CatServer>>(&started)) {
             cat.server = std::move(*server);

@@ -17,7 +17,8 @@ RigSnapshot rig_snapshot(const AppState& app);
 int apply_cat_set(AppState& app, const CatSet& set);
 
 // Applies a batch in order and returns one code per request. An unkey wins over a
-// key: when the batch holds both, the keys are refused (RPRT -9).
+// key: when the batch holds both, or an unkey went to the worker after the key was
+// read, the keys are refused (RPRT -9).
 std::vector<int> apply_cat_requests(AppState& app, const std::vector<CatRequest>& requests);
 
 // Once per wake-up of the window loop, after the radio's events are taken in:

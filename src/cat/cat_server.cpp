@@ -31,6 +31,9 @@ struct Client {
     std::string in;
     std::string out;
     SteadyClock::time_point last_heard;
+    // When it came, then when it last sent a command line.
+    SteadyClock::time_point last_command;
+    bool commanded = false; // it sent a command line since it came
     // The set sent to the window and not yet answered.
     std::optional<CatPendingSet> pending;
     bool holds_ptt = false; // this connection keyed the transmitter and has not unkeyed it
@@ -39,6 +42,12 @@ struct Client {
     bool dead = false;
 
     bool keyed() const { return holds_ptt || (pending && is_key(pending->value)); }
+
+    // Whether it may be closed to make room: it never sent a command, or none for a
+    // while, and holds neither the transmitter nor a set at the window.
+    bool idle(SteadyClock::time_point now, SteadyClock::duration limit) const {
+        return !keyed() && !pending && (!commanded || now - last_command >= limit);
+    }
 
     // Queues a reply; a client that leaves too much unread is dropped at once.
     void queue(std::string_view reply) {
@@ -96,9 +105,10 @@ class Session {
             for (auto& [id, client] : clients_) client.holds_ptt = false;
     }
 
-    // Takes every waiting connection; past the limit they are closed at once. When
-    // accepting fails (out of file handles), the listener stays ready: new ones
-    // wait a while instead of the loop spinning on it.
+    // Takes every waiting connection. Past the limit, the oldest idle one makes room;
+    // with none idle, the new one is closed at once. When accepting fails (out of
+    // file handles), the listener stays ready: new ones wait a while instead of the
+    // loop spinning on it.
     void accept_new(SteadyClock::time_point now) {
         for (;;) {
             AcceptResult accepted = listener_.accept();
@@ -107,16 +117,18 @@ class Session {
                 return;
             }
             if (!accepted.connection) return;
-            if (clients_.size() >= options_.max_clients) continue;
+            if (clients_.size() >= options_.max_clients && !make_room(now)) continue;
             Client& client = clients_[next_id_++];
             client.connection = std::move(accepted.connection);
-            client.last_heard = now;
+            client.last_heard = client.last_command = now;
         }
     }
 
     void read_ready(SteadyClock::time_point now) {
         for (std::size_t i = 0; i < ids_.size(); ++i) {
-            Client& client = clients_[ids_[i]];
+            const auto found = clients_.find(ids_[i]);
+            if (found == clients_.end()) continue; // closed to make room
+            Client& client = found->second;
             const CatWaitEntry& entry = entries_[i];
             if (entry.failed) client.dead = true;
             if (client.dead || !(entry.readable || entry.hung_up)) continue;
@@ -133,7 +145,8 @@ class Session {
 
     // Each client's complete lines, in order, until one holds a set: its further
     // lines wait for that set's outcome.
-    void answer_lines(const RigSnapshot& rig, std::vector<CatRequest>& requests) {
+    void answer_lines(const RigSnapshot& rig, SteadyClock::time_point now,
+                      std::vector<CatRequest>& requests) {
         for (auto& [id, client] : clients_) {
             while (!client.dead && !client.closing && !client.pending) {
                 const std::size_t newline = client.in.find('\n');
@@ -147,6 +160,8 @@ class Session {
                 }
                 CatOutcome outcome = respond(std::string_view(client.in.data(), newline), rig, client.spoken);
                 client.in.erase(0, newline + 1);
+                client.commanded = true;
+                client.last_command = now;
                 if (outcome.foreign) {
                     // A web page's request, or no client of this protocol: none of it is applied.
                     client.in.clear();
@@ -155,9 +170,16 @@ class Session {
                 }
                 client.spoken |= outcome.known_command;
                 if (outcome.set) {
-                    // Any unkey frees this connection of its key, whatever becomes of it.
-                    if (is_unkey(outcome.set->value)) client.holds_ptt = false;
-                    requests.push_back({id, outcome.set->value});
+                    // Any unkey frees this connection of its key, whatever becomes of it,
+                    // and reaches the radio whatever the window thread is doing.
+                    if (is_unkey(outcome.set->value)) {
+                        client.holds_ptt = false;
+                        unkey_now();
+                    }
+                    std::optional<std::uint64_t> unkeys;
+                    if (options_.unkey_line && is_key(outcome.set->value))
+                        unkeys = options_.unkey_line->unkeys();
+                    requests.push_back({id, outcome.set->value, unkeys});
                     client.pending = std::move(outcome.set);
                     break;
                 }
@@ -172,9 +194,15 @@ class Session {
         for (auto& [id, client] : clients_) {
             if (client.holds_ptt && now - client.last_heard >= options_.ptt_silence) {
                 client.holds_ptt = false;
-                requests.push_back({0, catset::Ptt{false}});
+                unkey(requests);
             }
         }
+    }
+
+    // A connection that says nothing holds a place another program may need.
+    void close_idle(SteadyClock::time_point now) {
+        for (auto& [id, client] : clients_)
+            if (!client.commanded && now - client.last_command >= options_.idle_limit) client.dead = true;
     }
 
     void write_out() {
@@ -199,7 +227,7 @@ class Session {
                 ++it;
                 continue;
             }
-            if (it->second.keyed()) requests.push_back({0, catset::Ptt{false}});
+            if (it->second.keyed()) unkey(requests);
             it = clients_.erase(it);
         }
     }
@@ -211,6 +239,28 @@ class Session {
     }
 
   private:
+    void unkey_now() {
+        if (options_.unkey_line) options_.unkey_line->unkey();
+    }
+    // Straight to the radio, and to the window for what it shows.
+    void unkey(std::vector<CatRequest>& requests) {
+        unkey_now();
+        requests.push_back({0, catset::Ptt{false}});
+    }
+
+    // Closes the idle connection that sent a command least recently (one that never
+    // sent any counts from when it came); false when none is idle.
+    bool make_room(SteadyClock::time_point now) {
+        auto oldest = clients_.end();
+        for (auto it = clients_.begin(); it != clients_.end(); ++it)
+            if (it->second.idle(now, options_.idle_limit) &&
+                (oldest == clients_.end() || it->second.last_command < oldest->second.last_command))
+                oldest = it;
+        if (oldest == clients_.end()) return false;
+        clients_.erase(oldest);
+        return true;
+    }
+
     CatListener& listener_;
     const CatServerOptions& options_;
     std::map<std::uint64_t, Client> clients_;
@@ -292,8 +342,9 @@ void CatServer::run() {
     std::vector<CatRequest> requests;
     std::optional<std::string> failure;
 
+    const auto clock = [this] { return options_.clock ? options_.clock() : SteadyClock::now(); };
     while (!stop_) {
-        const auto before = SteadyClock::now();
+        const auto before = clock();
         const CatWaitResult waited =
             listener_->wait(session.accepting(before), session.wait_entries(), session.wait_limit(before));
         if (!waited.ok) {
@@ -301,7 +352,7 @@ void CatServer::run() {
             break;
         }
         if (stop_) break;
-        const auto now = SteadyClock::now();
+        const auto now = clock();
 
         RigSnapshot rig;
         std::vector<CatAnswer> answers;
@@ -313,8 +364,9 @@ void CatServer::run() {
         session.take_answers(answers);
         if (waited.listener_ready && session.accepting(now)) session.accept_new(now);
         session.read_ready(now);
-        session.answer_lines(rig, requests);
+        session.answer_lines(rig, now, requests);
         session.unkey_silent(now, requests);
+        session.close_idle(now);
         session.write_out();
         session.drop_dead(requests);
         // The communication window shows how many programs are connected.

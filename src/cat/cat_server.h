@@ -7,17 +7,20 @@
 
 #include "cat_sockets.h"
 #include "comm/link.h"
+#include "comm/unkey_line.h"
 #include "gui/app/cat_default_port.h"
 #include "rig_snapshot.h"
 
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
 #include <thread>
+#include <utility>
 #include <variant>
 #include <vector>
 
@@ -29,15 +32,30 @@ struct CatServerOptions {
     std::size_t max_clients = 32;
     // A client that keyed the transmitter and then sent nothing for this long is unkeyed.
     std::chrono::steady_clock::duration ptt_silence = std::chrono::seconds(10);
+    // A connection that sent no command this long after it came is closed.
+    std::chrono::steady_clock::duration idle_limit = std::chrono::seconds(5);
+    // Every unkey goes to the link worker through it from the server's thread, not
+    // waiting for the window's; may be null.
+    std::shared_ptr<UnkeyLine> unkey_line;
+    // The server's time (tests move it by hand); the steady clock when empty.
+    std::function<std::chrono::steady_clock::time_point()> clock;
     // After a failed accept (out of file handles): how long new connections wait.
     std::chrono::milliseconds accept_pause = std::chrono::seconds(1);
 };
 
 // A set for the window thread. Client 0 is the server itself: an unkey for a
-// connection that closed or went silent while keyed; it gets no answer.
+// connection that closed or went silent while keyed; it gets no answer. Each
+// unkey has already been sent to the link worker when the window takes it.
 struct CatRequest {
+    CatRequest() = default;
+    CatRequest(std::uint64_t client_id, CatSet value, std::optional<std::uint64_t> unkeys = std::nullopt)
+        : client(client_id), set(std::move(value)), unkeys_before(unkeys) {}
+
     std::uint64_t client = 0;
     CatSet set;
+    // A key: the unkey line's count when it was read, if the server has a line. An
+    // unkey sent since (straight to the worker) wins over it.
+    std::optional<std::uint64_t> unkeys_before;
 };
 
 struct CatAnswer {

@@ -2,10 +2,12 @@
 // receiver is unique. A receive never blocks and tells "empty" from "closed"
 // (every sender gone); a send fails once the receiver is gone. A receiver that
 // sleeps gives a wake-up, signalled by each send and when the last sender goes.
+// An urgent value can jump the queue (send_ahead).
 #pragma once
 
 #include "port_wake_up.h"
 
+#include <algorithm>
 #include <deque>
 #include <memory>
 #include <mutex>
@@ -50,6 +52,22 @@ template <class T> class Sender {
             std::lock_guard lock(core_->mutex);
             if (!core_->receiver_alive) return false;
             core_->queue.push_back(std::move(value));
+            wake = core_->wake;
+        }
+        if (wake) wake->signal();
+        return true;
+    }
+
+    // Puts `value` first, ahead of everything queued, and drops the queued values
+    // `superseded` says it replaces. Returns false when the receiver is gone.
+    template <class Superseded> bool send_ahead(T value, Superseded superseded) const {
+        if (!core_) return false;
+        std::shared_ptr<PortWakeUp> wake;
+        {
+            std::lock_guard lock(core_->mutex);
+            if (!core_->receiver_alive) return false;
+            std::erase_if(core_->queue, superseded);
+            core_->queue.push_front(std::move(value));
             wake = core_->wake;
         }
         if (wake) wake->signal();

@@ -30,14 +30,16 @@ std::optional<std::string> link_connect(Link& link, const std::vector<RadioComma
         return "Erreur d'ouverture: " + std::string(e.what());
     }
     link.connected = true;
+    link.unkey_line->attach(*link.command_sender);
     for (const RadioCommand& command : initial) link.command_sender->send(command);
     return std::nullopt;
 }
 
 void link_disconnect(Link& link) {
+    link.unkey_line->detach();
     if (link.command_sender) {
         // Whatever the record says: a "receiving" poll answered before a key may have reset it.
-        link.command_sender->send(cmd::SetPtt{false});
+        send_unkey_ahead(*link.command_sender);
         link.command_sender->send(cmd::Disconnect{});
     }
     link.stop_flag->store(true);

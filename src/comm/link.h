@@ -6,6 +6,7 @@
 #include "channel.h"
 #include "radio_command.h"
 #include "radio_event.h"
+#include "unkey_line.h"
 
 #include <atomic>
 #include <cstdint>
@@ -31,6 +32,8 @@ struct Link {
     std::optional<Receiver<RadioEvent>> event_receiver;
     // Shared with the current worker; replaced by a fresh one at each connect.
     std::shared_ptr<std::atomic<bool>> stop_flag = std::make_shared<std::atomic<bool>>(false);
+    // Kept for the whole run: other threads unkey whichever worker is current through it.
+    std::shared_ptr<UnkeyLine> unkey_line = std::make_shared<UnkeyLine>();
     bool connected = false;
     std::string port_name;
     std::uint32_t baud_rate = 115200;
@@ -44,8 +47,8 @@ struct Link {
 std::optional<std::string> link_connect(Link& link, const std::vector<RadioCommand>& initial,
                                         std::shared_ptr<RedrawRequester> redraw);
 
-// Queues PTT off (always) and Disconnect, sets the stop flag and drops both
-// channel ends; the worker writes PTT off first, then what is still queued.
+// PTT off ahead of everything queued, then Disconnect; sets the stop flag and
+// drops both channel ends. The worker writes PTT off first, then what is still queued.
 void link_disconnect(Link& link);
 
 // Queues a command only while connected; a send to an ended worker is ignored.

@@ -54,8 +54,11 @@ void on_button(GLFWwindow* window, int button, int action, int) {
 void on_scroll(GLFWwindow* window, double, double) {
     saw_input(window);
 }
-void on_key(GLFWwindow* window, int, int, int, int) {
-    saw_input(window);
+void on_key(GLFWwindow* window, int key, int, int action, int) {
+    InputWatch& watch = watch_of(window);
+    watch.input = true;
+    if (key == GLFW_KEY_SPACE && action == GLFW_RELEASE && watch.app)
+        on_space_released(*watch.app, watch.frame.pointer_inside, ImGui::GetIO().WantTextInput);
 }
 void on_char(GLFWwindow* window, unsigned int) {
     saw_input(window);

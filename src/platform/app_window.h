@@ -31,7 +31,7 @@ inline constexpr int kWindowMinHeight = 600;
 
 // What the window's callbacks saw since the loop last looked.
 struct InputWatch {
-    AppState* app = nullptr; // for the focus loss
+    AppState* app = nullptr; // for the focus loss and the release of Space
     bool input = false;
     // The window's pixels may be gone (first show, expose, resize, iconify):
     // the next frame is drawn whole.
@@ -60,7 +60,7 @@ class AppWindow {
     InputWatch& input() { return input_; }
     RedrawPath redraw_path() const { return partial_ ? RedrawPath::damaged : RedrawPath::whole; }
 
-    // The focus callback unkeys a transmitter held by Space on this record; its
+    // The focus and key callbacks unkey a transmitter held by Space on this record; its
     // waterfall uploads into this window's texture until the window goes.
     void attach(AppState& app);
 

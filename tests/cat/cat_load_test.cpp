@@ -1,5 +1,5 @@
 // Bad input and load through real sockets: garbage, an endless line, a client that
-// never reads, clients that connect and say nothing, one that floods with sets,
+// never reads, clients that connect and say nothing (a port full of them), one that floods with sets,
 // a hundred short connections and eight programs polling for a minute. Nothing may crash, stall another
 // client, or leave a descriptor open.
 #include "cat/cat_capabilities.h"
@@ -109,6 +109,22 @@ TEST_F(CatLoad, ClientsThatConnectAndSayNothingHoldUpNoOne) {
     EXPECT_TRUE(wait_for_clients(1));
 }
 
+// The port filled with connections that never say anything, as a port scanner or a
+// stuck program leaves it: a real client is still served at once, and the silent
+// ones are closed after their idle time, however many there are.
+TEST_F(CatLoad, ThirtyTwoSilentConnectionsLockNoClientOut) {
+    std::vector<std::unique_ptr<CatClient>> silent;
+    for (int i = 0; i < 32; ++i) silent.push_back(std::make_unique<CatClient>(port));
+    ASSERT_TRUE(wait_for_clients(32));
+    for (int round = 0; round < 3; ++round) {
+        CatClient real(port);
+        poll_once(real);
+    }
+    for (auto& s : silent) EXPECT_TRUE(s->closed_by_server(20s));
+    CatClient after(port);
+    poll_once(after);
+}
+
 // Sets as fast as the client can write them, their replies read: each client has
 // one set at the window at a time, so the flood goes at the window's pace, the
 // radio gets no more commands than the window applied, and the others are served.
@@ -155,11 +171,12 @@ TEST_F(CatLoad, AHundredShortConnectionsLeaveNoDescriptorOpen) {
     EXPECT_TRUE(wait_for_clients(0));
     EXPECT_EQ(descriptors_settled_at(before), before);
 
-    // More than the server takes at once: the extra ones are closed, the first ones served.
+    // More than the server takes at once, none of them saying anything: the oldest
+    // make room for the newest, which are served.
     std::vector<std::unique_ptr<CatClient>> many;
     for (int i = 0; i < 40; ++i) many.push_back(std::make_unique<CatClient>(port));
-    EXPECT_EQ(many.front()->ask("f VFOA", 1), "14074000\n");
-    EXPECT_TRUE(many.back()->closed_by_server());
+    EXPECT_EQ(many.back()->ask("f VFOA", 1), "14074000\n");
+    EXPECT_TRUE(many.front()->closed_by_server());
     EXPECT_TRUE(wait_for_clients(32));
     many.clear();
     EXPECT_TRUE(wait_for_clients(0));

@@ -344,6 +344,55 @@ TEST(CatArbitration, AnUnkeyInTheSameBatchWinsOverAKey) {
     EXPECT_EQ(apply_cat_requests(app, {{2, catset::Ptt{false}}, {1, catset::Ptt{true}}}),
               (std::vector<int>{kCatOk, kCatRejected}));
     EXPECT_FALSE(app.transmitting);
+    // A key read before an unkey the server sent straight to the worker, taken by
+    // the window after it: refused, in a batch of its own.
+    const std::uint64_t seen = app.link.unkey_line->unkeys();
+    app.link.unkey_line->unkey();
+    EXPECT_EQ(apply_cat_requests(app, {{1, catset::Ptt{true}, seen}}), (std::vector<int>{kCatRejected}));
+    EXPECT_FALSE(app.transmitting);
+    EXPECT_EQ(apply_cat_requests(app, {{1, catset::Ptt{true}, seen + 1}}), (std::vector<int>{kCatOk}));
+    EXPECT_TRUE(app.transmitting);
+}
+
+// Keyed: a client's set that would swap the VFO or change the mode on the air is
+// refused, with the panel's text; a frequency still goes through, as the radio tunes
+// while transmitting, and so does whatever changes nothing on the air.
+TEST(CatArbitration, WhileTransmittingNothingSwapsTheVfoOrChangesTheMode) {
+    const struct {
+        const char* name;
+        CatSet set;
+        bool split;
+        int code;
+        std::vector<RadioCommand> sent;
+    } cases[] = {
+        {"V VFOB", catset::Vfo{1}, false, kCatRejected, {}},
+        {"S 1 VFOB", catset::Split{true}, false, kCatRejected, {}},
+        {"M VFOA CW", catset::ModeSet{0, Mode::Cw, false, std::nullopt}, false, kCatRejected, {}},
+        {"M VFOB CW in split", catset::ModeSet{1, Mode::Cw, false, std::nullopt}, true, kCatRejected, {}},
+        {"M VFOB CW",
+         catset::ModeSet{1, Mode::Cw, false, std::nullopt},
+         false,
+         kCatOk,
+         {cmd::SetOtherMode{static_cast<std::uint8_t>(Mode::Cw), false, 1}}},
+        {"F VFOA", catset::Frequency{0, 14075000}, false, kCatOk, {cmd::SetFrequency{14075000}}},
+        {"F VFOB in split", catset::Frequency{1, 14080000}, true, kCatOk, {cmd::SetOtherFrequency{14080000}}},
+        {"T 0", catset::Ptt{false}, false, kCatOk, {cmd::SetPtt{false}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        AppState app;
+        auto [sender, receiver] = make_channel<RadioCommand>();
+        app.link.command_sender = std::move(sender);
+        app.link.connected = true;
+        app.transmitting = true;
+        app.split_active = c.split;
+        EXPECT_EQ(apply_cat_set(app, c.set), c.code);
+        std::vector<RadioCommand> sent;
+        for (auto r = receiver.try_recv(); r.status == RecvStatus::Value; r = receiver.try_recv())
+            sent.push_back(*r.value);
+        EXPECT_EQ(sent, c.sent);
+        EXPECT_EQ(app.eibi_status == kRefusedOnAirText, c.code == kCatRejected);
+    }
 }
 
 TEST(CatValues, MetersPassbandsAndLevelsFollowTheRadio) {

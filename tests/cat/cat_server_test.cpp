@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <functional>
 #include <thread>
@@ -43,6 +44,23 @@ bool holds_unkey(const std::vector<CatRequest>& requests) {
         return r.client == 0 && r.set == CatSet{catset::Ptt{false}};
     });
 }
+
+// The server's time, moved by the test only.
+struct ManualClock {
+    std::shared_ptr<std::atomic<std::int64_t>> ms = std::make_shared<std::atomic<std::int64_t>>(1'000'000);
+    std::function<std::chrono::steady_clock::time_point()> function() const {
+        return [ms = ms] {
+            return std::chrono::steady_clock::time_point(std::chrono::milliseconds(ms->load()));
+        };
+    }
+    void advance(std::chrono::milliseconds by) { *ms += by.count(); }
+    // The server's defaults on this clock.
+    CatServerOptions options() const {
+        CatServerOptions options;
+        options.clock = function();
+        return options;
+    }
+};
 
 struct ServerOnFakes {
     FakeListener* listener = nullptr;
@@ -191,6 +209,141 @@ TEST(CatServerRules, TheWindowUnkeysAndReportsAServerThatEnded) {
     EXPECT_EQ(app.eibi_status, app.cat.error);
     step_cat_server(app);
     EXPECT_FALSE(app.cat.server);
+}
+
+} // namespace
+} // namespace kestrane
+
+namespace kestrane {
+namespace {
+
+std::vector<RadioCommand> drained(Receiver<RadioCommand>& receiver) {
+    std::vector<RadioCommand> out;
+    for (auto r = receiver.try_recv(); r.status == RecvStatus::Value; r = receiver.try_recv())
+        out.push_back(*r.value);
+    return out;
+}
+
+// Every unkey the server decides goes to the link worker from its own thread: the
+// window takes no request here, as when its thread is held.
+TEST(CatServerRules, EveryUnkeyReachesTheWorkerWithoutTheWindow) {
+    enum class How { Unkey, Drop, Silence };
+    const struct {
+        const char* name;
+        How how;
+    } cases[] = {{"T 0", How::Unkey}, {"closed", How::Drop}, {"silent", How::Silence}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto [sender, receiver] = make_channel<RadioCommand>();
+        ManualClock clock;
+        CatServerOptions options = clock.options();
+        options.unkey_line = std::make_shared<UnkeyLine>();
+        options.unkey_line->attach(sender);
+        ServerOnFakes s(options);
+        const auto keyer = s.listener->connect();
+        s.key_from(*keyer);
+        ASSERT_TRUE(drained(receiver).empty());
+        switch (c.how) {
+        case How::Unkey:
+            s.listener->client_sends(*keyer, "T VFOA 0\n");
+            break;
+        case How::Drop:
+            s.listener->client_closes(*keyer);
+            break;
+        case How::Silence:
+            clock.advance(10s);
+            s.listener->wake();
+            break;
+        }
+        std::vector<RadioCommand> sent;
+        EXPECT_TRUE(eventually([&] {
+            for (RadioCommand& command : drained(receiver)) sent.push_back(command);
+            return !sent.empty();
+        }));
+        EXPECT_EQ(sent, std::vector<RadioCommand>{cmd::SetPtt{false}});
+        // The window still hears of it, to show it.
+        std::vector<CatRequest> requests;
+        EXPECT_TRUE(eventually([&] {
+            for (CatRequest& r : s.server->take_requests()) requests.push_back(r);
+            return !requests.empty();
+        }));
+        ASSERT_EQ(requests.size(), 1u);
+        EXPECT_EQ(requests.front().set, CatSet{catset::Ptt{false}});
+    }
+}
+
+// Connections that never send a command (a port scanner, a program stuck before
+// its first line, one that sends half a line) are closed after the idle time; a
+// client that has spoken stays, however quiet.
+TEST(CatServerRules, AConnectionThatSendsNoCommandIsClosedAfterItsIdleTime) {
+    ManualClock clock;
+    const CatServerOptions options = clock.options();
+    ServerOnFakes s(options);
+    const auto silent = s.listener->connect();
+    const auto half_line = s.listener->connect();
+    const auto talker = s.listener->connect();
+    s.listener->client_sends(*half_line, "f VFO");
+    s.listener->client_sends(*talker, "\\chk_vfo\n");
+    ASSERT_TRUE(eventually([&] { return output_of(*talker) == "1\n"; }));
+
+    clock.advance(4900ms);
+    s.listener->client_sends(*talker, "\\chk_vfo\n");
+    ASSERT_TRUE(eventually([&] { return output_of(*talker) == "1\n1\n"; }));
+    EXPECT_FALSE(closed(*silent));
+    EXPECT_FALSE(closed(*half_line));
+
+    clock.advance(100ms);
+    s.listener->wake();
+    EXPECT_TRUE(eventually([&] { return closed(*silent) && closed(*half_line); }));
+    clock.advance(60s);
+    s.listener->client_sends(*talker, "\\chk_vfo\n");
+    EXPECT_TRUE(eventually([&] { return output_of(*talker) == "1\n1\n1\n"; }));
+    EXPECT_FALSE(closed(*talker));
+    EXPECT_EQ(s.server->client_count(), 1u);
+}
+
+// The port full of silent connections: a new client is served at once, in place
+// of the oldest idle one; never in place of one holding the transmitter or one
+// that spoke within the idle time. With none idle, the newcomer is closed.
+TEST(CatServerRules, AFullPortMakesRoomByClosingTheOldestIdleConnection) {
+    ManualClock clock;
+    const CatServerOptions options = clock.options();
+    ServerOnFakes s(options);
+    const auto keyer = s.listener->connect();
+    s.key_from(*keyer);
+    const auto talker = s.listener->connect();
+    s.listener->client_sends(*talker, "\\chk_vfo\n");
+    ASSERT_TRUE(eventually([&] { return output_of(*talker) == "1\n"; }));
+    std::vector<std::shared_ptr<FakeWire>> silent;
+    for (std::size_t i = 2; i < options.max_clients; ++i) {
+        clock.advance(1ms); // each one a little younger than the last
+        silent.push_back(s.listener->connect());
+        ASSERT_TRUE(eventually([&] { return s.server->client_count() == i + 1; }));
+    }
+
+    for (std::size_t i = 0; i < 2; ++i) {
+        const auto newcomer = s.listener->connect();
+        s.listener->client_sends(*newcomer, "\\chk_vfo\n");
+        EXPECT_TRUE(eventually([&] { return output_of(*newcomer) == "1\n"; }));
+        EXPECT_TRUE(eventually([&] { return closed(*silent[i]); }));
+        EXPECT_FALSE(closed(*silent[i + 1]));
+    }
+    EXPECT_FALSE(closed(*keyer));
+    EXPECT_FALSE(closed(*talker));
+    EXPECT_EQ(s.server->client_count(), options.max_clients);
+
+    CatServerOptions small = clock.options();
+    small.max_clients = 2;
+    ServerOnFakes busy(small);
+    std::vector<std::shared_ptr<FakeWire>> speakers;
+    for (int i = 0; i < 2; ++i) {
+        speakers.push_back(busy.listener->connect());
+        busy.listener->client_sends(*speakers.back(), "\\chk_vfo\n");
+        ASSERT_TRUE(eventually([&] { return output_of(*speakers.back()) == "1\n"; }));
+    }
+    const auto refused = busy.listener->connect();
+    EXPECT_TRUE(eventually([&] { return closed(*refused); }));
+    for (const auto& speaker : speakers) EXPECT_FALSE(closed(*speaker));
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 // on a pseudo-terminal: Debian's own rigctl as the client, and the transmitter
 // safety rules, each checked where it matters, on the simulated radio's PTT.
 #include "cat_harness.h"
+#include "comm/civ_codec.h"
 #include "gui/app/connection.h"
 #include "helpers/http_server.h"
 #include "helpers/sim_radio.h"
@@ -154,13 +155,18 @@ TEST_F(CatWithRadio, DebiansRigctlReadsAndSetsThroughThePanel) {
     EXPECT_TRUE(sim_has("nb", "1"));
 
     // Keyed, read back as keyed; then rigctl ends, and the connection that keyed is gone.
+    // Its unkey goes ahead of what is queued: a key not yet written by then never
+    // reaches the radio, one written is followed by the unkey; nothing keys after it.
     const std::size_t before_ptt = sim.frames().size();
     r = rigctl({"T", "VFOA", "1", "t", "VFOA"});
     EXPECT_EQ(r.output, "1\n");
-    const auto on = sim.wait_for_frame("FE FE 94 E0 1C 00 01 FD", 10s, before_ptt);
-    ASSERT_TRUE(on);
-    EXPECT_TRUE(sim.wait_for_frame("FE FE 94 E0 1C 00 00 FD", 10s, *on));
+    EXPECT_TRUE(sim.wait_for_frame("FE FE 94 E0 1C 00 00 FD", 10s, before_ptt));
     EXPECT_TRUE(sim_has("ptt", "0"));
+    EXPECT_TRUE(pump->wait_for([](AppState& a) { return !a.transmitting; }));
+    const std::vector<std::string> after_ptt = sim.frames();
+    const auto last_off = std::find(after_ptt.rbegin(), after_ptt.rend(), "FE FE 94 E0 1C 00 00 FD");
+    EXPECT_EQ(std::find(after_ptt.rbegin(), last_off, "FE FE 94 E0 1C 00 01 FD"), last_off)
+        << "keyed again after the unkey";
     r = rigctl({"T", "VFOA", "0", "t", "VFOA"});
     EXPECT_EQ(r.output, "0\n");
     pump->with_app([](AppState& a) { EXPECT_FALSE(a.transmitting); });
@@ -278,6 +284,47 @@ TEST_F(CatWithRadio, AnHttpRequestDrivesNothing) {
     EXPECT_EQ(sim.state()["ptt"], "0");
     EXPECT_EQ(sim.state()["freq_a"], "14074000");
     EXPECT_EQ(sim.state()["rf_power"], rf_power);
+}
+
+// The window thread held (its lock kept, as a long database wait or a large
+// import holds it) just after it queued a backlog for the radio: a client's unkey
+// and a client's leaving reach the radio all the same, ahead of that backlog,
+// while the window still shows the transmitter keyed. The window catches up once free.
+TEST_F(CatWithRadio, UnkeysReachTheRadioWhileTheWindowThreadIsHeld) {
+    const std::string off = "FE FE 94 E0 1C 00 00 FD";
+    const std::string last_gain = test_support::hex(civ::command_frames(cmd::SetAfGain{49}, 1).front());
+    for (const std::string how : {"T 0", "closed"}) {
+        SCOPED_TRACE(how);
+        CatClient client(port);
+        ASSERT_EQ(client.ask("T VFOA 1", 1), "RPRT 0\n");
+        ASSERT_TRUE(sim_has("ptt", "1"));
+        const std::size_t from = sim.frames().size();
+        std::optional<std::size_t> unkeyed;
+        pump->with_app([&](AppState& a) {
+            for (int i = 0; i < 50; ++i) send_if_connected(a, cmd::SetAfGain{static_cast<std::uint8_t>(i)});
+            const auto began = std::chrono::steady_clock::now();
+            if (how == "T 0")
+                client.send_raw("T VFOA 0\n");
+            else
+                client.close();
+            unkeyed = sim.wait_for_frame(off, 10s, from);
+            const auto took = std::chrono::steady_clock::now() - began;
+            EXPECT_TRUE(a.transmitting) << "the window was not held";
+            const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(took).count();
+            RecordProperty("unkey while held, " + how + " (ms)", std::to_string(ms));
+            std::printf("PTT off on the wire %lld ms after the %s, the window held\n",
+                        static_cast<long long>(ms), how.c_str());
+        });
+        ASSERT_TRUE(unkeyed) << "the transmitter stayed keyed behind the window";
+        const auto backlog_end = sim.wait_for_frame(last_gain, 10s, from);
+        ASSERT_TRUE(backlog_end);
+        EXPECT_LT(*unkeyed, *backlog_end) << "the unkey waited for the backlog";
+        EXPECT_TRUE(pump->wait_for([](AppState& a) { return !a.transmitting; }));
+        if (how == "T 0") {
+            EXPECT_EQ(client.read_lines(1), "RPRT 0\n");
+        }
+        EXPECT_TRUE(sim_has("ptt", "0"));
+    }
 }
 
 TEST_F(CatWithRadio, AnyClientsUnkeyWins) {

@@ -2,6 +2,7 @@
 #include "comm/civ_codec.h"
 #include "comm/link_worker.h"
 #include "comm/poll_schedule.h"
+#include "comm/unkey_line.h"
 #include "fake_port.h"
 #include "helpers/connection_sequence.h"
 #include "helpers/counting_redraw.h"
@@ -255,6 +256,56 @@ TEST(LinkWorker, StopUnkeysBeforeABacklogOfCommands) {
     ASSERT_LT(first_off, writes.size());
     EXPECT_LT(first_off, last_gain);
     EXPECT_EQ(gains, 100u);
+}
+
+// Another thread's unkey while the worker runs through a backlog: PTT off is the
+// next frame written, ahead of the backlog, and the stale keys queued before it
+// are dropped; the backlog is still written after it. Once detached, the line
+// reaches no worker.
+TEST(LinkWorker, AnUnkeyLineOvertakesTheBacklogAndDropsTheKeysBeforeIt) {
+    Rig rig;
+    rig.answer_ok();
+    rig.send(cmd::SetPtt{true});
+    for (int i = 0; i < 100; ++i) rig.send(cmd::SetAfGain{static_cast<std::uint8_t>(i)});
+    rig.send(cmd::SetPtt{true});
+    UnkeyLine line;
+    EXPECT_FALSE(line.unkey());
+    line.attach(*rig.commands);
+    rig.start();
+    const Bytes ptt_on = frame_of(cmd::SetPtt{true});
+    const Bytes ptt_off = frame_of(cmd::SetPtt{false});
+    const auto written = [&](const Bytes& frame) {
+        const auto writes = rig.port->writes();
+        return std::any_of(writes.begin(), writes.end(), [&](const auto& w) { return w.bytes == frame; });
+    };
+    for (int i = 0; i < 2000 && !written(ptt_on); ++i) std::this_thread::sleep_for(1ms);
+    ASSERT_TRUE(written(ptt_on));
+    EXPECT_TRUE(line.unkey());
+    for (int i = 0; i < 2000 && !written(ptt_off); ++i) std::this_thread::sleep_for(5ms);
+    rig.send(cmd::SetAfGain{200}); // the backlog's end
+    const Bytes last = frame_of(cmd::SetAfGain{200});
+    for (int i = 0; i < 2000 && !written(last); ++i) std::this_thread::sleep_for(5ms);
+    line.detach();
+    EXPECT_FALSE(line.unkey());
+
+    const auto writes = rig.port->writes();
+    std::size_t off = writes.size(), ons = 0, gains_before_off = 0, gains = 0;
+    for (std::size_t i = 0; i < writes.size(); ++i) {
+        const Bytes& w = writes[i].bytes;
+        if (w == ptt_off && off == writes.size()) off = i;
+        if (w == ptt_on) {
+            ++ons;
+            EXPECT_LT(i, off) << "keyed again after the unkey";
+        }
+        if (w.size() == 9 && w[4] == 0x14 && w[5] == 0x01) {
+            ++gains;
+            if (off == writes.size()) ++gains_before_off;
+        }
+    }
+    ASSERT_LT(off, writes.size());
+    EXPECT_EQ(ons, 1u);
+    EXPECT_LT(gains_before_off, 100u) << "the unkey waited for the backlog";
+    EXPECT_EQ(gains, 101u);
 }
 
 // With nothing to read and nothing queued the worker sleeps from one poll to the

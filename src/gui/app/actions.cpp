@@ -16,6 +16,12 @@ void request_redraw(AppState& app) {
     if (app.redraw) app.redraw->request_redraw();
 }
 
+bool refuse_while_transmitting(AppState& app) {
+    if (!app.transmitting) return false;
+    app.eibi_status = kRefusedOnAirText;
+    return true;
+}
+
 void set_frequency(AppState& app, std::int64_t hz) {
     const auto clamped = static_cast<std::uint64_t>(std::clamp<std::int64_t>(
         hz, static_cast<std::int64_t>(kMinFrequency), static_cast<std::int64_t>(kMaxFrequency)));
@@ -28,6 +34,7 @@ void set_frequency(AppState& app, std::int64_t hz) {
 }
 
 void go_to(AppState& app, std::uint64_t hz, Mode mode) {
+    if (refuse_while_transmitting(app)) return;
     // Saturate rather than wrap: a huge unsigned value still means "too high".
     set_frequency(app, static_cast<std::int64_t>(std::min<std::uint64_t>(hz, kMaxFrequency + 1)));
     app.mode = mode;
@@ -40,6 +47,7 @@ void go_to(AppState& app, std::uint64_t hz, Mode mode) {
 }
 
 void select_vfo(AppState& app, std::uint8_t vfo) {
+    if (refuse_while_transmitting(app)) return;
     mark_user_action(app);
     app.active_vfo = vfo;
     load_active_vfo(app);

@@ -120,6 +120,11 @@ void export_settings_backup(AppState& app) {
 
 void import_settings_backup(AppState& app) {
     if (csv_import_running(app)) return; // one import at a time
+    // Nothing is stored either: the file is simply imported again once unkeyed.
+    if (refuse_while_transmitting(app)) {
+        app.csv_status = kRefusedOnAirText;
+        return;
+    }
     std::vector<std::pair<std::string, std::string>> stored;
     bool windows1252 = false;
     const auto error = import_settings_csv_into(app.csv_settings_file, stored, &windows1252);

@@ -10,7 +10,7 @@ namespace kestrane {
 // The running values (stored keys of other programs kept beside them).
 void export_settings_backup(AppState& app);
 // Every key the file held is used at once, through the start-up parsing, and so
-// is what the exit saves.
+// is what the exit saves. Refused while transmitting: it would retune the radio.
 void import_settings_backup(AppState& app);
 void export_memories_backup(AppState& app);
 // Reads the file off the window thread, then asks (csv_pending): how many

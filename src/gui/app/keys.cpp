@@ -12,6 +12,12 @@ void set_ptt(AppState& app, bool on) {
     request_redraw(app);
 }
 
+// Held keying ends with the key, whatever the pointer, focus or lock did meanwhile,
+// and whatever a poll answered since the press ("receiving" may be stale).
+bool release_unkeys(const AppState& app, bool may_press) {
+    return app.ptt_held_by_space || (!app.tx_lock && app.transmitting && may_press);
+}
+
 std::optional<std::size_t> named_index(std::uint64_t step) {
     for (std::size_t i = 0; i < kNamedSteps.size(); ++i)
         if (kNamedSteps[i].hz == step) return i;
@@ -33,19 +39,18 @@ void handle_space(AppState& app, const SpaceInput& input) {
         }
     }
 
-    if (!input.released) return;
-    if (app.ptt_held_by_space) {
-        // Held keying ends with the key, whatever the pointer, focus or lock did meanwhile,
-        // and whatever a poll answered since the press ("receiving" may be stale).
-        app.ptt_held_by_space = false;
-        set_ptt(app, false);
-    } else if (!app.tx_lock && app.transmitting && may_press) {
-        set_ptt(app, false);
-    }
+    if (!input.released || !release_unkeys(app, may_press)) return;
+    app.ptt_held_by_space = false;
+    set_ptt(app, false);
+}
+
+void on_space_released(AppState& app, bool pointer_in_window, bool widget_focused) {
+    if (release_unkeys(app, pointer_in_window && !widget_focused)) app.link.unkey_line->unkey();
 }
 
 void on_focus_lost(AppState& app) {
     if (!app.ptt_held_by_space) return;
+    app.link.unkey_line->unkey();
     app.ptt_held_by_space = false;
     set_ptt(app, false);
 }

@@ -24,6 +24,12 @@ struct SpaceInput {
 // pointer is, so a held key can never leave the transmitter on.
 void handle_space(AppState& app, const SpaceInput& input);
 
+// Space released, as the window's key callback sees it before any frame: when
+// the release unkeys, PTT off goes to the link worker at once, ahead of what is
+// queued and of whatever the window thread does next; handle_space records it at
+// the next frame as always.
+void on_space_released(AppState& app, bool pointer_in_window, bool widget_focused);
+
 // The window lost the keyboard: a transmitter keyed by holding Space is unkeyed,
 // since its release will never be seen.
 void on_focus_lost(AppState& app);

@@ -7,6 +7,7 @@ namespace kestrane {
 
 bool recall_memory(AppState& app, std::uint64_t frequency, Mode mode, bool is_data, std::uint8_t filter,
                    std::uint8_t preamp) {
+    if (refuse_while_transmitting(app)) return false;
     if (!fits_the_radio(frequency, filter, preamp)) {
         app.eibi_status = kRecallRefused;
         return false;

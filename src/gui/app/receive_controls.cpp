@@ -20,6 +20,7 @@ void send_mode_and_data(AppState& app) {
 } // namespace
 
 void set_mode(AppState& app, Mode mode) {
+    if (refuse_while_transmitting(app)) return;
     mark_user_action(app);
     app.mode = mode;
     (vfo_a_active(app) ? app.mode_a : app.mode_b) = mode;
@@ -27,6 +28,7 @@ void set_mode(AppState& app, Mode mode) {
 }
 
 void toggle_data_mode(AppState& app) {
+    if (refuse_while_transmitting(app)) return;
     mark_user_action(app);
     app.is_data_mode = !app.is_data_mode;
     (vfo_a_active(app) ? app.is_data_mode_a : app.is_data_mode_b) = app.is_data_mode;

@@ -31,6 +31,7 @@ inline constexpr std::array<ModeButton, 5> kModeButtons{{
 }};
 
 // Mode into the current and the active VFO's field; SetMode (mode, filter), SetDataMode.
+// Refused while transmitting, as is the data flag's toggle.
 void set_mode(AppState& app, Mode mode);
 // Inverts the data flag of the active VFO; SetDataMode (new value).
 void toggle_data_mode(AppState& app);

@@ -54,6 +54,7 @@ std::int64_t offset_frequency(std::uint64_t hz, std::int64_t n, std::uint64_t st
 }
 
 void swap_vfo(AppState& app) {
+    if (refuse_while_transmitting(app)) return;
     mark_user_action(app);
     app.active_vfo = app.active_vfo == 0 ? 1 : 0;
     load_active_vfo(app);
@@ -62,6 +63,8 @@ void swap_vfo(AppState& app) {
 }
 
 void equalize_vfo(AppState& app) {
+    // In split the other VFO is the one on the air.
+    if (refuse_while_transmitting(app)) return;
     mark_user_action(app);
     if (app.active_vfo == 0) {
         app.frequency_b = app.frequency_a;
@@ -78,6 +81,7 @@ void equalize_vfo(AppState& app) {
 }
 
 void toggle_split(AppState& app) {
+    if (refuse_while_transmitting(app)) return;
     mark_user_action(app);
     app.split_active = !app.split_active;
     send_if_connected(app, cmd::SetSplit{app.split_active});

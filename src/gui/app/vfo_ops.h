@@ -51,6 +51,7 @@ void click_digit(AppState& app, std::size_t position, std::size_t digit_count = 
 // frequency + n x step, saturated, for set_frequency to clamp.
 std::int64_t offset_frequency(std::uint64_t hz, std::int64_t n, std::uint64_t step);
 
+// These three are refused while transmitting (refuse_while_transmitting).
 // "A / B": the other VFO becomes active; SelectVfo with it.
 void swap_vfo(AppState& app);
 // "A = B": the active VFO is copied onto the other; EqualizeVfo.

@@ -155,6 +155,37 @@ TEST_F(KeysFixture, LockSwitchedOnWhileHoldingStillUnkeysOnRelease) {
     EXPECT_FALSE(app.transmitting);
 }
 
+// The key callback's part, before any frame: PTT off straight to the worker when,
+// and only when, the frame's handling of the release will unkey; the record waits
+// for the frame.
+TEST_F(KeysFixture, TheKeyCallbackUnkeysAtOnceExactlyWhenTheReleaseWill) {
+    const struct {
+        const char* name;
+        bool lock, held, inside, focused;
+        bool unkeys;
+    } cases[] = {
+        {"held, released outside in a field", false, true, false, true, true},
+        {"keyed by the button, released inside", false, false, true, false, true},
+        {"keyed by the button, released outside", false, false, false, false, false},
+        {"keyed by the button, released in a field", false, false, true, true, false},
+        {"latched by LOCK", true, false, true, false, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        AppState keyed = test_support::quiet_app();
+        test_support::CommandProbe worker(keyed);
+        keyed.link.unkey_line->attach(*keyed.link.command_sender);
+        keyed.tx_lock = c.lock;
+        keyed.transmitting = true;
+        keyed.ptt_held_by_space = c.held;
+        on_space_released(keyed, c.inside, c.focused);
+        EXPECT_EQ(worker.drain(), c.unkeys ? Commands{cmd::SetPtt{false}} : Commands{});
+        EXPECT_TRUE(keyed.transmitting);
+        handle_space(keyed, SpaceInput{false, true, c.inside, c.focused});
+        EXPECT_EQ(keyed.transmitting, !c.unkeys);
+    }
+}
+
 // --- Space, latched (tx_lock set) ---
 
 TEST_F(KeysFixture, LockTogglesOnEachPressAndIgnoresRelease) {
