@@ -415,6 +415,8 @@ class HeldImport {
 TEST_F(EibiTable, ReadersSeeThePreviousRowsUntilTheCommit) {
     // Held once rows were written, then again with nearly all of them written.
     for (const std::uint64_t hold_at : {1u, 99000u}) {
+        // A one-row schedule would not replace the 100 000 rows of the last round.
+        ASSERT_EQ(open_database().execute("DELETE FROM eibi"), std::nullopt);
         import("7000;0000-2400;;X;Ancienne;E;Eu\n");
         HeldImport importer(100000, hold_at);
         ASSERT_TRUE(importer.held()) << hold_at;
