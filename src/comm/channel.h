@@ -4,7 +4,7 @@
 // sleeps gives a wake-up, signalled by each send and when the last sender goes.
 #pragma once
 
-#include "port_wake_up.h"
+#include "system/port_wake_up.h"
 
 #include <deque>
 #include <memory>

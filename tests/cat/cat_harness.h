@@ -3,8 +3,8 @@
 // application record the test reaches only under the same lock.
 #pragma once
 
-#include "cat/cat_bridge.h"
 #include "gui/app/actions.h"
+#include "gui/app/cat_bridge.h"
 #include "gui/app/intake.h"
 #include "helpers/distinct_state.h"
 

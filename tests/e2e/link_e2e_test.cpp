@@ -200,7 +200,7 @@ TEST_F(LinkEndToEnd, SilentRadioDisconnectsWithTheCatText) {
     // 2.5 s of silence ends the link; allow a loaded machine plenty more.
     ASSERT_TRUE(run_frames_until(
         app, [&] { return !app.link.connected; }, 15s));
-    EXPECT_EQ(app.eibi_status, kCatLost);
+    EXPECT_EQ(app.status_line, kCatLost);
     EXPECT_FALSE(app.link.event_receiver.has_value());
     EXPECT_FALSE(app.link.command_sender.has_value());
 }
@@ -212,8 +212,8 @@ TEST_F(LinkEndToEnd, ClosedPortDisconnectsWithTheSerialText) {
     ASSERT_TRUE(run_frames_until(
         app, [&] { return !app.link.connected; }, 15s));
     // Either the read error or, if the platform reports none, the silence.
-    EXPECT_TRUE(app.eibi_status.rfind("Liaison série perdue : ", 0) == 0 || app.eibi_status == kCatLost)
-        << app.eibi_status;
+    EXPECT_TRUE(app.status_line.rfind("Liaison série perdue : ", 0) == 0 || app.status_line == kCatLost)
+        << app.status_line;
 }
 
 TEST_F(LinkEndToEnd, QuittingWhileTransmittingSendsPttOffBeforeThePortCloses) {

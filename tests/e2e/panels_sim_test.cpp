@@ -4,7 +4,7 @@
 #include "gui/app/actions.h"
 #include "gui/app/connection.h"
 #include "gui/app/intake.h"
-#include "gui/app/levels.h"
+#include "gui/app/level_controls.h"
 #include "gui/app/scope_controls.h"
 #include "gui/app/startup.h"
 #include "gui/app/tx_controls.h"

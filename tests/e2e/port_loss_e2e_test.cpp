@@ -87,8 +87,8 @@ TEST(PortLoss, TheLinkEndsCleanlyAndReconnects) {
         ASSERT_TRUE(frames_until(
             app, [&] { return !app.link.connected; }, 15s));
         // The read error, or the silence when the platform reports none.
-        EXPECT_TRUE(app.eibi_status.starts_with("Liaison série perdue : ") || app.eibi_status == kCatLost)
-            << app.eibi_status;
+        EXPECT_TRUE(app.status_line.starts_with("Liaison série perdue : ") || app.status_line == kCatLost)
+            << app.status_line;
         EXPECT_FALSE(app.transmitting);
         EXPECT_FALSE(app.link.event_receiver.has_value());
         EXPECT_FALSE(app.link.command_sender.has_value());

@@ -5,7 +5,7 @@
 
 #include "gui/app/actions.h"
 #include "gui/app/app_state.h"
-#include "gui/app/levels.h"
+#include "gui/app/level_controls.h"
 
 #include <array>
 #include <cstddef>

@@ -1,7 +1,7 @@
 // The one application record, owned by the window thread for the whole run.
 #pragma once
 
-#include "cat_default_port.h"
+#include "cat/cat_default_port.h"
 #include "comm/channel.h"
 #include "comm/link.h"
 #include "database/eibi_station.h"
@@ -10,7 +10,7 @@
 #include "radio/mode.h"
 #include "scope/scope_state.h"
 #include "scope_name_list.h"
-#include "url_opener.h"
+#include "system/url_opener.h"
 
 #include <chrono>
 #include <cstddef>
@@ -152,11 +152,15 @@ struct AppState {
     // gathered from them is gathered again.
     std::uint64_t eibi_revision = 0;
     std::uint64_t memories_revision = 0;
-    std::string eibi_status = "Prêt (memories.db actif)";
+    // The EiBi download's progress, for the status line.
     std::optional<Receiver<std::string>> eibi_status_receiver;
     std::shared_ptr<EibiJob> eibi_job;
     // Opens the web search; absent in headless use.
     std::shared_ptr<UrlOpener> url_opener;
+
+    // The line along the bottom of the window: the last outcome worth telling
+    // (connection, EiBi download, web search, CAT server).
+    std::string status_line = "Prêt (memories.db actif)";
 
     std::string help_text;
     // Under "Recharger info.txt": how the file was last read, when worth saying.

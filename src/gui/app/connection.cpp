@@ -1,6 +1,6 @@
 #include "connection.h"
 
-#include "comm/serial_port_list.h"
+#include "system/serial_port_list.h"
 
 #include <algorithm>
 #include <chrono>
@@ -117,8 +117,8 @@ namespace {
 
 // On standard error and in the window's status line.
 void report_failure(AppState& app, const std::string& error) {
-    app.eibi_status = one_line(error);
-    std::fprintf(stderr, "%s\n", app.eibi_status.c_str());
+    app.status_line = one_line(error);
+    std::fprintf(stderr, "%s\n", app.status_line.c_str());
 }
 
 } // namespace

@@ -3,7 +3,7 @@
 #include "actions.h"
 #include "connection.h"
 #include "eibi_download.h"
-#include "levels.h"
+#include "level_controls.h"
 #include "scope/waterfall.h"
 
 #include <utility>
@@ -144,7 +144,7 @@ Intake take_in(AppState& app) {
     if (app.eibi_status_receiver) {
         auto status = app.eibi_status_receiver->try_recv();
         if (status.status == RecvStatus::Value) {
-            intake.changed |= store(app.eibi_status, std::move(*status.value));
+            intake.changed |= store(app.status_line, std::move(*status.value));
             // Wake-ups that came together woke the loop once: look again for the next text.
             request_redraw(app);
         }
@@ -179,7 +179,7 @@ Intake take_in(AppState& app) {
 
     if (intake.link_lost) {
         disconnect(app);
-        app.eibi_status = *intake.link_lost;
+        app.status_line = *intake.link_lost;
         intake.changed = true;
     }
     if (intake.frequency_applied) refresh_eibi_lists(app);

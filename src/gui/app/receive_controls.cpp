@@ -53,10 +53,13 @@ void set_agc(AppState& app, std::uint8_t value) {
 }
 
 void toggle_switch(AppState& app, const SwitchControl& control) {
+    set_switch(app, control, !(app.*control.field));
+}
+
+void set_switch(AppState& app, const SwitchControl& control, bool on) {
     mark_user_action(app);
-    bool& field = app.*control.field;
-    field = !field;
-    send_if_connected(app, control.command(field));
+    app.*control.field = on;
+    send_if_connected(app, control.command(on));
 }
 
 } // namespace kestrane

@@ -87,5 +87,7 @@ inline constexpr std::array<SwitchControl, 4> kSwitches{{
 
 // Inverts the switch's field and sends the new value.
 void toggle_switch(AppState& app, const SwitchControl& control);
+// Sets the switch's field and sends it, even when already so.
+void set_switch(AppState& app, const SwitchControl& control, bool on);
 
 } // namespace kestrane

@@ -1,13 +1,13 @@
 #include "startup.h"
 
 #include "actions.h"
-#include "comm/serial_port_list.h"
 #include "connection.h"
 #include "database/database.h"
 #include "eibi_download_job.h"
 #include "gui/app/help_text.h"
 #include "scope/waterfall_history.h"
 #include "settings.h"
+#include "system/serial_port_list.h"
 
 #include <chrono>
 

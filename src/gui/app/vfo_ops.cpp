@@ -78,9 +78,13 @@ void equalize_vfo(AppState& app) {
 }
 
 void toggle_split(AppState& app) {
+    set_split(app, !app.split_active);
+}
+
+void set_split(AppState& app, bool on) {
     mark_user_action(app);
-    app.split_active = !app.split_active;
-    send_if_connected(app, cmd::SetSplit{app.split_active});
+    app.split_active = on;
+    send_if_connected(app, cmd::SetSplit{on});
 }
 
 void drag_knob(AppState& app, float dx, float dy) {

@@ -1,6 +1,6 @@
 #include "fonts.h"
 
-#include "font_files.h"
+#include "system/font_files.h"
 
 #include <imgui_internal.h>
 

@@ -1,6 +1,6 @@
 #include "fonts.h"
 #include "gui/app/actions.h"
-#include "gui/app/levels.h"
+#include "gui/app/level_controls.h"
 #include "panel_layout.h"
 #include "panels.h"
 

@@ -100,7 +100,7 @@ TEST(Connect, MissingPortFailsWithOneStderrLineAndChangesNothing) {
         EXPECT_EQ(written.find('\n'), written.size() - 1) << "more than one line: " << written;
         EXPECT_FALSE(app.link.connected);
         EXPECT_TRUE(app.show_comm_window);
-        EXPECT_EQ(app.eibi_status + "\n", written);
+        EXPECT_EQ(app.status_line + "\n", written);
     }
 }
 

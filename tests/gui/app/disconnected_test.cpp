@@ -2,7 +2,7 @@
 // stamped, and nothing is queued although a command channel exists.
 #include "gui/app/actions.h"
 #include "gui/app/bands.h"
-#include "gui/app/levels.h"
+#include "gui/app/level_controls.h"
 #include "gui/app/receive_controls.h"
 #include "gui/app/tx_controls.h"
 #include "gui/app/vfo_ops.h"

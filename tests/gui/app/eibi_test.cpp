@@ -51,15 +51,15 @@ TEST(WebSearch, OpensTheAddressOrSaysWhyNot) {
     open_web_search(app, "BBC World Service", 9410000);
     EXPECT_EQ(opener->opened,
               (std::vector<std::string>{"https://www.google.com/search?q=BBC+World+Service+9410+kHz"}));
-    EXPECT_EQ(app.eibi_status, "Prêt (memories.db actif)");
+    EXPECT_EQ(app.status_line, "Prêt (memories.db actif)");
 
     opener->failure = "xdg-open : No such file or directory";
     open_web_search(app, "BBC", 9410000);
-    EXPECT_EQ(app.eibi_status, "Impossible d'ouvrir le navigateur : xdg-open : No such file or directory");
+    EXPECT_EQ(app.status_line, "Impossible d'ouvrir le navigateur : xdg-open : No such file or directory");
 
     AppState without;
     open_web_search(without, "BBC", 9410000);
-    EXPECT_EQ(without.eibi_status.rfind("Impossible d'ouvrir le navigateur", 0), 0u);
+    EXPECT_EQ(without.status_line.rfind("Impossible d'ouvrir le navigateur", 0), 0u);
 }
 
 TEST(MemoriesNear, WithinTwoKilohertzEitherSideInListOrder) {
@@ -138,10 +138,10 @@ std::vector<std::string> run_frames(AppState& app) {
     while (std::chrono::steady_clock::now() < deadline) {
         // Read before the frame: a job that had ended had sent all its texts.
         const bool ended = !eibi_download_running(app);
-        const std::string before = app.eibi_status;
+        const std::string before = app.status_line;
         take_in(app);
-        if (app.eibi_status != before)
-            seen.push_back(app.eibi_status);
+        if (app.status_line != before)
+            seen.push_back(app.status_line);
         else if (ended)
             break;
         std::this_thread::sleep_for(5ms);

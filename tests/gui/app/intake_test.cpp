@@ -209,7 +209,7 @@ TEST_F(TakeIn, TwoLinkLostInOneFrameDisconnectOnceAndShowTheSecond) {
     const Intake intake = take_in(app);
     EXPECT_TRUE(intake.any_event);
     EXPECT_EQ(intake.link_lost, "second");
-    EXPECT_EQ(app.eibi_status, "second");
+    EXPECT_EQ(app.status_line, "second");
     EXPECT_FALSE(app.link.connected);
     EXPECT_FALSE(app.link.event_receiver);
     EXPECT_EQ(app.meter_s, 40); // events before and between were applied
@@ -299,14 +299,14 @@ TEST_F(TakeIn, OneStatusTextPerFrameEachAskingForAnotherLook) {
     sender.send("Téléchargement...");
     sender.send("EiBi importée");
     EXPECT_TRUE(take_in(app).changed);
-    EXPECT_EQ(app.eibi_status, "Téléchargement...");
+    EXPECT_EQ(app.status_line, "Téléchargement...");
     // Two texts whose wake-ups came together: the loop must look again.
     EXPECT_EQ(redraw->count.load(), 1);
     take_in(app);
-    EXPECT_EQ(app.eibi_status, "EiBi importée");
+    EXPECT_EQ(app.status_line, "EiBi importée");
     EXPECT_EQ(redraw->count.load(), 2);
     EXPECT_FALSE(take_in(app).changed); // empty channel: unchanged, nothing asked
-    EXPECT_EQ(app.eibi_status, "EiBi importée");
+    EXPECT_EQ(app.status_line, "EiBi importée");
     EXPECT_EQ(redraw->count.load(), 2);
 }
 

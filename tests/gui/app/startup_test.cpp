@@ -1,7 +1,7 @@
-#include "comm/serial_port_list.h"
 #include "database/database.h"
 #include "gui/app/startup.h"
 #include "helpers/temp_folder.h"
+#include "system/serial_port_list.h"
 
 #include <gtest/gtest.h>
 
@@ -75,7 +75,7 @@ TEST(StartUp, EmptyFolderGivesTheDefaults) {
     EXPECT_FALSE(app.show_comm_window || app.show_gains_window || app.show_memories_window ||
                  app.show_csv_window || app.show_wiki_window);
     EXPECT_EQ(app.list_tab, 0);
-    EXPECT_EQ(app.eibi_status, "Prêt (memories.db actif)");
+    EXPECT_EQ(app.status_line, "Prêt (memories.db actif)");
     EXPECT_FALSE(app.memories.empty()) << "the preset memories are seeded";
     EXPECT_FALSE(app.help_text.empty());
     EXPECT_LT(Clock::now() - app.last_user_action, std::chrono::seconds(5));

@@ -2,7 +2,6 @@
 // frames, ImGui's own error checks turned into test failures, and real clicks
 // found by reading back the text the frame drew.
 #include "gui/app/eibi_download.h"
-#include "gui/app/url_opener.h"
 #include "gui/view/fonts.h"
 #include "gui/view/panels.h"
 #include "helpers/counting_redraw.h"
@@ -10,6 +9,7 @@
 #include "helpers/headless_imgui.h"
 #include "helpers/isolated.h"
 #include "helpers/panels_probe.h"
+#include "system/url_opener.h"
 
 #include <gtest/gtest.h>
 #include <imgui.h>
@@ -539,7 +539,7 @@ TEST_F(Frame, EibiTabShowsTheDownloadTheSearchAndTheRows) {
 TEST_F(Frame, StatusLineShowsTheLastTextWhateverTheTab) {
     for (std::uint8_t tab : {0, 1, 2}) {
         app.list_tab = tab;
-        app.eibi_status = "Liaison CAT perdue : plus de réponse";
+        app.status_line = "Liaison CAT perdue : plus de réponse";
         frames(3);
         const auto status = find_text("LiaisonCATperdue");
         ASSERT_TRUE(status) << "tab " << int(tab);

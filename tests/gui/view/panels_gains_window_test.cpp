@@ -1,5 +1,5 @@
 // The gains window driven headless with a real ImGui context and mouse input.
-#include "gui/app/levels.h"
+#include "gui/app/level_controls.h"
 #include "gui/view/fonts.h"
 #include "gui/view/panels.h"
 #include "helpers/headless_imgui.h"

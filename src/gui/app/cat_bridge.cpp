@@ -1,0 +1,268 @@
+#include "cat_bridge.h"
+
+#include "gui/app/actions.h"
+#include "gui/app/eibi_lists.h"
+#include "gui/app/level_controls.h"
+#include "gui/app/receive_controls.h"
+#include "gui/app/tx_controls.h"
+#include "gui/app/vfo_ops.h"
+
+#include <algorithm>
+#include <utility>
+
+namespace kestrane {
+namespace {
+
+template <class... F> struct Overloaded : F... { using F::operator()...; };
+template <class... F> Overloaded(F...) -> Overloaded<F...>;
+
+std::uint8_t active_index(const AppState& app) {
+    return app.active_vfo == 0 ? 0 : 1;
+}
+
+// A client's set always reaches the radio, even when the panel believes the
+// radio holds the value already: that belief may be stale (changed on the
+// radio's front panel, not read back yet, or never readable at all).
+
+// The VFO not selected is set with the radio's own commands for it (25, 26),
+// so nothing swaps on the air, least of all while transmitting split.
+void set_frequency_of(AppState& app, std::uint8_t vfo, std::uint64_t hz) {
+    mark_user_action(app);
+    if (vfo != active_index(app)) {
+        (vfo == 0 ? app.frequency_a : app.frequency_b) = hz;
+        send_if_connected(app, cmd::SetOtherFrequency{hz});
+        return;
+    }
+    app.frequency = hz;
+    (vfo == 0 ? app.frequency_a : app.frequency_b) = hz;
+    send_if_connected(app, cmd::SetFrequency{hz});
+    refresh_eibi_lists(app);
+}
+
+void set_mode_of(AppState& app, const catset::ModeSet& set) {
+    mark_user_action(app);
+    const bool a = set.vfo == 0;
+    Mode& mode = a ? app.mode_a : app.mode_b;
+    std::uint8_t& filter = a ? app.filter_a : app.filter_b;
+    bool& data = a ? app.is_data_mode_a : app.is_data_mode_b;
+    mode = set.mode;
+    if (set.filter) filter = *set.filter;
+    data = set.data;
+    if (set.vfo != active_index(app)) {
+        send_if_connected(app, cmd::SetOtherMode{static_cast<std::uint8_t>(mode), data, filter});
+        return;
+    }
+    load_active_vfo(app);
+    // The mode first: the data flag applies to the mode the radio is in.
+    send_if_connected(app, cmd::SetMode{static_cast<std::uint8_t>(mode), filter});
+    send_if_connected(app, cmd::SetDataMode{data});
+}
+
+const LevelControl& level_control(std::uint8_t AppState::*field) {
+    return *std::find_if(kLevelControls.begin(), kLevelControls.end(),
+                         [&](const LevelControl& c) { return c.level == field; });
+}
+
+const SwitchControl& switch_control(bool AppState::*field) {
+    return *std::find_if(kSwitches.begin(), kSwitches.end(),
+                         [&](const SwitchControl& c) { return c.field == field; });
+}
+
+void set_switch(AppState& app, bool AppState::*field, bool on) {
+    set_switch(app, switch_control(field), on);
+}
+
+void set_level_to(AppState& app, std::uint8_t AppState::*field, std::uint8_t value) {
+    const LevelControl& control = level_control(field);
+    app.*field = value;
+    level_changed(app, control);
+}
+
+void apply_level(AppState& app, const catset::Level& set) {
+    switch (set.level) {
+    case CatLevel::Af:
+        return set_level_to(app, &AppState::af_gain, set.value);
+    case CatLevel::Rf:
+        return set_level_to(app, &AppState::rf_gain, set.value);
+    case CatLevel::Squelch:
+        return set_level_to(app, &AppState::squelch, set.value);
+    case CatLevel::MicGain:
+        return set_level_to(app, &AppState::mic_gain, set.value);
+    case CatLevel::RfPower:
+        return set_level_to(app, &AppState::rf_power, set.value);
+    case CatLevel::Comp:
+        return set_level_to(app, &AppState::comp_level, set.value);
+    case CatLevel::NrLevel:
+        return set_level_to(app, &AppState::noise_reduction_level, set.value);
+    case CatLevel::Preamp:
+        return set_preamp(app, set.value);
+    case CatLevel::Agc:
+        return set_agc(app, set.value);
+    case CatLevel::Attenuator:
+        return set_switch(app, &AppState::attenuator, set.value != 0);
+    }
+}
+
+void apply_func(AppState& app, const catset::Func& set) {
+    switch (set.func) {
+    case CatFunc::NoiseBlanker:
+        return set_switch(app, &AppState::noise_blanker, set.on);
+    case CatFunc::NoiseReduction:
+        return set_switch(app, &AppState::noise_reduction, set.on);
+    case CatFunc::Tuner:
+        return set_switch(app, &AppState::tuner, set.on);
+    }
+}
+
+bool is_ptt(const CatRequest& request, bool on) {
+    const auto* ptt = std::get_if<catset::Ptt>(&request.set);
+    return ptt && ptt->on == on;
+}
+
+// Unkey first, then stop: the sets still queued go with their connections, and
+// a transmitter keyed by any of them is unkeyed.
+void stop_server(AppState& app) {
+    CatPort& cat = app.cat;
+    if (!cat.server) return;
+    cat.server->stop();
+    const std::vector<CatRequest> left = cat.server->take_requests();
+    if (std::any_of(left.begin(), left.end(), [](const CatRequest& r) { return is_ptt(r, false); }))
+        apply_cat_set(app, catset::Ptt{false});
+    cat.server.reset();
+}
+
+// The server's thread ended on its own: its keyers are unkeyed, the operator told,
+// and it is not restarted on the same port until the operator asks.
+void end_failed_server(AppState& app) {
+    CatPort& cat = app.cat;
+    if (!cat.server) return;
+    const std::optional<std::string> failure = cat.server->failure();
+    if (!failure) return;
+    stop_server(app);
+    cat.error = "Erreur du serveur CAT : " + *failure;
+    cat.failed_port = cat.port;
+    app.status_line = cat.error;
+}
+
+} // namespace
+
+RigSnapshot rig_snapshot(const AppState& app) {
+    RigSnapshot rig;
+    rig.connected = app.link.connected;
+    rig.vfo[0] = {app.frequency_a, app.mode_a, app.filter_a, app.is_data_mode_a};
+    rig.vfo[1] = {app.frequency_b, app.mode_b, app.filter_b, app.is_data_mode_b};
+    rig.active_vfo = active_index(app);
+    rig.split = app.split_active;
+    rig.transmitting = app.transmitting;
+    rig.af_gain = app.af_gain;
+    rig.rf_gain = app.rf_gain;
+    rig.squelch = app.squelch;
+    rig.mic_gain = app.mic_gain;
+    rig.rf_power = app.rf_power;
+    rig.comp_level = app.comp_level;
+    rig.noise_reduction_level = app.noise_reduction_level;
+    rig.preamp = app.preamp;
+    rig.agc = app.agc;
+    rig.attenuator = app.attenuator;
+    rig.tuner = app.tuner;
+    rig.noise_blanker = app.noise_blanker;
+    rig.noise_reduction = app.noise_reduction;
+    rig.meter_s = app.meter_s;
+    rig.meter_po = app.meter_po;
+    rig.meter_swr = app.meter_swr;
+    rig.meter_alc = app.meter_alc;
+    rig.meter_comp = app.meter_comp;
+    return rig;
+}
+
+int apply_cat_set(AppState& app, const CatSet& set) {
+    if (!app.link.connected) return kCatNotAvailable;
+    // The selection moves the transmit frequency: never while on the air.
+    if (std::holds_alternative<catset::Vfo>(set) && app.transmitting) return kCatRejected;
+    std::visit(Overloaded{
+                   [&](const catset::Frequency& s) { set_frequency_of(app, s.vfo, s.hz); },
+                   [&](const catset::ModeSet& s) { set_mode_of(app, s); },
+                   [&](const catset::Vfo& s) { select_vfo(app, s.vfo); },
+                   [&](const catset::Split& s) { set_split(app, s.on); },
+                   [&](const catset::Ptt& s) { set_transmit(app, s.on); },
+                   [&](const catset::Level& s) { apply_level(app, s); },
+                   [&](const catset::Func& s) { apply_func(app, s); },
+               },
+               set);
+    return kCatOk;
+}
+
+std::vector<int> apply_cat_requests(AppState& app, const std::vector<CatRequest>& requests) {
+    const bool unkey =
+        std::any_of(requests.begin(), requests.end(), [](const CatRequest& r) { return is_ptt(r, false); });
+    std::vector<int> codes;
+    codes.reserve(requests.size());
+    for (const CatRequest& request : requests) {
+        if (unkey && is_ptt(request, true) && app.link.connected) {
+            codes.push_back(kCatRejected);
+            continue;
+        }
+        codes.push_back(apply_cat_set(app, request.set));
+    }
+    return codes;
+}
+
+bool step_cat_server(AppState& app) {
+    CatPort& cat = app.cat;
+    const std::size_t clients_before = cat.clients;
+    const std::string error_before = cat.error;
+
+    end_failed_server(app);
+    if (!cat.enabled) {
+        stop_server(app);
+        cat.error.clear();
+        cat.failed_port.reset();
+    } else if (cat.server && cat.server->requested_port() != cat.port) {
+        stop_server(app); // the port was changed: listen on the new one
+    }
+    if (cat.enabled && !cat.server && cat.failed_port != cat.port) {
+        CatServerOptions options;
+        options.port = static_cast<std::uint16_t>(cat.port);
+        options.wake_window = app.redraw;
+        auto started = CatServer::start(std::move(options));
+        if (auto* server = std::get_if<std::unique_ptr<CatServer>>(&started)) {
+            cat.server = std::move(*server);
+            cat.error.clear();
+            cat.failed_port.reset();
+        } else {
+            cat.error = std::get<std::string>(started);
+            cat.failed_port = cat.port;
+        }
+    }
+
+    bool changed = false;
+    if (cat.server) {
+        const std::vector<CatRequest> requests = cat.server->take_requests();
+        std::vector<CatAnswer> answers;
+        if (!requests.empty()) {
+            const std::vector<int> codes = apply_cat_requests(app, requests);
+            for (std::size_t i = 0; i < requests.size(); ++i)
+                if (requests[i].client != 0) answers.push_back({requests[i].client, codes[i]});
+            changed = true;
+        }
+        cat.server->complete(rig_snapshot(app), answers);
+        cat.clients = cat.server->client_count();
+    } else {
+        cat.clients = 0;
+    }
+    const bool was_listening = std::exchange(cat.listening, cat.server != nullptr);
+    return changed || cat.clients != clients_before || cat.error != error_before ||
+           was_listening != cat.listening;
+}
+
+void publish_cat_state(const AppState& app) {
+    if (app.cat.server) app.cat.server->publish(rig_snapshot(app));
+}
+
+void stop_cat_server(AppState& app) {
+    stop_server(app);
+    app.cat.listening = false;
+    app.cat.clients = 0;
+}
+
+} // namespace kestrane
