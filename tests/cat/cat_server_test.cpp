@@ -176,7 +176,7 @@ TEST(CatServerRules, TheWindowUnkeysAndReportsAServerThatEnded) {
     listener.client_sends(*keyer, "T VFOA 1\n");
     ASSERT_TRUE(eventually([&] {
         step_cat_server(app);
-        return app.transmitting;
+        return app.radio.transmitting;
     }));
     EXPECT_EQ(drained(), std::vector<RadioCommand>{cmd::SetPtt{true}});
 
@@ -186,7 +186,7 @@ TEST(CatServerRules, TheWindowUnkeysAndReportsAServerThatEnded) {
         return !app.cat.server;
     }));
     EXPECT_EQ(drained(), std::vector<RadioCommand>{cmd::SetPtt{false}});
-    EXPECT_FALSE(app.transmitting);
+    EXPECT_FALSE(app.radio.transmitting);
     EXPECT_EQ(app.cat.error, "Erreur du serveur CAT : Bad file descriptor");
     EXPECT_EQ(app.status_line, app.cat.error);
     step_cat_server(app);

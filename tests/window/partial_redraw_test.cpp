@@ -232,18 +232,18 @@ class DamagedFrames : public ::testing::Test {
 
         link_.emplace(app_);
         for (int s = 0; s <= 240 && !HasFatalFailure(); s += 40) {
-            app_.meter_s = static_cast<std::uint8_t>(s);
+            app_.radio.meter_s = static_cast<std::uint8_t>(s);
             frame("S-meter at " + std::to_string(s));
         }
         for (std::uint64_t f : {14074000ULL, 14074010ULL, 14074100ULL, 14075100ULL, 7074000ULL}) {
-            app_.frequency = app_.frequency_a = f;
+            app_.radio.active().hz = app_.radio.vfo[0].hz = f;
             frame("frequency " + std::to_string(f));
         }
-        app_.transmitting = true;
-        app_.meter_po = 120;
-        app_.meter_swr = 30;
+        app_.radio.transmitting = true;
+        app_.radio.meter_po = 120;
+        app_.radio.meter_swr = 30;
         frames(2, "transmitting: four meters");
-        app_.transmitting = false;
+        app_.radio.transmitting = false;
         frames(2, "back to receive");
 
         // The scope window, a new sweep before every frame.
@@ -277,7 +277,7 @@ TEST_F(DamagedFrames, WholeFramesAreTheReference) {
         ASSERT_EQ(window_->redraw_path(), RedrawPath::whole);
         frames(3, "whole frames");
         link_.emplace(app_);
-        app_.meter_s = 120;
+        app_.radio.meter_s = 120;
         app_.show_comm_window = true;
         frames(3, "whole frames, connected");
     });

@@ -16,10 +16,6 @@ namespace {
 template <class... F> struct Overloaded : F... { using F::operator()...; };
 template <class... F> Overloaded(F...) -> Overloaded<F...>;
 
-std::uint8_t active_index(const AppState& app) {
-    return app.active_vfo == 0 ? 0 : 1;
-}
-
 // A client's set always reaches the radio, even when the panel believes the
 // radio holds the value already: that belief may be stale (changed on the
 // radio's front panel, not read back yet, or never readable at all).
@@ -28,89 +24,83 @@ std::uint8_t active_index(const AppState& app) {
 // so nothing swaps on the air, least of all while transmitting split.
 void set_frequency_of(AppState& app, std::uint8_t vfo, std::uint64_t hz) {
     mark_user_action(app);
-    if (vfo != active_index(app)) {
-        (vfo == 0 ? app.frequency_a : app.frequency_b) = hz;
+    app.radio.vfo[vfo == 0 ? 0 : 1].hz = hz;
+    if (vfo != app.radio.active_index()) {
         send_if_connected(app, cmd::SetOtherFrequency{hz});
         return;
     }
-    app.frequency = hz;
-    (vfo == 0 ? app.frequency_a : app.frequency_b) = hz;
     send_if_connected(app, cmd::SetFrequency{hz});
     refresh_eibi_lists(app);
 }
 
 void set_mode_of(AppState& app, const catset::ModeSet& set) {
     mark_user_action(app);
-    const bool a = set.vfo == 0;
-    Mode& mode = a ? app.mode_a : app.mode_b;
-    std::uint8_t& filter = a ? app.filter_a : app.filter_b;
-    bool& data = a ? app.is_data_mode_a : app.is_data_mode_b;
-    mode = set.mode;
-    if (set.filter) filter = *set.filter;
-    data = set.data;
-    if (set.vfo != active_index(app)) {
-        send_if_connected(app, cmd::SetOtherMode{static_cast<std::uint8_t>(mode), data, filter});
+    Vfo& vfo = app.radio.vfo[set.vfo == 0 ? 0 : 1];
+    vfo.mode = set.mode;
+    if (set.filter) vfo.filter = *set.filter;
+    vfo.data = set.data;
+    if (set.vfo != app.radio.active_index()) {
+        send_if_connected(app, cmd::SetOtherMode{static_cast<std::uint8_t>(vfo.mode), vfo.data, vfo.filter});
         return;
     }
-    load_active_vfo(app);
     // The mode first: the data flag applies to the mode the radio is in.
-    send_if_connected(app, cmd::SetMode{static_cast<std::uint8_t>(mode), filter});
-    send_if_connected(app, cmd::SetDataMode{data});
+    send_if_connected(app, cmd::SetMode{static_cast<std::uint8_t>(vfo.mode), vfo.filter});
+    send_if_connected(app, cmd::SetDataMode{vfo.data});
 }
 
-const LevelControl& level_control(std::uint8_t AppState::*field) {
+const LevelControl& level_control(std::uint8_t RadioState::*field) {
     return *std::find_if(kLevelControls.begin(), kLevelControls.end(),
                          [&](const LevelControl& c) { return c.level == field; });
 }
 
-const SwitchControl& switch_control(bool AppState::*field) {
+const SwitchControl& switch_control(bool RadioState::*field) {
     return *std::find_if(kSwitches.begin(), kSwitches.end(),
                          [&](const SwitchControl& c) { return c.field == field; });
 }
 
-void set_switch(AppState& app, bool AppState::*field, bool on) {
+void set_switch(AppState& app, bool RadioState::*field, bool on) {
     set_switch(app, switch_control(field), on);
 }
 
-void set_level_to(AppState& app, std::uint8_t AppState::*field, std::uint8_t value) {
+void set_level_to(AppState& app, std::uint8_t RadioState::*field, std::uint8_t value) {
     const LevelControl& control = level_control(field);
-    app.*field = value;
+    app.radio.*field = value;
     level_changed(app, control);
 }
 
 void apply_level(AppState& app, const catset::Level& set) {
     switch (set.level) {
     case CatLevel::Af:
-        return set_level_to(app, &AppState::af_gain, set.value);
+        return set_level_to(app, &RadioState::af_gain, set.value);
     case CatLevel::Rf:
-        return set_level_to(app, &AppState::rf_gain, set.value);
+        return set_level_to(app, &RadioState::rf_gain, set.value);
     case CatLevel::Squelch:
-        return set_level_to(app, &AppState::squelch, set.value);
+        return set_level_to(app, &RadioState::squelch, set.value);
     case CatLevel::MicGain:
-        return set_level_to(app, &AppState::mic_gain, set.value);
+        return set_level_to(app, &RadioState::mic_gain, set.value);
     case CatLevel::RfPower:
-        return set_level_to(app, &AppState::rf_power, set.value);
+        return set_level_to(app, &RadioState::rf_power, set.value);
     case CatLevel::Comp:
-        return set_level_to(app, &AppState::comp_level, set.value);
+        return set_level_to(app, &RadioState::comp_level, set.value);
     case CatLevel::NrLevel:
-        return set_level_to(app, &AppState::noise_reduction_level, set.value);
+        return set_level_to(app, &RadioState::noise_reduction_level, set.value);
     case CatLevel::Preamp:
         return set_preamp(app, set.value);
     case CatLevel::Agc:
         return set_agc(app, set.value);
     case CatLevel::Attenuator:
-        return set_switch(app, &AppState::attenuator, set.value != 0);
+        return set_switch(app, &RadioState::attenuator, set.value != 0);
     }
 }
 
 void apply_func(AppState& app, const catset::Func& set) {
     switch (set.func) {
     case CatFunc::NoiseBlanker:
-        return set_switch(app, &AppState::noise_blanker, set.on);
+        return set_switch(app, &RadioState::noise_blanker, set.on);
     case CatFunc::NoiseReduction:
-        return set_switch(app, &AppState::noise_reduction, set.on);
+        return set_switch(app, &RadioState::noise_reduction, set.on);
     case CatFunc::Tuner:
-        return set_switch(app, &AppState::tuner, set.on);
+        return set_switch(app, &RadioState::tuner, set.on);
     }
 }
 
@@ -147,38 +137,15 @@ void end_failed_server(AppState& app) {
 } // namespace
 
 RigSnapshot rig_snapshot(const AppState& app) {
-    RigSnapshot rig;
+    RigSnapshot rig{app.radio};
     rig.connected = app.link.connected;
-    rig.vfo[0] = {app.frequency_a, app.mode_a, app.filter_a, app.is_data_mode_a};
-    rig.vfo[1] = {app.frequency_b, app.mode_b, app.filter_b, app.is_data_mode_b};
-    rig.active_vfo = active_index(app);
-    rig.split = app.split_active;
-    rig.transmitting = app.transmitting;
-    rig.af_gain = app.af_gain;
-    rig.rf_gain = app.rf_gain;
-    rig.squelch = app.squelch;
-    rig.mic_gain = app.mic_gain;
-    rig.rf_power = app.rf_power;
-    rig.comp_level = app.comp_level;
-    rig.noise_reduction_level = app.noise_reduction_level;
-    rig.preamp = app.preamp;
-    rig.agc = app.agc;
-    rig.attenuator = app.attenuator;
-    rig.tuner = app.tuner;
-    rig.noise_blanker = app.noise_blanker;
-    rig.noise_reduction = app.noise_reduction;
-    rig.meter_s = app.meter_s;
-    rig.meter_po = app.meter_po;
-    rig.meter_swr = app.meter_swr;
-    rig.meter_alc = app.meter_alc;
-    rig.meter_comp = app.meter_comp;
     return rig;
 }
 
 int apply_cat_set(AppState& app, const CatSet& set) {
     if (!app.link.connected) return kCatNotAvailable;
     // The selection moves the transmit frequency: never while on the air.
-    if (std::holds_alternative<catset::Vfo>(set) && app.transmitting) return kCatRejected;
+    if (std::holds_alternative<catset::Vfo>(set) && app.radio.transmitting) return kCatRejected;
     std::visit(Overloaded{
                    [&](const catset::Frequency& s) { set_frequency_of(app, s.vfo, s.hz); },
                    [&](const catset::ModeSet& s) { set_mode_of(app, s); },

@@ -23,34 +23,34 @@ std::uint8_t mode_code(Mode mode) {
 std::vector<RadioCommand> connection_sequence(const AppState& app) {
     return {
         cmd::SelectVfo{0},
-        cmd::SetFrequency{app.frequency_a},
-        cmd::SetMode{mode_code(app.mode_a), app.filter_a},
-        cmd::SetDataMode{app.is_data_mode_a},
+        cmd::SetFrequency{app.radio.vfo[0].hz},
+        cmd::SetMode{mode_code(app.radio.vfo[0].mode), app.radio.vfo[0].filter},
+        cmd::SetDataMode{app.radio.vfo[0].data},
         cmd::SelectVfo{1},
-        cmd::SetFrequency{app.frequency_b},
-        cmd::SetMode{mode_code(app.mode_b), app.filter_b},
-        cmd::SetDataMode{app.is_data_mode_b},
-        cmd::SelectVfo{static_cast<std::uint8_t>(app.active_vfo == 0 ? 0 : 1)},
-        cmd::SetSplit{app.split_active},
-        cmd::SetAfGain{app.af_gain},
-        cmd::SetRfGain{app.rf_gain},
-        cmd::SetSquelch{app.squelch},
-        cmd::SetMicGain{app.mic_gain},
-        cmd::SetRfPower{app.rf_power},
-        cmd::SetCompLevel{app.comp_level},
-        cmd::SetMonitorLevel{app.monitor_level},
-        cmd::SetPreamp{app.preamp},
-        cmd::SetAttenuator{app.attenuator},
-        cmd::SetAgc{app.agc},
-        cmd::SetTuner{app.tuner},
-        cmd::SetNoiseBlanker{app.noise_blanker},
-        cmd::SetNoiseReduction{app.noise_reduction},
-        cmd::SetNbLevel{app.noise_blanker_level},
-        cmd::SetNrLevel{app.noise_reduction_level},
+        cmd::SetFrequency{app.radio.vfo[1].hz},
+        cmd::SetMode{mode_code(app.radio.vfo[1].mode), app.radio.vfo[1].filter},
+        cmd::SetDataMode{app.radio.vfo[1].data},
+        cmd::SelectVfo{static_cast<std::uint8_t>(app.radio.active_vfo == 0 ? 0 : 1)},
+        cmd::SetSplit{app.radio.split},
+        cmd::SetAfGain{app.radio.af_gain},
+        cmd::SetRfGain{app.radio.rf_gain},
+        cmd::SetSquelch{app.radio.squelch},
+        cmd::SetMicGain{app.radio.mic_gain},
+        cmd::SetRfPower{app.radio.rf_power},
+        cmd::SetCompLevel{app.radio.comp_level},
+        cmd::SetMonitorLevel{app.radio.monitor_level},
+        cmd::SetPreamp{app.radio.preamp},
+        cmd::SetAttenuator{app.radio.attenuator},
+        cmd::SetAgc{app.radio.agc},
+        cmd::SetTuner{app.radio.tuner},
+        cmd::SetNoiseBlanker{app.radio.noise_blanker},
+        cmd::SetNoiseReduction{app.radio.noise_reduction},
+        cmd::SetNbLevel{app.radio.noise_blanker_level},
+        cmd::SetNrLevel{app.radio.noise_reduction_level},
         cmd::SetScope{app.scope.enabled},
-        cmd::SetUsbAfLevel{app.usb_rx_level},
-        cmd::SetUsbModLevel{app.usb_tx_level},
-        cmd::SetPtt{app.transmitting},
+        cmd::SetUsbAfLevel{app.radio.usb_rx_level},
+        cmd::SetUsbModLevel{app.radio.usb_tx_level},
+        cmd::SetPtt{app.radio.transmitting},
     };
 }
 
@@ -70,7 +70,7 @@ void disconnect(AppState& app) {
     link_disconnect(app.link);
     // The worker unkeys on its way out: the record must not claim the transmitter
     // is keyed, or the next connection sequence would key it again.
-    app.transmitting = false;
+    app.radio.transmitting = false;
 }
 
 bool disconnect_and_wait(AppState& app, Clock::duration limit) {

@@ -22,47 +22,35 @@ template <class T> bool store(T& field, T value) {
 }
 
 bool apply_frequency(AppState& app, std::uint64_t hz) {
-    bool changed = store(app.active_vfo == 0 ? app.frequency_a : app.frequency_b, hz);
-    changed |= store(app.frequency, hz);
-    return changed;
+    return store(app.radio.active().hz, hz);
 }
 
 bool apply_mode(AppState& app, const ev::ModeInfo& info) {
     const auto mode = mode_from_code(info.mode);
     if (!mode) return false; // not one of the five modes the window knows
-    const bool a = app.active_vfo == 0;
-    bool changed = store(a ? app.mode_a : app.mode_b, *mode);
-    changed |= store(a ? app.filter_a : app.filter_b, info.filter);
-    changed |= store(a ? app.is_data_mode_a : app.is_data_mode_b, info.data);
-    changed |= store(app.mode, *mode);
-    changed |= store(app.filter, info.filter);
-    changed |= store(app.is_data_mode, info.data);
+    Vfo& vfo = app.radio.active();
+    bool changed = store(vfo.mode, *mode);
+    changed |= store(vfo.filter, info.filter);
+    changed |= store(vfo.data, info.data);
     return changed;
 }
 
 bool apply_active_vfo(AppState& app, std::uint8_t vfo) {
-    bool changed = store(app.active_vfo, vfo);
-    const auto frequency = app.frequency;
-    const auto mode = app.mode;
-    const auto filter = app.filter;
-    const auto data = app.is_data_mode;
-    load_active_vfo(app);
-    return changed || frequency != app.frequency || mode != app.mode || filter != app.filter ||
-           data != app.is_data_mode;
+    return store(app.radio.active_vfo, vfo);
 }
 
 bool apply_meter(AppState& app, const ev::Meter& meter) {
     switch (meter.id) {
     case 0x02:
-        return store(app.meter_s, meter.value);
+        return store(app.radio.meter_s, meter.value);
     case 0x11:
-        return store(app.meter_po, meter.value);
+        return store(app.radio.meter_po, meter.value);
     case 0x12:
-        return store(app.meter_swr, meter.value);
+        return store(app.radio.meter_swr, meter.value);
     case 0x13:
-        return store(app.meter_alc, meter.value);
+        return store(app.radio.meter_alc, meter.value);
     case 0x14:
-        return store(app.meter_comp, meter.value);
+        return store(app.radio.meter_comp, meter.value);
     default:
         return false;
     }
@@ -74,7 +62,7 @@ template <class Reply> bool apply_level(AppState& app, const Reply& reply) {
     static_assert(slot < civ::kLevelCommands.size(), "an event that is no level has no handler");
     for (const LevelControl& control : kLevelControls)
         if (control.command == civ::kLevelCommands[slot].command)
-            return store(app.*control.level, reply.level);
+            return store(app.radio.*control.level, reply.level);
     return false;
 }
 
@@ -83,9 +71,9 @@ template <class Reply> bool apply_level(AppState& app, const Reply& reply) {
 // on the air, and "transmitting" after an unkey would show it keyed and make the next
 // Space press do nothing.
 bool apply_transmitting(AppState& app, bool on, Clock::time_point now) {
-    if (on != app.transmitting && app.ptt_commanded_at && now - *app.ptt_commanded_at < kGuardWindow)
+    if (on != app.radio.transmitting && app.ptt_commanded_at && now - *app.ptt_commanded_at < kGuardWindow)
         return false;
-    return store(app.transmitting, on);
+    return store(app.radio.transmitting, on);
 }
 
 // The line's axis is the radio's own span or fixed range: in centre mode it also
@@ -120,15 +108,15 @@ bool apply_event(AppState& app, const RadioEvent& event, Clock::time_point now) 
                           [&](const ev::Frequency& e) { return apply_frequency(app, e.hz); },
                           [&](const ev::ModeInfo& e) { return apply_mode(app, e); },
                           [&](const ev::ActiveVfo& e) { return apply_active_vfo(app, e.vfo); },
-                          [&](const ev::Split& e) { return store(app.split_active, e.on); },
+                          [&](const ev::Split& e) { return store(app.radio.split, e.on); },
                           [&](const ev::Meter& e) { return apply_meter(app, e); },
                           [&](const ev::Transmitting& e) { return apply_transmitting(app, e.on, now); },
-                          [&](const ev::Preamp& e) { return store(app.preamp, e.value); },
-                          [&](const ev::Agc& e) { return store(app.agc, e.value); },
-                          [&](const ev::Attenuator& e) { return store(app.attenuator, e.on); },
-                          [&](const ev::Tuner& e) { return store(app.tuner, e.on); },
-                          [&](const ev::NoiseBlanker& e) { return store(app.noise_blanker, e.on); },
-                          [&](const ev::NoiseReduction& e) { return store(app.noise_reduction, e.on); },
+                          [&](const ev::Preamp& e) { return store(app.radio.preamp, e.value); },
+                          [&](const ev::Agc& e) { return store(app.radio.agc, e.value); },
+                          [&](const ev::Attenuator& e) { return store(app.radio.attenuator, e.on); },
+                          [&](const ev::Tuner& e) { return store(app.radio.tuner, e.on); },
+                          [&](const ev::NoiseBlanker& e) { return store(app.radio.noise_blanker, e.on); },
+                          [&](const ev::NoiseReduction& e) { return store(app.radio.noise_reduction, e.on); },
                           [&](const ev::SpectrumLine& e) { return apply_spectrum_line(app, e, now); },
                           // The eleven levels, through the level table.
                           [&](const auto& level) { return apply_level(app, level); },

@@ -26,12 +26,12 @@ std::uint8_t level_at(float pointer_x, float track_left, float track_width) {
 
 void level_changed(AppState& app, const LevelControl& control) {
     mark_user_action(app);
-    send_if_connected(app, control.command(app.*control.level));
+    send_if_connected(app, control.command(app.radio.*control.level));
 }
 
 void set_level(AppState& app, const LevelControl& control, std::uint8_t level) {
-    if (app.*control.level == level) return;
-    app.*control.level = level;
+    if (app.radio.*control.level == level) return;
+    app.radio.*control.level = level;
     level_changed(app, control);
 }
 

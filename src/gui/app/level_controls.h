@@ -15,7 +15,7 @@ namespace kestrane {
 
 struct LevelControl {
     const char* label;
-    std::uint8_t AppState::*level;
+    std::uint8_t RadioState::*level;
     RadioCommand (*command)(std::uint8_t level);
     Colour colour;
 };
@@ -24,23 +24,23 @@ inline constexpr Colour kReceiveLevelColour{13, 71, 161};
 inline constexpr Colour kTransmitLevelColour{183, 28, 28};
 
 inline constexpr std::array<LevelControl, 11> kLevelControls{{
-    {"Volume / AF Gain", &AppState::af_gain, civ::level_of<cmd::SetAfGain>().command, kReceiveLevelColour},
-    {"Gain Réception RF", &AppState::rf_gain, civ::level_of<cmd::SetRfGain>().command, kReceiveLevelColour},
-    {"Squelch", &AppState::squelch, civ::level_of<cmd::SetSquelch>().command, kReceiveLevelColour},
-    {"Niveau Noise Blanker (NB)", &AppState::noise_blanker_level, civ::level_of<cmd::SetNbLevel>().command,
+    {"Volume / AF Gain", &RadioState::af_gain, civ::level_of<cmd::SetAfGain>().command, kReceiveLevelColour},
+    {"Gain Réception RF", &RadioState::rf_gain, civ::level_of<cmd::SetRfGain>().command, kReceiveLevelColour},
+    {"Squelch", &RadioState::squelch, civ::level_of<cmd::SetSquelch>().command, kReceiveLevelColour},
+    {"Niveau Noise Blanker (NB)", &RadioState::noise_blanker_level, civ::level_of<cmd::SetNbLevel>().command,
      kReceiveLevelColour},
-    {"Niveau Noise Reduction (NR)", &AppState::noise_reduction_level,
+    {"Niveau Noise Reduction (NR)", &RadioState::noise_reduction_level,
      civ::level_of<cmd::SetNrLevel>().command, kReceiveLevelColour},
-    {"Gain Microphone", &AppState::mic_gain, civ::level_of<cmd::SetMicGain>().command, kReceiveLevelColour},
-    {"Niveau Compresseur", &AppState::comp_level, civ::level_of<cmd::SetCompLevel>().command,
+    {"Gain Microphone", &RadioState::mic_gain, civ::level_of<cmd::SetMicGain>().command, kReceiveLevelColour},
+    {"Niveau Compresseur", &RadioState::comp_level, civ::level_of<cmd::SetCompLevel>().command,
      kReceiveLevelColour},
-    {"Niveau Moniteur", &AppState::monitor_level, civ::level_of<cmd::SetMonitorLevel>().command,
+    {"Niveau Moniteur", &RadioState::monitor_level, civ::level_of<cmd::SetMonitorLevel>().command,
      kReceiveLevelColour},
-    {"Puissance Émission RF", &AppState::rf_power, civ::level_of<cmd::SetRfPower>().command,
+    {"Puissance Émission RF", &RadioState::rf_power, civ::level_of<cmd::SetRfPower>().command,
      kTransmitLevelColour},
-    {"Volume Carte Son USB (RX)", &AppState::usb_rx_level, civ::level_of<cmd::SetUsbAfLevel>().command,
+    {"Volume Carte Son USB (RX)", &RadioState::usb_rx_level, civ::level_of<cmd::SetUsbAfLevel>().command,
      kReceiveLevelColour},
-    {"Modulation Carte Son USB (TX)", &AppState::usb_tx_level, civ::level_of<cmd::SetUsbModLevel>().command,
+    {"Modulation Carte Son USB (TX)", &RadioState::usb_tx_level, civ::level_of<cmd::SetUsbModLevel>().command,
      kTransmitLevelColour},
 }};
 

@@ -38,6 +38,8 @@ template <class T> struct Fallback {
 };
 
 // A field of AppState, reached through a chain of members (app.scope.span), with its fallback.
+// A key without ref is written but not read back: it stands for another field
+// (the active VFO's) and only gives the per-VFO keys their fallback.
 template <class T> struct Field {
     using Value = T;
     T& (*ref)(AppState&);
@@ -71,31 +73,57 @@ constexpr SettingKey setting(std::string_view key, Fallback<MemberType<Members..
                           [](const AppState& app) -> const T& { return member<Members...>(app); }, fallback}};
 }
 
+// The radio's keys default to the record's own defaults.
+inline constexpr RadioState kRadioDefaults{};
+inline constexpr Vfo kVfoDefaults{};
+
+template <auto Member> constexpr SettingKey radio_setting(std::string_view key) {
+    return setting<&AppState::radio, Member>(key, kRadioDefaults.*Member);
+}
+
+// One VFO's field (frequency_a: vfo[0].hz).
+template <std::size_t Index, auto Member>
+constexpr SettingKey vfo_setting(std::string_view key,
+                                 Fallback<std::remove_cvref_t<decltype(kVfoDefaults.*Member)>> fallback) {
+    using T = std::remove_cvref_t<decltype(kVfoDefaults.*Member)>;
+    return {key,
+            Field<T>{[](AppState& app) -> T& { return app.radio.vfo[Index].*Member; },
+                     [](const AppState& app) -> const T& { return app.radio.vfo[Index].*Member; }, fallback}};
+}
+
+// The active VFO's field, as the older files have it (frequency): saved, and read
+// only as the fallback of the per-VFO keys.
+template <auto Member> constexpr SettingKey active_vfo_setting(std::string_view key) {
+    using T = std::remove_cvref_t<decltype(kVfoDefaults.*Member)>;
+    return {key, Field<T>{nullptr, [](const AppState& app) -> const T& { return app.radio.active().*Member; },
+                          kVfoDefaults.*Member}};
+}
+
 // Write order. The parse runs in the same order, so the keys that others default to
 // (frequency, mode, filter, is_data_mode) are read before the per-VFO keys.
 constexpr std::array<SettingKey, kSettingCount> kSettings = {
     setting<&AppState::link, &Link::port_name>("port_name", FirstPortOr{"COM3"}),
     setting<&AppState::link, &Link::baud_rate>("baud_rate", 115200),
-    setting<&AppState::frequency>("frequency", 14074000),
-    setting<&AppState::mode>("mode", Mode::Usb),
-    setting<&AppState::filter>("filter", 1),
-    setting<&AppState::is_data_mode>("is_data_mode", false),
+    active_vfo_setting<&Vfo::hz>("frequency"),
+    active_vfo_setting<&Vfo::mode>("mode"),
+    active_vfo_setting<&Vfo::filter>("filter"),
+    active_vfo_setting<&Vfo::data>("is_data_mode"),
     setting<&AppState::vfo_step>("vfo_step", 10),
-    setting<&AppState::af_gain>("af_gain", 60),
-    setting<&AppState::rf_gain>("rf_gain", 255),
-    setting<&AppState::squelch>("squelch", 0),
-    setting<&AppState::mic_gain>("mic_gain", 128),
-    setting<&AppState::rf_power>("rf_power", 255),
-    setting<&AppState::comp_level>("comp_level", 128),
-    setting<&AppState::monitor_level>("monitor_level", 128),
-    setting<&AppState::preamp>("preamp", 0),
-    setting<&AppState::attenuator>("attenuator", false),
-    setting<&AppState::agc>("agc", 2),
-    setting<&AppState::tuner>("tuner", false),
-    setting<&AppState::noise_blanker>("noise_blanker", false),
-    setting<&AppState::noise_reduction>("noise_reduction", false),
-    setting<&AppState::noise_blanker_level>("noise_blanker_level", 128),
-    setting<&AppState::noise_reduction_level>("noise_reduction_level", 128),
+    radio_setting<&RadioState::af_gain>("af_gain"),
+    radio_setting<&RadioState::rf_gain>("rf_gain"),
+    radio_setting<&RadioState::squelch>("squelch"),
+    radio_setting<&RadioState::mic_gain>("mic_gain"),
+    radio_setting<&RadioState::rf_power>("rf_power"),
+    radio_setting<&RadioState::comp_level>("comp_level"),
+    radio_setting<&RadioState::monitor_level>("monitor_level"),
+    radio_setting<&RadioState::preamp>("preamp"),
+    radio_setting<&RadioState::attenuator>("attenuator"),
+    radio_setting<&RadioState::agc>("agc"),
+    radio_setting<&RadioState::tuner>("tuner"),
+    radio_setting<&RadioState::noise_blanker>("noise_blanker"),
+    radio_setting<&RadioState::noise_reduction>("noise_reduction"),
+    radio_setting<&RadioState::noise_blanker_level>("noise_blanker_level"),
+    radio_setting<&RadioState::noise_reduction_level>("noise_reduction_level"),
     setting<&AppState::scope, &ScopeState::show_window>("scope_show_window", false),
     setting<&AppState::scope, &ScopeState::enabled>("scope_enabled", false),
     setting<&AppState::scope, &ScopeState::span>("scope_span", 50000),
@@ -107,18 +135,18 @@ constexpr std::array<SettingKey, kSettingCount> kSettings = {
     setting<&AppState::scope, &ScopeState::station_names>("scope_station_names", true),
     setting<&AppState::scope, &ScopeState::memory_names>("scope_memory_names", true),
     setting<&AppState::tx_lock>("tx_lock", false),
-    setting<&AppState::usb_rx_level>("usb_rx_level", 128),
-    setting<&AppState::usb_tx_level>("usb_tx_level", 128),
-    setting<&AppState::active_vfo>("active_vfo", 0),
-    setting<&AppState::split_active>("split_active", false),
-    setting<&AppState::frequency_a>("frequency_a", SameAs{"frequency"}),
-    setting<&AppState::frequency_b>("frequency_b", SameAs{"frequency"}),
-    setting<&AppState::mode_a>("mode_a", SameAs{"mode"}),
-    setting<&AppState::mode_b>("mode_b", SameAs{"mode"}),
-    setting<&AppState::filter_a>("filter_a", SameAs{"filter"}),
-    setting<&AppState::filter_b>("filter_b", SameAs{"filter"}),
-    setting<&AppState::is_data_mode_a>("is_data_mode_a", SameAs{"is_data_mode"}),
-    setting<&AppState::is_data_mode_b>("is_data_mode_b", SameAs{"is_data_mode"}),
+    radio_setting<&RadioState::usb_rx_level>("usb_rx_level"),
+    radio_setting<&RadioState::usb_tx_level>("usb_tx_level"),
+    radio_setting<&RadioState::active_vfo>("active_vfo"),
+    radio_setting<&RadioState::split>("split_active"),
+    vfo_setting<0, &Vfo::hz>("frequency_a", SameAs{"frequency"}),
+    vfo_setting<1, &Vfo::hz>("frequency_b", SameAs{"frequency"}),
+    vfo_setting<0, &Vfo::mode>("mode_a", SameAs{"mode"}),
+    vfo_setting<1, &Vfo::mode>("mode_b", SameAs{"mode"}),
+    vfo_setting<0, &Vfo::filter>("filter_a", SameAs{"filter"}),
+    vfo_setting<1, &Vfo::filter>("filter_b", SameAs{"filter"}),
+    vfo_setting<0, &Vfo::data>("is_data_mode_a", SameAs{"is_data_mode"}),
+    vfo_setting<1, &Vfo::data>("is_data_mode_b", SameAs{"is_data_mode"}),
     setting<&AppState::cat, &CatPort::enabled>("cat_server_enabled", false),
     setting<&AppState::cat, &CatPort::port>("cat_server_port", kCatDefaultPort),
 };
@@ -176,9 +204,19 @@ template <class T> std::string format_value(const T& value) {
         return std::to_string(value);
 }
 
-template <class T> T fallback_value(const AppState& app, const Fallback<T>& fallback) {
-    if (!fallback.same_as.empty())
-        return std::get<Field<T>>(kSettings[index_of(fallback.same_as)].field).get(app);
+template <class T> const Field<T>& source_of(const Fallback<T>& fallback) {
+    return std::get<Field<T>>(kSettings[index_of(fallback.same_as)].field);
+}
+
+template <class T>
+T fallback_value(const AppState& app, const Fallback<T>& fallback, const SettingsMap& stored) {
+    if (!fallback.same_as.empty()) {
+        // The value stored for the other key, as that key itself would read it.
+        const Field<T>& source = source_of(fallback);
+        T value = fallback_value(app, source.fallback, stored);
+        const auto found = stored.find(std::string(fallback.same_as));
+        return found == stored.end() ? value : parse_value(found->second, value);
+    }
     if constexpr (std::is_same_v<T, std::string>) {
         if (fallback.first_port && !app.link.available_ports.empty()) return app.link.available_ports.front();
         return std::string(fallback.value);
@@ -232,11 +270,10 @@ void correct_and_load(AppState& app) {
     correct_waterfall_size(app.scope);
     // Ports below 1024 need root, and a port is 16 bits.
     if (app.cat.port < kMinCatPort || app.cat.port > kMaxCatPort) app.cat.port = kCatDefaultPort;
-    load_active_vfo(app);
 }
 
 bool is_active_vfo_key(const AppState& app, std::string_view key) {
-    return key.ends_with(app.active_vfo == 0 ? "_a" : "_b");
+    return key.ends_with(app.radio.active_index() == 0 ? "_a" : "_b");
 }
 
 } // namespace
@@ -245,7 +282,8 @@ void parse_settings(AppState& app, const SettingsMap& stored) {
     for (const SettingKey& setting : kSettings) {
         std::visit(
             [&](const auto& field) {
-                auto fallback = fallback_value(app, field.fallback);
+                if (!field.ref) return;
+                auto fallback = fallback_value(app, field.fallback, stored);
                 const auto found = stored.find(std::string(setting.key));
                 field.ref(app) =
                     found == stored.end() ? std::move(fallback) : parse_value(found->second, fallback);
@@ -259,12 +297,15 @@ void apply_settings(AppState& app, const SettingsMap& values) {
     for (const SettingKey& setting : kSettings) {
         std::visit(
             [&](const auto& field) {
+                if (!field.ref) return;
                 const auto found = values.find(std::string(setting.key));
                 if (found != values.end()) {
                     field.ref(app) = parse_value(found->second, field.get(app));
-                } else if (!field.fallback.same_as.empty() && is_active_vfo_key(app, setting.key) &&
-                           values.contains(std::string(field.fallback.same_as))) {
-                    field.ref(app) = fallback_value(app, field.fallback);
+                } else if (!field.fallback.same_as.empty() && is_active_vfo_key(app, setting.key)) {
+                    // An older file's active-VFO key goes to the VFO now active.
+                    const auto source = values.find(std::string(field.fallback.same_as));
+                    if (source != values.end())
+                        field.ref(app) = parse_value(source->second, source_of(field.fallback).get(app));
                 }
             },
             setting.field);

@@ -9,17 +9,9 @@
 namespace kestrane {
 namespace {
 
-AppState distinct_state() {
-    AppState app = test_support::distinct_state();
-    // The current fields mirror neither VFO on purpose: the sequence reads the _a/_b fields.
-    app.frequency = 14074000;
-    app.mode = Mode::Usb;
-    app.filter = 1;
-    app.is_data_mode = false;
-    return app;
-}
+using test_support::distinct_state;
 
-TEST(ConnectionSequence, TwentyNineCommandsInOrderFromThePerVfoFields) {
+TEST(ConnectionSequence, TwentyNineCommandsInOrderFromBothVfos) {
     const std::vector<RadioCommand> expected = {
         cmd::SelectVfo{0},
         cmd::SetFrequency{7100000},
@@ -59,13 +51,13 @@ TEST(ConnectionSequence, TwentyNineCommandsInOrderFromThePerVfoFields) {
 
 TEST(ConnectionSequence, ActiveVfoAndTransmitStateFollowTheRecord) {
     AppState app = distinct_state();
-    app.active_vfo = 0;
-    app.transmitting = true;
+    app.radio.active_vfo = 0;
+    app.radio.transmitting = true;
     auto sequence = connection_sequence(app);
     EXPECT_EQ(sequence[8], RadioCommand{cmd::SelectVfo{0}});
     EXPECT_EQ(sequence[28], RadioCommand{cmd::SetPtt{true}});
 
-    app.active_vfo = 7; // any non-zero value is VFO B
+    app.radio.active_vfo = 7; // any non-zero value is VFO B
     sequence = connection_sequence(app);
     EXPECT_EQ(sequence[8], RadioCommand{cmd::SelectVfo{1}});
 }
@@ -111,10 +103,10 @@ TEST(Connect, ErrorTextIsKeptOnOneLine) {
 
 TEST(Disconnect, WhileDisconnectedIsHarmlessAndUnkeysTheRecord) {
     AppState app;
-    app.transmitting = true;
+    app.radio.transmitting = true;
     disconnect(app);
     EXPECT_FALSE(app.link.connected);
-    EXPECT_FALSE(app.transmitting) << "a later connection sequence would key the transmitter again";
+    EXPECT_FALSE(app.radio.transmitting) << "a later connection sequence would key the transmitter again";
     EXPECT_FALSE(app.link.command_sender.has_value());
     EXPECT_FALSE(app.link.event_receiver.has_value());
     EXPECT_TRUE(app.link.stop_flag->load());

@@ -96,7 +96,7 @@ TEST(EibiLists, RefreshedAtStartUpAndByARecalledMemory) {
 TEST(EibiLists, EachQueryRunsOnlyWhenItsInputChanged) {
     const test_support::EibiListsProbe lists;
     AppState app;
-    app.frequency = 7100000;
+    app.radio.active().hz = 7100000;
     refresh_eibi_lists(app);
     const EibiStation marker{"marqueur", "0000-2400", "", "", 1};
 
@@ -108,10 +108,10 @@ TEST(EibiLists, EachQueryRunsOnlyWhenItsInputChanged) {
         const auto found = app.eibi_results;
         ASSERT_FALSE(found.empty());
         app.eibi_results = app.eibi_near = {marker};
-        app.frequency += 500;
+        app.radio.active().hz += 500;
         refresh_eibi_lists(app);
         EXPECT_EQ(app.eibi_results, std::vector{marker});
-        EXPECT_EQ(app.eibi_near, stations_near(app.frequency));
+        EXPECT_EQ(app.eibi_near, stations_near(app.radio.active().hz));
         // Nothing changed at all: nothing runs.
         app.eibi_near = {marker};
         refresh_eibi_lists(app);
@@ -121,7 +121,7 @@ TEST(EibiLists, EachQueryRunsOnlyWhenItsInputChanged) {
     app.eibi_search.clear();
     refresh_eibi_lists(app);
     app.eibi_results = {marker};
-    app.frequency = 14074000;
+    app.radio.active().hz = 14074000;
     refresh_eibi_lists(app);
     EXPECT_EQ(app.eibi_results, search_eibi("", 14074000));
     // "🔍", Enter or a new table: both again.
@@ -154,7 +154,7 @@ TEST(EibiDownloadJob, TextsInOrderTheListsRefreshedOnceAndASecondDownloadAfterTh
     HttpServer server(HttpServer::Reply::Body, "kHz;x\r\n7100;0000-2400;;X;R\xE1"
                                                "dio Nova;P;B\r\n7100.5;1200-1300;;X;Autre;E;Eu\r\n");
     AppState app;
-    app.frequency = 7100000;
+    app.radio.active().hz = 7100000;
     refresh_eibi_lists(app);
     ASSERT_EQ(app.eibi_near.size(), 2u) << "the probe's stations at 7100 and 7100.5 kHz";
     EibiDownloadOptions options;

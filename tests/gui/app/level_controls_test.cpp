@@ -39,7 +39,7 @@ TEST(Levels, PointerMapsAlongTheTrackAndClampsBeyondIt) {
 }
 
 TEST(Levels, TableHoldsElevenDistinctLevelsRedForTransmit) {
-    std::vector<std::uint8_t AppState::*> seen;
+    std::vector<std::uint8_t RadioState::*> seen;
     for (const LevelControl& control : kLevelControls) {
         for (auto member : seen) EXPECT_NE(member, control.level) << control.label;
         seen.push_back(control.level);
@@ -60,7 +60,7 @@ TEST(Levels, EachControlSendsItsOwnCommandWithTheNewValue) {
     CommandProbe probe(app);
     for (const LevelControl& control : kLevelControls) {
         set_level(app, control, 7);
-        EXPECT_EQ(app.*control.level, 7) << control.label;
+        EXPECT_EQ(app.radio.*control.level, 7) << control.label;
     }
     EXPECT_TRUE(test_support::stamped(app));
     EXPECT_EQ(probe.drain(), expected);
@@ -69,7 +69,7 @@ TEST(Levels, EachControlSendsItsOwnCommandWithTheNewValue) {
 TEST(Levels, UnchangedLevelSendsNothing) {
     AppState app = test_support::quiet_app();
     CommandProbe probe(app);
-    set_level(app, kLevelControls[0], app.af_gain);
+    set_level(app, kLevelControls[0], app.radio.af_gain);
     EXPECT_TRUE(probe.drain().empty());
     EXPECT_FALSE(test_support::stamped(app));
 }

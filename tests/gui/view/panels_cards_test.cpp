@@ -42,20 +42,20 @@ TEST_F(Cards, EveryCardBalancesItsStacksAtEveryWidth) {
     for (float width : {420.0f, 260.0f, 60.0f}) {
         for (bool transmitting : {false, true}) {
             AppState app;
-            app.transmitting = transmitting;
+            app.radio.transmitting = transmitting;
             app.tx_lock = transmitting;
-            app.meter_s = 255;
-            app.meter_po = 107;
-            app.meter_swr = 121;
-            app.is_data_mode = transmitting;
+            app.radio.meter_s = 255;
+            app.radio.meter_po = 107;
+            app.radio.meter_swr = 121;
+            app.radio.active().data = transmitting;
             for (std::uint8_t tab : {0, 1, 2}) {
                 app.list_tab = tab;
                 draw_in_window(width, [&] {
                     draw_mode_rows(app);
                     draw_tx_controls(app);
                     draw_receive_card(app);
-                    draw_meters_panel(app.transmitting, app.meter_s, app.meter_po, app.meter_swr,
-                                      app.meter_alc, app.meter_comp);
+                    draw_meters_panel(app.radio.transmitting, app.radio.meter_s, app.radio.meter_po,
+                                      app.radio.meter_swr, app.radio.meter_alc, app.radio.meter_comp);
                     draw_list_card(app);
                 });
             }
