@@ -2,7 +2,7 @@
 // snapshot by the server's thread) and `F` (applied by the window thread, which is
 // woken as the real one is, then answered), with 8 clients at once. Prints the
 // median and the 99th percentile of each after the benchmark's own figures.
-#include "cat/cat_bridge.h"
+#include "gui/app/cat_bridge.h"
 #include "gui/app/intake.h"
 
 #include <benchmark/benchmark.h>

@@ -45,7 +45,7 @@ void BM_SaveAllSettings(benchmark::State& state) {
     AppState app;
     parse_settings(app, {});
     for (auto _ : state) {
-        ++app.frequency; // a different value each time, as at a real exit
+        ++app.radio.active().hz; // a different value each time, as at a real exit
         save_all_settings(app);
     }
 }
@@ -60,7 +60,7 @@ void BM_LoadAndParseSettings(benchmark::State& state) {
     for (auto _ : state) {
         AppState app;
         parse_settings(app, load_settings());
-        benchmark::DoNotOptimize(app.frequency);
+        benchmark::DoNotOptimize(app.radio.active().hz);
     }
 }
 BENCHMARK(BM_LoadAndParseSettings)->Unit(benchmark::kMillisecond);

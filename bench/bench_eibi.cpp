@@ -109,10 +109,10 @@ void BM_RefreshEibiLists(benchmark::State& state) {
     fresh_database();
     import_eibi(schedule_text());
     AppState app;
-    app.frequency = 6150000;
+    app.radio.active().hz = 6150000;
     app.eibi_search = state.range(0) == 0 ? "" : "Radio";
     for (auto _ : state) {
-        app.frequency += 10;
+        app.radio.active().hz += 10;
         refresh_eibi_lists(app);
         benchmark::DoNotOptimize(app.eibi_near.data());
     }

@@ -98,7 +98,7 @@ void BM_Unchanged(benchmark::State& state) {
 BENCHMARK(BM_Unchanged)->Unit(benchmark::kMicrosecond);
 
 void BM_SMeter(benchmark::State& state) {
-    compare(state, [](AppState& app) { app.meter_s = 150; });
+    compare(state, [](AppState& app) { app.radio.meter_s = 150; });
 }
 BENCHMARK(BM_SMeter)->Unit(benchmark::kMicrosecond);
 

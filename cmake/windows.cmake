@@ -1,6 +1,4 @@
-# Windows (cross-built by scripts/windows): the system libraries, and the POSIX
-# file calls of src/support, whose Windows versions are in src/platform/windows.
-set(KESTRANE_SOURCES_ELSEWHERE "/support/(atomic_file|plain_file)\\.cpp$")
+# Windows (cross-built by scripts/windows): the system libraries.
 add_compile_definitions(UNICODE _UNICODE WIN32_LEAN_AND_MEAN NOMINMAX _WIN32_WINNT=0x0A00)
 # Windows' GL/gl.h stops at OpenGL 1.1; the later names (GL_CLAMP_TO_EDGE...) are in
 # glext.h, which Linux's gl.h brings itself and GLFW includes when asked.
@@ -11,16 +9,15 @@ find_library(KESTRANE_WINDOWS_ZLIB NAMES libz.a REQUIRED)
 set_property(TARGET PkgConfig::FREETYPE APPEND PROPERTY INTERFACE_LINK_LIBRARIES ${KESTRANE_WINDOWS_ZLIB})
 
 function(kestrane_windows_libraries)
-  target_link_libraries(kestrane_system PUBLIC PkgConfig::GLFW3 OpenGL::GL
+  target_link_libraries(kestrane_system PUBLIC PkgConfig::GLFW3
                         winhttp ws2_32 gdi32 imm32 dwmapi shell32 ole32 uuid)
-  target_link_libraries(kestrane_support PUBLIC kestrane_system)
 endfunction()
 
 # Kestrane.exe: a GUI program with its icon, manifest and version, and the fonts
 # it draws with beside it (Windows has no DejaVu Sans, Symbola or Noto Color Emoji).
 function(kestrane_windows_program target)
   set_target_properties(${target} PROPERTIES OUTPUT_NAME Kestrane WIN32_EXECUTABLE ON)
-  set(dir ${CMAKE_SOURCE_DIR}/src/platform/windows)
+  set(dir ${CMAKE_SOURCE_DIR}/src/system/windows)
   set(gen ${CMAKE_BINARY_DIR}/generated)
   find_program(RSVG_CONVERT rsvg-convert REQUIRED)
   find_program(MAGICK_CONVERT convert REQUIRED)

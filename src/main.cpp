@@ -2,19 +2,19 @@
 // the application record, runs the window loop, and on the way out (window
 // closed or destroyed, SIGINT, SIGTERM, SIGHUP or the X server lost) unkeys the transmitter,
 // disconnects and saves the settings.
-#include "cat/cat_bridge.h"
 #include "gui/app/app_state.h"
+#include "gui/app/cat_bridge.h"
 #include "gui/app/command_line.h"
-#include "gui/app/data_folder.h"
 #include "gui/app/eibi_download_job.h"
 #include "gui/app/startup.h"
 #include "gui/view/panels.h"
-#include "platform/app_window.h"
-#include "platform/display_loss.h"
-#include "platform/quit_signals.h"
-#include "platform/startup_failure.h"
-#include "platform/transmitter_guard.h"
-#include "platform/window_loop.h"
+#include "system/data_folder.h"
+#include "system/display_loss.h"
+#include "system/quit_signals.h"
+#include "system/startup_failure.h"
+#include "system/transmitter_guard.h"
+#include "window/app_window.h"
+#include "window/window_loop.h"
 
 #include <cstdio>
 #include <cstdlib>

@@ -100,7 +100,7 @@ CatOutcome set_freq_of(const Request& req, std::uint8_t vfo) {
 CatOutcome mode_of(const Request& req, const RigSnapshot& rig, std::uint8_t vfo, std::string_view mode_label,
                    std::string_view passband_label) {
     if (!req.args.empty()) return error(req, kCatInvalid);
-    const VfoSnapshot& v = rig.vfo[vfo];
+    const Vfo& v = rig.vfo[vfo];
     return values(req, {{mode_label, std::string(mode_name(v.mode, v.data))},
                         {passband_label, std::to_string(passband_hz(v.mode, v.data, v.filter))}});
 }

@@ -5,11 +5,11 @@
 // behind CatListener: the rules here hold on every system.
 #pragma once
 
-#include "cat_sockets.h"
+#include "cat/cat_default_port.h"
 #include "comm/link.h"
 #include "comm/unkey_line.h"
-#include "gui/app/cat_default_port.h"
 #include "rig_snapshot.h"
+#include "system/loopback_sockets.h"
 
 #include <atomic>
 #include <chrono>

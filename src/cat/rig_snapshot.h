@@ -3,49 +3,17 @@
 #pragma once
 
 #include "radio/mode.h"
+#include "radio/radio_state.h"
 
-#include <array>
 #include <cstdint>
 #include <optional>
 #include <variant>
 
 namespace kestrane {
 
-struct VfoSnapshot {
-    std::uint64_t hz = 14074000;
-    Mode mode = Mode::Usb;
-    std::uint8_t filter = 1;
-    bool data = false;
-    bool operator==(const VfoSnapshot&) const = default;
-};
-
-struct RigSnapshot {
+// The panel's radio state as published, and whether a radio is connected.
+struct RigSnapshot : RadioState {
     bool connected = false;
-    std::array<VfoSnapshot, 2> vfo{};
-    std::uint8_t active_vfo = 0; // 0 = VFO A, 1 = VFO B
-    bool split = false;
-    bool transmitting = false;
-
-    std::uint8_t af_gain = 60;
-    std::uint8_t rf_gain = 255;
-    std::uint8_t squelch = 0;
-    std::uint8_t mic_gain = 128;
-    std::uint8_t rf_power = 255;
-    std::uint8_t comp_level = 128;
-    std::uint8_t noise_reduction_level = 128;
-    std::uint8_t preamp = 0;
-    std::uint8_t agc = 2; // 1 FAST, 2 MID, 3 SLOW
-    bool attenuator = false;
-    bool tuner = false;
-    bool noise_blanker = false;
-    bool noise_reduction = false;
-
-    std::uint8_t meter_s = 0;
-    std::uint8_t meter_po = 0;
-    std::uint8_t meter_swr = 0;
-    std::uint8_t meter_alc = 0;
-    std::uint8_t meter_comp = 0;
-
     bool operator==(const RigSnapshot&) const = default;
 };
 

@@ -5,7 +5,7 @@
 // An urgent value can jump the queue (send_ahead).
 #pragma once
 
-#include "port_wake_up.h"
+#include "system/port_wake_up.h"
 
 #include <algorithm>
 #include <deque>

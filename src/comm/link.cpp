@@ -1,7 +1,7 @@
 #include "link.h"
 
 #include "link_worker.h"
-#include "serial_port.h"
+#include "system/serial_port.h"
 
 #include <system_error>
 #include <thread>

@@ -6,7 +6,7 @@
 #include "link.h"
 #include "radio_command.h"
 #include "radio_event.h"
-#include "serial_port.h"
+#include "system/serial_port.h"
 
 #include <atomic>
 #include <chrono>

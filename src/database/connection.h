@@ -2,6 +2,8 @@
 // database operation opens its own connection, works, and drops it on return.
 #pragma once
 
+#include "system/data_folder.h"
+
 #include <chrono>
 #include <cstdint>
 #include <limits>
@@ -16,8 +18,6 @@ struct sqlite3_stmt;
 
 namespace kestrane {
 
-// The database file, relative to the working directory.
-inline constexpr const char* kDatabaseFile = "memories.db";
 inline constexpr int kBusyTimeoutMs = 5000;
 inline constexpr int kBriefBusyTimeoutMs = 250;
 

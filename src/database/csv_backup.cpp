@@ -8,12 +8,12 @@
 #include "memories_table.h"
 #include "memory_rules.h"
 #include "settings_table.h"
-#include "support/atomic_file.h"
 #include "support/csv_line.h"
 #include "support/int64_saturation.h"
 #include "support/integer_text.h"
-#include "support/plain_file.h"
 #include "support/windows1252.h"
+#include "system/atomic_file.h"
+#include "system/plain_file.h"
 #include "transaction.h"
 
 #include <sqlite3.h>

@@ -1,7 +1,7 @@
 #include "waterfall_history.h"
 
-#include "support/atomic_file.h"
-#include "support/plain_file.h"
+#include "system/atomic_file.h"
+#include "system/plain_file.h"
 #include "waterfall.h"
 
 namespace kestrane {

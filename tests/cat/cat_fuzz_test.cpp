@@ -108,7 +108,7 @@ const std::vector<std::string> kWords = {
 RigSnapshot random_rig(std::mt19937& rng) {
     RigSnapshot rig;
     rig.connected = rng() % 8 != 0;
-    for (VfoSnapshot& v : rig.vfo) {
+    for (Vfo& v : rig.vfo) {
         v.hz = rng() % 2 ? 30000 + rng() % 74770001 : rng();
         v.mode = std::array{Mode::Lsb, Mode::Usb, Mode::Am, Mode::Cw, Mode::Fm}[rng() % 5];
         v.filter = static_cast<std::uint8_t>(rng()); // any byte the radio may report

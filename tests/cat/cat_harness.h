@@ -3,8 +3,8 @@
 // application record the test reaches only under the same lock.
 #pragma once
 
-#include "cat/cat_bridge.h"
 #include "gui/app/actions.h"
+#include "gui/app/cat_bridge.h"
 #include "gui/app/intake.h"
 #include "helpers/distinct_state.h"
 
@@ -204,11 +204,11 @@ inline AppState known_state() {
                                                .attenuator = true,
                                                .tuner = true,
                                                .noise_blanker = true});
-    app.meter_s = 120;
-    app.meter_po = 143;
-    app.meter_swr = 48;
-    app.meter_alc = 60;
-    app.meter_comp = 130;
+    app.radio.meter_s = 120;
+    app.radio.meter_po = 143;
+    app.radio.meter_swr = 48;
+    app.radio.meter_alc = 60;
+    app.radio.meter_comp = 130;
     return app;
 }
 

@@ -104,7 +104,7 @@ TEST_F(CatLoad, ClientsThatConnectAndSayNothingHoldUpNoOne) {
     while (std::chrono::steady_clock::now() < end) poll_once(good);
     // The window still applies a set at once.
     EXPECT_EQ(good.ask("L RFPOWER 0.5", 1), "RPRT 0\n");
-    EXPECT_TRUE(pump->wait_for([](AppState& a) { return a.rf_power == 127; }));
+    EXPECT_TRUE(pump->wait_for([](AppState& a) { return a.radio.rf_power == 127; }));
     silent.clear();
     EXPECT_TRUE(wait_for_clients(1));
 }
@@ -146,7 +146,7 @@ TEST_F(CatLoad, AClientFloodingWithSetsStarvesNeitherTheOthersNorTheWindow) {
     const auto end = std::chrono::steady_clock::now() + 3s;
     while (std::chrono::steady_clock::now() < end) poll_once(good);
     EXPECT_EQ(good.ask("L RFPOWER 0.5", 1), "RPRT 0\n");
-    EXPECT_TRUE(pump->wait_for([](AppState& a) { return a.rf_power == 127; }));
+    EXPECT_TRUE(pump->wait_for([](AppState& a) { return a.radio.rf_power == 127; }));
     stop = true;
     flood.join();
     EXPECT_GT(answered.load(), 100);

@@ -198,9 +198,9 @@ TEST_F(CatProtocol, ForeignConnectionsAreClosedAndNothingOfThemIsApplied) {
         EXPECT_TRUE(sent().empty());
     }
     pump->with_app([](AppState& a) {
-        EXPECT_EQ(a.frequency, 14074000u);
-        EXPECT_FALSE(a.transmitting);
-        EXPECT_EQ(a.rf_power, 102);
+        EXPECT_EQ(a.radio.active().hz, 14074000u);
+        EXPECT_FALSE(a.radio.transmitting);
+        EXPECT_EQ(a.radio.rf_power, 102);
     });
     // Once a known command came, an unknown one is only answered as such.
     CatClient client(port);
@@ -296,11 +296,11 @@ TEST_F(CatProtocol, ASetGoesThePanelsWayAndTheNextReadSeesIt) {
     }
     // The panel shows it: the record itself holds what the client set.
     pump->with_app([](AppState& a) {
-        EXPECT_EQ(a.frequency_b, 7074500u);
-        EXPECT_TRUE(a.split_active);
-        EXPECT_EQ(a.rf_power, 127);
-        EXPECT_EQ(a.mode, Mode::Fm);
-        EXPECT_FALSE(a.transmitting);
+        EXPECT_EQ(a.radio.vfo[1].hz, 7074500u);
+        EXPECT_TRUE(a.radio.split);
+        EXPECT_EQ(a.radio.rf_power, 127);
+        EXPECT_EQ(a.radio.active().mode, Mode::Fm);
+        EXPECT_FALSE(a.radio.transmitting);
     });
     EXPECT_EQ(client.ask("q", 1), "RPRT 0\n");
     EXPECT_TRUE(client.closed_by_server());
@@ -324,8 +324,8 @@ TEST_F(CatProtocol, WithoutTheRadioEveryCommandThatNeedsItAnswersNotAvailable) {
                                  {"\\stream_caps", "RPRT -4\n"},
                              });
     pump->with_app([](AppState& a) {
-        EXPECT_FALSE(a.transmitting);
-        EXPECT_EQ(a.frequency_a, 14074000u);
+        EXPECT_FALSE(a.radio.transmitting);
+        EXPECT_EQ(a.radio.vfo[0].hz, 14074000u);
     });
     EXPECT_TRUE(sent().empty());
 }
@@ -338,20 +338,20 @@ TEST(CatArbitration, AnUnkeyInTheSameBatchWinsOverAKey) {
     const std::vector<CatRequest> batch = {
         {1, catset::Ptt{true}}, {2, catset::Ptt{false}}, {3, catset::Ptt{true}}};
     EXPECT_EQ(apply_cat_requests(app, batch), (std::vector<int>{kCatRejected, kCatOk, kCatRejected}));
-    EXPECT_FALSE(app.transmitting);
+    EXPECT_FALSE(app.radio.transmitting);
     // The transmitter stays unkeyed whatever order the keys came in.
-    app.transmitting = true;
+    app.radio.transmitting = true;
     EXPECT_EQ(apply_cat_requests(app, {{2, catset::Ptt{false}}, {1, catset::Ptt{true}}}),
               (std::vector<int>{kCatOk, kCatRejected}));
-    EXPECT_FALSE(app.transmitting);
+    EXPECT_FALSE(app.radio.transmitting);
     // A key read before an unkey the server sent straight to the worker, taken by
     // the window after it: refused, in a batch of its own.
     const std::uint64_t seen = app.link.unkey_line->unkeys();
     app.link.unkey_line->unkey();
     EXPECT_EQ(apply_cat_requests(app, {{1, catset::Ptt{true}, seen}}), (std::vector<int>{kCatRejected}));
-    EXPECT_FALSE(app.transmitting);
+    EXPECT_FALSE(app.radio.transmitting);
     EXPECT_EQ(apply_cat_requests(app, {{1, catset::Ptt{true}, seen + 1}}), (std::vector<int>{kCatOk}));
-    EXPECT_TRUE(app.transmitting);
+    EXPECT_TRUE(app.radio.transmitting);
 }
 
 // Keyed: a client's set that would swap the VFO or change the mode on the air is
@@ -384,14 +384,14 @@ TEST(CatArbitration, WhileTransmittingNothingSwapsTheVfoOrChangesTheMode) {
         auto [sender, receiver] = make_channel<RadioCommand>();
         app.link.command_sender = std::move(sender);
         app.link.connected = true;
-        app.transmitting = true;
-        app.split_active = c.split;
+        app.radio.transmitting = true;
+        app.radio.split = c.split;
         EXPECT_EQ(apply_cat_set(app, c.set), c.code);
         std::vector<RadioCommand> sent;
         for (auto r = receiver.try_recv(); r.status == RecvStatus::Value; r = receiver.try_recv())
             sent.push_back(*r.value);
         EXPECT_EQ(sent, c.sent);
-        EXPECT_EQ(app.eibi_status == kRefusedOnAirText, c.code == kCatRejected);
+        EXPECT_EQ(app.status_line == kRefusedOnAirText, c.code == kCatRejected);
     }
 }
 

@@ -1,10 +1,10 @@
 // The server's rules on sockets the test plays (tests/cat/fake_sockets.h): what
 // it does when the system's calls fail, and how much it holds for a client.
 // They hold for every system's sockets, since the rules never see them.
-#include "cat/cat_bridge.h"
 #include "cat/cat_capabilities.h"
 #include "cat/cat_server.h"
 #include "fake_sockets.h"
+#include "gui/app/cat_bridge.h"
 
 #include <gtest/gtest.h>
 
@@ -194,7 +194,7 @@ TEST(CatServerRules, TheWindowUnkeysAndReportsAServerThatEnded) {
     listener.client_sends(*keyer, "T VFOA 1\n");
     ASSERT_TRUE(eventually([&] {
         step_cat_server(app);
-        return app.transmitting;
+        return app.radio.transmitting;
     }));
     EXPECT_EQ(drained(), std::vector<RadioCommand>{cmd::SetPtt{true}});
 
@@ -204,9 +204,9 @@ TEST(CatServerRules, TheWindowUnkeysAndReportsAServerThatEnded) {
         return !app.cat.server;
     }));
     EXPECT_EQ(drained(), std::vector<RadioCommand>{cmd::SetPtt{false}});
-    EXPECT_FALSE(app.transmitting);
+    EXPECT_FALSE(app.radio.transmitting);
     EXPECT_EQ(app.cat.error, "Erreur du serveur CAT : Bad file descriptor");
-    EXPECT_EQ(app.eibi_status, app.cat.error);
+    EXPECT_EQ(app.status_line, app.cat.error);
     step_cat_server(app);
     EXPECT_FALSE(app.cat.server);
 }

@@ -130,8 +130,8 @@ TEST_F(CatWithRadio, DebiansRigctlReadsAndSetsThroughThePanel) {
     EXPECT_TRUE(sim_has("freq_b", "10136000"));
     EXPECT_TRUE(sim_has("vfo", "0")); // VFO A is the active one again
     pump->with_app([](AppState& a) {
-        EXPECT_EQ(a.frequency, 7074000u);
-        EXPECT_EQ(a.frequency_b, 10136000u);
+        EXPECT_EQ(a.radio.active().hz, 7074000u);
+        EXPECT_EQ(a.radio.vfo[1].hz, 10136000u);
     });
 
     r = rigctl({"M", "VFOA", "PKTUSB", "3000", "m", "VFOA", "S", "VFOA", "1", "VFOB", "s", "VFOA"});
@@ -142,8 +142,8 @@ TEST_F(CatWithRadio, DebiansRigctlReadsAndSetsThroughThePanel) {
     EXPECT_TRUE(sim_has("filter_a", "1"));
     EXPECT_TRUE(sim_has("split", "1"));
     pump->with_app([](AppState& a) {
-        EXPECT_TRUE(a.is_data_mode_a);
-        EXPECT_TRUE(a.split_active);
+        EXPECT_TRUE(a.radio.vfo[0].data);
+        EXPECT_TRUE(a.radio.split);
     });
 
     // In VFO mode every per-VFO command carries its token, typed by hand as well.
@@ -169,7 +169,7 @@ TEST_F(CatWithRadio, DebiansRigctlReadsAndSetsThroughThePanel) {
         << "keyed again after the unkey";
     r = rigctl({"T", "VFOA", "0", "t", "VFOA"});
     EXPECT_EQ(r.output, "0\n");
-    pump->with_app([](AppState& a) { EXPECT_FALSE(a.transmitting); });
+    pump->with_app([](AppState& a) { EXPECT_FALSE(a.radio.transmitting); });
 
     // Refused by the server, as the client checks no range itself.
     r = rigctl({"F", "VFOA", "80000000"});
@@ -184,7 +184,7 @@ TEST_F(CatWithRadio, AClosedConnectionUnkeysWhatItKeyed) {
         EXPECT_TRUE(sim_has("ptt", "1"));
     } // closed with the transmitter on, as a killed program leaves it
     EXPECT_TRUE(sim_has("ptt", "0"));
-    EXPECT_TRUE(pump->wait_for([](AppState& a) { return !a.transmitting; }));
+    EXPECT_TRUE(pump->wait_for([](AppState& a) { return !a.radio.transmitting; }));
 }
 
 // Unticking the port, or giving it another number, while a client holds the key:
@@ -204,7 +204,7 @@ TEST_F(CatWithRadio, TurningThePortOffOrMovingItUnkeysWhatAClientKeyed) {
         });
         EXPECT_TRUE(sim_has("ptt", "0"));
         EXPECT_TRUE(client.closed_by_server());
-        EXPECT_TRUE(pump->wait_for([](AppState& a) { return !a.transmitting; }));
+        EXPECT_TRUE(pump->wait_for([](AppState& a) { return !a.radio.transmitting; }));
         // Listening again, on a free port.
         pump->with_app([](AppState& a) {
             a.cat.enabled = true;
@@ -337,7 +337,7 @@ TEST_F(CatWithRadio, AnyClientsUnkeyWins) {
     // A PTT poll answered just before the unkey may report "on" once more; the next one
     // (every 80 ms) settles it.
     std::this_thread::sleep_for(300ms);
-    EXPECT_TRUE(pump->wait_for([](AppState& a) { return !a.transmitting; }));
+    EXPECT_TRUE(pump->wait_for([](AppState& a) { return !a.radio.transmitting; }));
     pump->settle();
     EXPECT_EQ(keyer.ask("t VFOA", 1), "0\n");
     // The keyer no longer holds the transmitter: its leaving sends nothing more.
@@ -373,7 +373,7 @@ TEST_F(CatWithRadio, LinkLossUnkeysAndClientsStayConnected) {
     const std::size_t keyed_at = sim.frames().size();
     sim.command("silent on"); // the radio stops answering
     EXPECT_TRUE(pump->wait_for([](AppState& a) { return !a.link.connected; }, 15s));
-    pump->with_app([](AppState& a) { EXPECT_FALSE(a.transmitting); });
+    pump->with_app([](AppState& a) { EXPECT_FALSE(a.radio.transmitting); });
     // The worker's last frame, on its way out.
     EXPECT_TRUE(sim.wait_for_frame("FE FE 94 E0 1C 00 00 FD", 10s, keyed_at));
     pump->settle();

@@ -3,7 +3,7 @@
 // wait that can fail; every wait and every send attempt recorded.
 #pragma once
 
-#include "cat/cat_sockets.h"
+#include "system/loopback_sockets.h"
 
 #include <algorithm>
 #include <condition_variable>

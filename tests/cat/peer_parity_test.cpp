@@ -246,13 +246,14 @@ TEST_F(PeerParity, MetersReadOnTheSameScale) {
     // Receiving with the RF gain down and the attenuator in, nothing moves the S-meter.
     auto value = [](const std::string& reply) { return std::strtod(reply.c_str(), nullptr); };
     EXPECT_EQ(hamlib->ask("l VFOA STRENGTH", 1, 20s), "-54\n");
-    EXPECT_TRUE(pump->wait_for([](AppState& a) { return a.meter_s == 0; }, 20s));
+    EXPECT_TRUE(pump->wait_for([](AppState& a) { return a.radio.meter_s == 0; }, 20s));
     pump->settle();
     EXPECT_EQ(panel->ask("l VFOA STRENGTH", 1), "-54\n");
 
     ASSERT_EQ(hamlib->ask("T VFOA 1", 1, 20s), "RPRT 0\n");
     ASSERT_EQ(panel->ask("T VFOA 1", 1), "RPRT 0\n");
-    EXPECT_TRUE(pump->wait_for([](AppState& a) { return a.meter_po > 0 && a.meter_swr > 0; }, 20s));
+    EXPECT_TRUE(
+        pump->wait_for([](AppState& a) { return a.radio.meter_po > 0 && a.radio.meter_swr > 0; }, 20s));
     EXPECT_EQ(hamlib->ask("l VFOA STRENGTH", 1, 20s), "-54\n");
     EXPECT_EQ(panel->ask("l VFOA STRENGTH", 1), "-54\n");
     struct Meter {

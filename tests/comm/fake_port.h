@@ -3,7 +3,7 @@
 // real port's does, until bytes, a read failure, a wake-up or the timeout.
 #pragma once
 
-#include "comm/serial_port.h"
+#include "system/serial_port.h"
 
 #include <atomic>
 #include <chrono>

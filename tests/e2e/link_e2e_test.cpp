@@ -169,10 +169,10 @@ TEST_F(LinkEndToEnd, FrequencyTurnedOnTheRadioShowsWithinHalfASecond) {
     const auto turned = Clock::now();
     sim.command("freq 14250000");
     ASSERT_TRUE(run_frames_until(
-        app, [&] { return app.frequency == 14250000; }, 5s))
-        << "frequency still " << app.frequency;
+        app, [&] { return app.radio.active().hz == 14250000; }, 5s))
+        << "frequency still " << app.radio.active().hz;
     const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - turned);
-    EXPECT_EQ(app.frequency_a, 14250000u);
+    EXPECT_EQ(app.radio.vfo[0].hz, 14250000u);
     // The transceive broadcast brings it at once; the 3 s polling turn would be far slower.
     EXPECT_LT(took.count(), 1000) << "took " << took.count() << " ms";
     RecordProperty("radio_to_record_ms", static_cast<int>(took.count()));
@@ -204,7 +204,7 @@ TEST_F(LinkEndToEnd, SilentRadioDisconnectsWithTheCatText) {
     // 2.5 s of silence ends the link; allow a loaded machine plenty more.
     ASSERT_TRUE(run_frames_until(
         app, [&] { return !app.link.connected; }, 15s));
-    EXPECT_EQ(app.eibi_status, std::string(kReconnectText) + " (" + kCatLost + ")");
+    EXPECT_EQ(app.status_line, std::string(kReconnectText) + " (" + kCatLost + ")");
     EXPECT_FALSE(app.link.event_receiver.has_value());
     EXPECT_FALSE(app.link.command_sender.has_value());
 }
@@ -217,9 +217,9 @@ TEST_F(LinkEndToEnd, ClosedPortDisconnectsWithTheSerialText) {
         app, [&] { return !app.link.connected; }, 15s));
     // Either the read error or, if the platform reports none, the silence.
     const std::string retrying = std::string(kReconnectText) + " (";
-    EXPECT_TRUE(app.eibi_status.starts_with(retrying + "Liaison série perdue : ") ||
-                app.eibi_status == retrying + kCatLost + ")")
-        << app.eibi_status;
+    EXPECT_TRUE(app.status_line.starts_with(retrying + "Liaison série perdue : ") ||
+                app.status_line == retrying + kCatLost + ")")
+        << app.status_line;
 }
 
 TEST_F(LinkEndToEnd, QuittingWhileTransmittingSendsPttOffBeforeThePortCloses) {
@@ -228,13 +228,13 @@ TEST_F(LinkEndToEnd, QuittingWhileTransmittingSendsPttOffBeforeThePortCloses) {
     connect_and_wait(app);
     // Keyed as the space bar does it.
     mark_user_action(app);
-    app.transmitting = true;
+    app.radio.transmitting = true;
     send_if_connected(app, cmd::SetPtt{true});
     const auto keyed = sim.wait_for_frame("FE FE 94 E0 1C 00 01 FD", 5s);
     ASSERT_TRUE(keyed.has_value());
     run_frames_until(
         app, [] { return false; }, 100ms);
-    ASSERT_TRUE(app.transmitting);
+    ASSERT_TRUE(app.radio.transmitting);
 
     shut_down(app);
     EXPECT_FALSE(app.link.connected);
@@ -321,7 +321,7 @@ TEST_F(ShutDown, ReturnsOnlyOncePttOffIsWrittenAndThePortClosed) {
     // The connection sequence ends with PTT off.
     ASSERT_NE(port.read_until(ptt_off, 10s).find(ptt_off), std::string::npos);
     ASSERT_FALSE(port.port_closed());
-    app.transmitting = true;
+    app.radio.transmitting = true;
     send_if_connected(app, cmd::SetPtt{true});
     ASSERT_NE(port.read_until(ptt_on, 5s).find(ptt_on), std::string::npos);
 
@@ -337,7 +337,7 @@ TEST_F(ShutDown, ReturnsOnlyOncePttOffIsWrittenAndThePortClosed) {
 
 // A worker that has not written PTT off in time: the exit still goes on, and says so.
 TEST_F(ShutDown, SaysOnStandardErrorWhenPttOffIsNotConfirmed) {
-    app.transmitting = true;
+    app.radio.transmitting = true;
     send_if_connected(app, cmd::SetPtt{true});
 
     // The whole connection sequence is still queued ahead of PTT off.
@@ -390,7 +390,7 @@ TEST_F(LinkEndToEnd, ReconnectAfterUnkeyingSendsAFreshUnkeyedSequence) {
     ASSERT_TRUE(sim.started());
     connect_and_wait(app);
     mark_user_action(app);
-    app.transmitting = true;
+    app.radio.transmitting = true;
     send_if_connected(app, cmd::SetPtt{true});
     ASSERT_TRUE(sim.wait_for_frame("FE FE 94 E0 1C 00 01 FD", 5s).has_value());
     disconnect(app);

@@ -4,7 +4,7 @@
 #include "gui/app/actions.h"
 #include "gui/app/connection.h"
 #include "gui/app/intake.h"
-#include "gui/app/levels.h"
+#include "gui/app/level_controls.h"
 #include "gui/app/scope_controls.h"
 #include "gui/app/startup.h"
 #include "gui/app/tx_controls.h"
@@ -65,7 +65,7 @@ class PanelsSim : public ::testing::Test {
         ASSERT_FALSE(error.has_value()) << *error;
         ASSERT_TRUE(app_.link.connected);
         // The connection sequence has been written once the radio holds our AF gain.
-        ASSERT_TRUE(sim_reads(sim_, "af", std::to_string(app_.af_gain), 15000ms));
+        ASSERT_TRUE(sim_reads(sim_, "af", std::to_string(app_.radio.af_gain), 15000ms));
     }
     void TearDown() override {
         if (app_.link.connected) disconnect(app_);
@@ -85,7 +85,7 @@ TEST_F(PanelsSim, LevelMovedWhileConnectedReachesTheRadio) {
 
 TEST_F(PanelsSim, RadioValueShowsInTheSliderOnlyAfterTheGuardWindow) {
     // The AF knob is turned on the radio's front panel.
-    const std::uint8_t local_value = app_.af_gain;
+    const std::uint8_t local_value = app_.radio.af_gain;
     const std::uint8_t radio_value = static_cast<std::uint8_t>(local_value + 40);
     mark_user_action(app_);
     sim_.command("level af " + std::to_string(radio_value));
@@ -97,21 +97,21 @@ TEST_F(PanelsSim, RadioValueShowsInTheSliderOnlyAfterTheGuardWindow) {
     while (Clock::now() < busy_until) {
         mark_user_action(app_);
         take_in(app_);
-        ASSERT_EQ(app_.af_gain, local_value);
+        ASSERT_EQ(app_.radio.af_gain, local_value);
         std::this_thread::sleep_for(100ms);
     }
 
     // Left alone, the slider takes the radio's reading, never sooner than 500 ms later.
     const auto stamp = app_.last_user_action;
     ASSERT_TRUE(pump_until(
-        app_, [&] { return app_.af_gain == radio_value; }, 15000ms));
+        app_, [&] { return app_.radio.af_gain == radio_value; }, 15000ms));
     EXPECT_GE(Clock::now() - stamp, kGuardWindow);
 }
 
 TEST_F(PanelsSim, TransmitMetersMoveWhileTransmitting) {
-    app_.meter_po = app_.meter_swr = app_.meter_alc = app_.meter_comp = 0;
+    app_.radio.meter_po = app_.radio.meter_swr = app_.radio.meter_alc = app_.radio.meter_comp = 0;
     toggle_transmit(app_);
-    ASSERT_TRUE(app_.transmitting);
+    ASSERT_TRUE(app_.radio.transmitting);
     ASSERT_TRUE(sim_reads(sim_, "ptt", "1", 10000ms));
 
     // Each meter must read above zero at some point and change while the carrier is up.
@@ -119,10 +119,10 @@ TEST_F(PanelsSim, TransmitMetersMoveWhileTransmitting) {
     pump_until(
         app_,
         [&] {
-            po.insert(app_.meter_po);
-            swr.insert(app_.meter_swr);
-            alc.insert(app_.meter_alc);
-            comp.insert(app_.meter_comp);
+            po.insert(app_.radio.meter_po);
+            swr.insert(app_.radio.meter_swr);
+            alc.insert(app_.radio.meter_alc);
+            comp.insert(app_.radio.meter_comp);
             return po.size() > 2 && swr.size() > 2 && alc.size() > 2 && comp.size() > 2;
         },
         20000ms);
@@ -130,7 +130,7 @@ TEST_F(PanelsSim, TransmitMetersMoveWhileTransmitting) {
     EXPECT_GT(swr.size(), 2u);
     EXPECT_GT(alc.size(), 2u);
     EXPECT_GT(comp.size(), 2u);
-    EXPECT_TRUE(app_.transmitting);
+    EXPECT_TRUE(app_.radio.transmitting);
 
     toggle_transmit(app_);
     EXPECT_TRUE(sim_reads(sim_, "ptt", "0", 10000ms));
@@ -182,11 +182,11 @@ TEST(PanelsSimVfo, AOverBSelectsTheOtherVfoOnTheRadio) {
     AppState app;
     start_up(app);
     app.link.port_name = sim.device();
-    app.frequency_a = app.frequency = 7100000;
-    app.mode_a = app.mode = Mode::Lsb;
-    app.frequency_b = 14200000;
-    app.mode_b = Mode::Usb;
-    app.active_vfo = 0;
+    app.radio.vfo[0].hz = app.radio.active().hz = 7100000;
+    app.radio.vfo[0].mode = app.radio.active().mode = Mode::Lsb;
+    app.radio.vfo[1].hz = 14200000;
+    app.radio.vfo[1].mode = Mode::Usb;
+    app.radio.active_vfo = 0;
     app.connect_pushes_settings = true; // the radio set from the record
     ASSERT_FALSE(connect(app).has_value());
     ASSERT_TRUE(sim_reads(sim, "freq_b", "14200000", 15000ms));
@@ -212,11 +212,11 @@ TEST(PanelsSimVfo, AOverBSelectsTheOtherVfoOnTheRadio) {
     pump_until(
         app, [] { return false; }, 300ms);
 
-    EXPECT_EQ(app.active_vfo, 1);
-    EXPECT_EQ(app.frequency, 14200000u);
-    EXPECT_EQ(app.mode, Mode::Usb);
-    EXPECT_EQ(app.frequency_a, 7100000u);
-    EXPECT_EQ(app.frequency_b, 14200000u);
+    EXPECT_EQ(app.radio.active_vfo, 1);
+    EXPECT_EQ(app.radio.active().hz, 14200000u);
+    EXPECT_EQ(app.radio.active().mode, Mode::Usb);
+    EXPECT_EQ(app.radio.vfo[0].hz, 7100000u);
+    EXPECT_EQ(app.radio.vfo[1].hz, 14200000u);
     auto radio = sim.state();
     EXPECT_EQ(radio["freq_a"], "7100000");
     EXPECT_EQ(radio["freq_b"], "14200000");

@@ -58,7 +58,7 @@ const LossCase kCases[] = {
     {"mid-transmit",
      [](AppState& app, SimRadio& sim) {
          mark_user_action(app);
-         app.transmitting = true;
+         app.radio.transmitting = true;
          send_if_connected(app, cmd::SetPtt{true});
          return sim.wait_for_frame("FE FE 94 E0 1C 00 01 FD", 5s).has_value();
      }},
@@ -82,10 +82,10 @@ TEST(PortLoss, TheLinkEndsCleanlyAndReconnects) {
             app, [&] { return !app.link.connected; }, 15s));
         // The read error, or the silence when the platform reports none.
         const std::string retrying = std::string(kReconnectText) + " (";
-        EXPECT_TRUE(app.eibi_status.starts_with(retrying + "Liaison série perdue : ") ||
-                    app.eibi_status == retrying + kCatLost + ")")
-            << app.eibi_status;
-        EXPECT_FALSE(app.transmitting);
+        EXPECT_TRUE(app.status_line.starts_with(retrying + "Liaison série perdue : ") ||
+                    app.status_line == retrying + kCatLost + ")")
+            << app.status_line;
+        EXPECT_FALSE(app.radio.transmitting);
         EXPECT_FALSE(app.link.event_receiver.has_value());
         EXPECT_FALSE(app.link.command_sender.has_value());
         EXPECT_TRUE(frames_until(

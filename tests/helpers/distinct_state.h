@@ -5,7 +5,7 @@
 
 #include "gui/app/actions.h"
 #include "gui/app/app_state.h"
-#include "gui/app/levels.h"
+#include "gui/app/level_controls.h"
 
 #include <array>
 #include <cstddef>
@@ -20,54 +20,40 @@ using Levels = std::array<std::uint8_t, kLevelControls.size()>;
 
 inline Levels levels_of(const AppState& app) {
     Levels levels{};
-    for (std::size_t i = 0; i < levels.size(); ++i) levels[i] = app.*kLevelControls[i].level;
+    for (std::size_t i = 0; i < levels.size(); ++i) levels[i] = app.radio.*kLevelControls[i].level;
     return levels;
 }
 
-struct VfoValues {
-    std::uint64_t frequency = kNewRecord.frequency;
-    Mode mode = kNewRecord.mode;
-    std::uint8_t filter = kNewRecord.filter;
-    bool data = kNewRecord.is_data_mode;
-};
-
 struct RadioValues {
-    VfoValues a;
-    VfoValues b;
-    std::uint8_t active_vfo = kNewRecord.active_vfo;
-    bool split = kNewRecord.split_active;
+    Vfo a;
+    Vfo b;
+    std::uint8_t active_vfo = kNewRecord.radio.active_vfo;
+    bool split = kNewRecord.radio.split;
     // In the order of the panel's sliders: AF, RF, squelch, NB, NR, mic,
     // compressor, monitor, RF power, USB AF, USB MOD.
     Levels levels = levels_of(kNewRecord);
-    std::uint8_t preamp = kNewRecord.preamp;
-    std::uint8_t agc = kNewRecord.agc;
-    bool attenuator = kNewRecord.attenuator;
-    bool tuner = kNewRecord.tuner;
-    bool noise_blanker = kNewRecord.noise_blanker;
-    bool noise_reduction = kNewRecord.noise_reduction;
+    std::uint8_t preamp = kNewRecord.radio.preamp;
+    std::uint8_t agc = kNewRecord.radio.agc;
+    bool attenuator = kNewRecord.radio.attenuator;
+    bool tuner = kNewRecord.radio.tuner;
+    bool noise_blanker = kNewRecord.radio.noise_blanker;
+    bool noise_reduction = kNewRecord.radio.noise_reduction;
 };
 
-// `app` holding `values`, with the selected VFO loaded into the current fields.
+// `app` holding `values`.
 inline AppState radio_record(const RadioValues& values, AppState app = {}) {
-    const auto set_vfo = [](const VfoValues& v, std::uint64_t& frequency, Mode& mode, std::uint8_t& filter,
-                            bool& data) {
-        frequency = v.frequency;
-        mode = v.mode;
-        filter = v.filter;
-        data = v.data;
-    };
-    set_vfo(values.a, app.frequency_a, app.mode_a, app.filter_a, app.is_data_mode_a);
-    set_vfo(values.b, app.frequency_b, app.mode_b, app.filter_b, app.is_data_mode_b);
-    app.active_vfo = values.active_vfo;
-    app.split_active = values.split;
-    for (std::size_t i = 0; i < kLevelControls.size(); ++i) app.*kLevelControls[i].level = values.levels[i];
-    app.preamp = values.preamp;
-    app.agc = values.agc;
-    app.attenuator = values.attenuator;
-    app.tuner = values.tuner;
-    app.noise_blanker = values.noise_blanker;
-    app.noise_reduction = values.noise_reduction;
-    load_active_vfo(app);
+    app.radio.vfo[0] = values.a;
+    app.radio.vfo[1] = values.b;
+    app.radio.active_vfo = values.active_vfo;
+    app.radio.split = values.split;
+    for (std::size_t i = 0; i < kLevelControls.size(); ++i)
+        app.radio.*kLevelControls[i].level = values.levels[i];
+    app.radio.preamp = values.preamp;
+    app.radio.agc = values.agc;
+    app.radio.attenuator = values.attenuator;
+    app.radio.tuner = values.tuner;
+    app.radio.noise_blanker = values.noise_blanker;
+    app.radio.noise_reduction = values.noise_reduction;
     return app;
 }
 

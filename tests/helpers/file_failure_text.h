@@ -7,7 +7,7 @@
 #include "support/error_text.h"
 
 #ifdef _WIN32
-#include "platform/windows/wide_text.h"
+#include "system/windows/wide_text.h"
 
 #include <windows.h>
 #endif

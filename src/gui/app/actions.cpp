@@ -25,9 +25,8 @@ bool refuse_while_transmitting(AppState& app) {
 void set_frequency(AppState& app, std::int64_t hz) {
     const auto clamped = static_cast<std::uint64_t>(std::clamp<std::int64_t>(
         hz, static_cast<std::int64_t>(kMinFrequency), static_cast<std::int64_t>(kMaxFrequency)));
-    if (clamped == app.frequency) return;
-    app.frequency = clamped;
-    (app.active_vfo == 0 ? app.frequency_a : app.frequency_b) = clamped;
+    if (clamped == app.radio.active().hz) return;
+    app.radio.active().hz = clamped;
     mark_user_action(app);
     send_if_connected(app, cmd::SetFrequency{clamped});
     refresh_eibi_lists(app);
@@ -37,11 +36,10 @@ void go_to(AppState& app, std::uint64_t hz, Mode mode) {
     if (refuse_while_transmitting(app)) return;
     // Saturate rather than wrap: a huge unsigned value still means "too high".
     set_frequency(app, static_cast<std::int64_t>(std::min<std::uint64_t>(hz, kMaxFrequency + 1)));
-    app.mode = mode;
-    (app.active_vfo == 0 ? app.mode_a : app.mode_b) = mode;
+    app.radio.active().mode = mode;
     mark_user_action(app);
-    send_if_connected(app, cmd::SetMode{static_cast<std::uint8_t>(mode), app.filter});
-    send_if_connected(app, cmd::SetDataMode{app.is_data_mode});
+    send_if_connected(app, cmd::SetMode{static_cast<std::uint8_t>(mode), app.radio.active().filter});
+    send_if_connected(app, cmd::SetDataMode{app.radio.active().data});
     // Queries nothing when set_frequency has already brought the lists to this frequency.
     refresh_eibi_lists(app);
 }
@@ -49,17 +47,8 @@ void go_to(AppState& app, std::uint64_t hz, Mode mode) {
 void select_vfo(AppState& app, std::uint8_t vfo) {
     if (refuse_while_transmitting(app)) return;
     mark_user_action(app);
-    app.active_vfo = vfo;
-    load_active_vfo(app);
+    app.radio.active_vfo = vfo;
     send_if_connected(app, cmd::SelectVfo{vfo});
-}
-
-void load_active_vfo(AppState& app) {
-    const bool a = app.active_vfo == 0;
-    app.frequency = a ? app.frequency_a : app.frequency_b;
-    app.mode = a ? app.mode_a : app.mode_b;
-    app.filter = a ? app.filter_a : app.filter_b;
-    app.is_data_mode = a ? app.is_data_mode_a : app.is_data_mode_b;
 }
 
 } // namespace kestrane

@@ -28,7 +28,4 @@ void set_frequency(AppState& app, std::int64_t hz);
 void go_to(AppState& app, std::uint64_t hz, Mode mode);
 void select_vfo(AppState& app, std::uint8_t vfo);
 
-// Frequency, mode, filter and data flag of the active VFO into the current fields.
-void load_active_vfo(AppState& app);
-
 } // namespace kestrane

@@ -1,7 +1,7 @@
 // The one application record, owned by the window thread for the whole run.
 #pragma once
 
-#include "cat_default_port.h"
+#include "cat/cat_default_port.h"
 #include "comm/channel.h"
 #include "comm/link.h"
 #include "database/eibi_station.h"
@@ -9,9 +9,10 @@
 #include "kestrane_version.h"
 #include "memory_form.h"
 #include "radio/mode.h"
+#include "radio/radio_state.h"
 #include "scope/scope_state.h"
 #include "scope_name_list.h"
-#include "url_opener.h"
+#include "system/url_opener.h"
 
 #include <chrono>
 #include <cstddef>
@@ -99,52 +100,14 @@ struct AppState {
     // Asks the window for a redraw from any thread; absent in headless use.
     std::shared_ptr<RedrawRequester> redraw;
 
-    // Active VFO, mirrored from the _a or _b fields.
-    std::uint64_t frequency = 14074000;
-    Mode mode = Mode::Usb;
-    std::uint8_t filter = 1;
-    bool is_data_mode = false;
-
-    std::uint64_t frequency_a = 14074000;
-    std::uint64_t frequency_b = 14074000;
-    Mode mode_a = Mode::Usb;
-    Mode mode_b = Mode::Usb;
-    std::uint8_t filter_a = 1;
-    std::uint8_t filter_b = 1;
-    bool is_data_mode_a = false;
-    bool is_data_mode_b = false;
-    std::uint8_t active_vfo = 0; // 0 = VFO A, anything else = VFO B
-    bool split_active = false;
+    // The radio as the panel holds it: both VFOs (the active one read through
+    // radio.active()), switches, levels, meters.
+    RadioState radio;
     std::uint64_t vfo_step = 10;
-    bool transmitting = false;
     // When the panel last keyed or unkeyed the transmitter: a report saying otherwise
     // this soon after answers a poll written before the command.
     std::optional<Clock::time_point> ptt_commanded_at;
     bool tx_lock = false;
-
-    std::uint8_t af_gain = 60;
-    std::uint8_t rf_gain = 255;
-    std::uint8_t squelch = 0;
-    std::uint8_t mic_gain = 128;
-    std::uint8_t rf_power = 255;
-    std::uint8_t comp_level = 128;
-    std::uint8_t monitor_level = 128;
-    std::uint8_t noise_blanker_level = 128;
-    std::uint8_t noise_reduction_level = 128;
-    std::uint8_t usb_rx_level = 128;
-    std::uint8_t usb_tx_level = 128;
-    std::uint8_t preamp = 0;
-    std::uint8_t agc = 2;
-    bool attenuator = false;
-    bool tuner = false;
-    bool noise_blanker = false;
-    bool noise_reduction = false;
-
-    std::uint8_t meter_s = 0;
-    std::uint8_t meter_po = 0;
-    std::uint8_t meter_swr = 0;
-    std::uint8_t meter_alc = 0;
-    std::uint8_t meter_comp = 0;
 
     // Window and interaction state.
     Clock::time_point last_user_action = Clock::now();
@@ -189,11 +152,15 @@ struct AppState {
     // gathered from them is gathered again.
     std::uint64_t eibi_revision = 0;
     std::uint64_t memories_revision = 0;
-    std::string eibi_status = kDatabaseReadyText;
+    // The EiBi download's progress, for the status line.
     std::optional<Receiver<std::string>> eibi_status_receiver;
     std::shared_ptr<EibiJob> eibi_job;
     // Opens the web search; absent in headless use.
     std::shared_ptr<UrlOpener> url_opener;
+
+    // The line along the bottom of the window: the last outcome worth telling
+    // (connection, EiBi download, web search, CAT server).
+    std::string status_line = kDatabaseReadyText;
 
     std::string help_text;
     // Under "Recharger info.txt": how the file was last read, when worth saying.

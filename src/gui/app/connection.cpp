@@ -1,7 +1,7 @@
 #include "connection.h"
 
 #include "actions.h"
-#include "comm/serial_port_list.h"
+#include "system/serial_port_list.h"
 
 #include <algorithm>
 #include <chrono>
@@ -50,34 +50,34 @@ void show_link_loss(AppState& app) {
 std::vector<RadioCommand> connection_sequence(const AppState& app) {
     return {
         cmd::SelectVfo{0},
-        cmd::SetFrequency{app.frequency_a},
-        cmd::SetMode{mode_code(app.mode_a), app.filter_a},
-        cmd::SetDataMode{app.is_data_mode_a},
+        cmd::SetFrequency{app.radio.vfo[0].hz},
+        cmd::SetMode{mode_code(app.radio.vfo[0].mode), app.radio.vfo[0].filter},
+        cmd::SetDataMode{app.radio.vfo[0].data},
         cmd::SelectVfo{1},
-        cmd::SetFrequency{app.frequency_b},
-        cmd::SetMode{mode_code(app.mode_b), app.filter_b},
-        cmd::SetDataMode{app.is_data_mode_b},
-        cmd::SelectVfo{static_cast<std::uint8_t>(app.active_vfo == 0 ? 0 : 1)},
-        cmd::SetSplit{app.split_active},
-        cmd::SetAfGain{app.af_gain},
-        cmd::SetRfGain{app.rf_gain},
-        cmd::SetSquelch{app.squelch},
-        cmd::SetMicGain{app.mic_gain},
-        cmd::SetRfPower{app.rf_power},
-        cmd::SetCompLevel{app.comp_level},
-        cmd::SetMonitorLevel{app.monitor_level},
-        cmd::SetPreamp{app.preamp},
-        cmd::SetAttenuator{app.attenuator},
-        cmd::SetAgc{app.agc},
-        cmd::SetTuner{app.tuner},
-        cmd::SetNoiseBlanker{app.noise_blanker},
-        cmd::SetNoiseReduction{app.noise_reduction},
-        cmd::SetNbLevel{app.noise_blanker_level},
-        cmd::SetNrLevel{app.noise_reduction_level},
+        cmd::SetFrequency{app.radio.vfo[1].hz},
+        cmd::SetMode{mode_code(app.radio.vfo[1].mode), app.radio.vfo[1].filter},
+        cmd::SetDataMode{app.radio.vfo[1].data},
+        cmd::SelectVfo{static_cast<std::uint8_t>(app.radio.active_vfo == 0 ? 0 : 1)},
+        cmd::SetSplit{app.radio.split},
+        cmd::SetAfGain{app.radio.af_gain},
+        cmd::SetRfGain{app.radio.rf_gain},
+        cmd::SetSquelch{app.radio.squelch},
+        cmd::SetMicGain{app.radio.mic_gain},
+        cmd::SetRfPower{app.radio.rf_power},
+        cmd::SetCompLevel{app.radio.comp_level},
+        cmd::SetMonitorLevel{app.radio.monitor_level},
+        cmd::SetPreamp{app.radio.preamp},
+        cmd::SetAttenuator{app.radio.attenuator},
+        cmd::SetAgc{app.radio.agc},
+        cmd::SetTuner{app.radio.tuner},
+        cmd::SetNoiseBlanker{app.radio.noise_blanker},
+        cmd::SetNoiseReduction{app.radio.noise_reduction},
+        cmd::SetNbLevel{app.radio.noise_blanker_level},
+        cmd::SetNrLevel{app.radio.noise_reduction_level},
         cmd::SetScope{app.scope.enabled},
-        cmd::SetUsbAfLevel{app.usb_rx_level},
-        cmd::SetUsbModLevel{app.usb_tx_level},
-        cmd::SetPtt{app.transmitting},
+        cmd::SetUsbAfLevel{app.radio.usb_rx_level},
+        cmd::SetUsbModLevel{app.radio.usb_tx_level},
+        cmd::SetPtt{app.radio.transmitting},
     };
 }
 
@@ -108,7 +108,7 @@ void disconnect(AppState& app) {
 
 void lose_link(AppState& app, const std::string& reason) {
     disconnect(app);
-    for (std::uint8_t* meter : {&app.meter_s, &app.meter_po, &app.meter_swr, &app.meter_alc, &app.meter_comp})
+    for (std::uint8_t* meter : {&app.radio.meter_s, &app.radio.meter_po, &app.radio.meter_swr, &app.radio.meter_alc, &app.radio.meter_comp})
         *meter = 0;
     app.link_loss = LinkLoss{one_line(reason), Clock::now() + kReconnectPeriod};
     show_link_loss(app);
@@ -116,7 +116,7 @@ void lose_link(AppState& app, const std::string& reason) {
 
 void end_link_loss(AppState& app) {
     app.link_loss.reset();
-    app.eibi_status = kReconnectedText;
+    app.status_line = kReconnectedText;
 }
 
 bool retry_link(AppState& app, Clock::time_point now) {
@@ -192,8 +192,8 @@ namespace {
 
 // On standard error and in the window's status line.
 void report_failure(AppState& app, const std::string& error) {
-    app.eibi_status = one_line(error);
-    std::fprintf(stderr, "%s\n", app.eibi_status.c_str());
+    app.status_line = one_line(error);
+    std::fprintf(stderr, "%s\n", app.status_line.c_str());
 }
 
 } // namespace

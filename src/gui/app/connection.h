@@ -71,7 +71,7 @@ std::vector<RadioCommand> connection_sequence(const AppState& app);
 std::vector<RadioCommand> connection_reads(const AppState& app);
 
 // The buttons' handling: a failure is written as one line on standard error and
-// shown in the status line (eibi_status); nothing else changes.
+// shown in the status line; nothing else changes.
 void connect_from_button(AppState& app);
 void power_on_from_button(AppState& app);
 std::string one_line(std::string text);

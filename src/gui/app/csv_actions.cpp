@@ -98,9 +98,7 @@ void apply_imported_settings(AppState& app, const SettingsMap& imported) {
     if (imported.empty()) return;
     apply_settings(app, imported);
     // As set_frequency would: the radio's range.
-    for (std::uint64_t* hz : {&app.frequency_a, &app.frequency_b})
-        *hz = std::clamp(*hz, kMinFrequency, kMaxFrequency);
-    load_active_vfo(app);
+    for (Vfo& vfo : app.radio.vfo) vfo.hz = std::clamp(vfo.hz, kMinFrequency, kMaxFrequency);
     mark_user_action(app);
     // The radio takes the imported state as at a connection, the transmitter left as it is.
     if (app.link.connected)

@@ -2,8 +2,8 @@
 
 #include "app_state.h"
 #include "database/eibi.h"
-#include "net/http_get.h"
 #include "support/windows1252.h"
+#include "system/http_get.h"
 
 #include <cstdlib>
 

@@ -18,7 +18,7 @@ void start_eibi_download(AppState& app, EibiDownloadOptions options) {
     if (app.eibi_status_receiver)
         for (auto left = app.eibi_status_receiver->try_recv(); left.status == RecvStatus::Value;
              left = app.eibi_status_receiver->try_recv())
-            app.eibi_status = std::move(*left.value);
+            app.status_line = std::move(*left.value);
     auto [sender, receiver] = make_channel<std::string>();
     auto job = std::make_shared<EibiJob>();
     std::shared_ptr<RedrawRequester> redraw = app.redraw;
@@ -40,7 +40,7 @@ void start_eibi_download(AppState& app, EibiDownloadOptions options) {
         }).detach();
     } catch (const std::system_error& error) {
         // Nothing started: the button stays for another try.
-        app.eibi_status = std::string("Erreur : téléchargement impossible à lancer (") + error.what() + ").";
+        app.status_line = std::string("Erreur : téléchargement impossible à lancer (") + error.what() + ").";
         return;
     }
     app.eibi_status_receiver.emplace(std::move(receiver));

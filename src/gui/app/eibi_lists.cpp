@@ -8,15 +8,15 @@ namespace kestrane {
 void refresh_eibi_lists(AppState& app) {
     EibiListInputs& last = app.eibi_list_inputs;
     const std::optional<std::uint64_t> around =
-        trim_white_space(app.eibi_search).empty() ? std::optional(app.frequency) : std::nullopt;
+        trim_white_space(app.eibi_search).empty() ? std::optional(app.radio.active().hz) : std::nullopt;
     if (last.search_text != app.eibi_search || last.search_frequency != around) {
-        app.eibi_results = search_eibi(app.eibi_search, app.frequency);
+        app.eibi_results = search_eibi(app.eibi_search, app.radio.active().hz);
         last.search_text = app.eibi_search;
         last.search_frequency = around;
     }
-    if (last.near_frequency != app.frequency) {
-        app.eibi_near = stations_near(app.frequency);
-        last.near_frequency = app.frequency;
+    if (last.near_frequency != app.radio.active().hz) {
+        app.eibi_near = stations_near(app.radio.active().hz);
+        last.near_frequency = app.radio.active().hz;
     }
 }
 

@@ -2,9 +2,9 @@
 
 #include "app_state.h"
 
-#include "support/atomic_file.h"
-#include "support/plain_file.h"
 #include "support/windows1252.h"
+#include "system/atomic_file.h"
+#include "system/plain_file.h"
 
 #include <optional>
 

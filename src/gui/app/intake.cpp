@@ -4,7 +4,7 @@
 #include "connection.h"
 #include "csv_actions.h"
 #include "eibi_download.h"
-#include "levels.h"
+#include "level_controls.h"
 #include "scope/waterfall.h"
 #include "store_value.h"
 #include "vfo_reports.h"
@@ -20,15 +20,15 @@ template <class... F> Overloaded(F...) -> Overloaded<F...>;
 bool apply_meter(AppState& app, const ev::Meter& meter) {
     switch (meter.id) {
     case 0x02:
-        return store(app.meter_s, meter.value);
+        return store(app.radio.meter_s, meter.value);
     case 0x11:
-        return store(app.meter_po, meter.value);
+        return store(app.radio.meter_po, meter.value);
     case 0x12:
-        return store(app.meter_swr, meter.value);
+        return store(app.radio.meter_swr, meter.value);
     case 0x13:
-        return store(app.meter_alc, meter.value);
+        return store(app.radio.meter_alc, meter.value);
     case 0x14:
-        return store(app.meter_comp, meter.value);
+        return store(app.radio.meter_comp, meter.value);
     default:
         return false;
     }
@@ -40,7 +40,7 @@ template <class Reply> bool apply_level(AppState& app, const Reply& reply) {
     static_assert(slot < civ::kLevelCommands.size(), "an event that is no level has no handler");
     for (const LevelControl& control : kLevelControls)
         if (control.command == civ::kLevelCommands[slot].command)
-            return store(app.*control.level, reply.level);
+            return store(app.radio.*control.level, reply.level);
     return false;
 }
 
@@ -49,9 +49,9 @@ template <class Reply> bool apply_level(AppState& app, const Reply& reply) {
 // on the air, and "transmitting" after an unkey would show it keyed and make the next
 // Space press do nothing.
 bool apply_transmitting(AppState& app, bool on, Clock::time_point now) {
-    if (on != app.transmitting && app.ptt_commanded_at && now - *app.ptt_commanded_at < kGuardWindow)
+    if (on != app.radio.transmitting && app.ptt_commanded_at && now - *app.ptt_commanded_at < kGuardWindow)
         return false;
-    return store(app.transmitting, on);
+    return store(app.radio.transmitting, on);
 }
 
 // The line's axis is the radio's own span or fixed range: in centre mode it also
@@ -88,15 +88,15 @@ bool apply_event(AppState& app, const RadioEvent& event, Clock::time_point now) 
                           [&](const ev::ActiveVfo& e) { return adopt_active_vfo(app, e.vfo); },
                           [&](const ev::OtherFrequency& e) { return adopt_other_frequency(app, e.hz); },
                           [&](const ev::OtherMode& e) { return adopt_other_mode(app, e); },
-                          [&](const ev::Split& e) { return store(app.split_active, e.on); },
+                          [&](const ev::Split& e) { return store(app.radio.split, e.on); },
                           [&](const ev::Meter& e) { return apply_meter(app, e); },
                           [&](const ev::Transmitting& e) { return apply_transmitting(app, e.on, now); },
-                          [&](const ev::Preamp& e) { return store(app.preamp, e.value); },
-                          [&](const ev::Agc& e) { return store(app.agc, e.value); },
-                          [&](const ev::Attenuator& e) { return store(app.attenuator, e.on); },
-                          [&](const ev::Tuner& e) { return store(app.tuner, e.on); },
-                          [&](const ev::NoiseBlanker& e) { return store(app.noise_blanker, e.on); },
-                          [&](const ev::NoiseReduction& e) { return store(app.noise_reduction, e.on); },
+                          [&](const ev::Preamp& e) { return store(app.radio.preamp, e.value); },
+                          [&](const ev::Agc& e) { return store(app.radio.agc, e.value); },
+                          [&](const ev::Attenuator& e) { return store(app.radio.attenuator, e.on); },
+                          [&](const ev::Tuner& e) { return store(app.radio.tuner, e.on); },
+                          [&](const ev::NoiseBlanker& e) { return store(app.radio.noise_blanker, e.on); },
+                          [&](const ev::NoiseReduction& e) { return store(app.radio.noise_reduction, e.on); },
                           [&](const ev::SpectrumLine& e) { return apply_spectrum_line(app, e, now); },
                           // The eleven levels, through the level table.
                           [&](const auto& level) { return apply_level(app, level); },
@@ -112,7 +112,7 @@ Intake take_in(AppState& app) {
     if (app.eibi_status_receiver) {
         auto status = app.eibi_status_receiver->try_recv();
         if (status.status == RecvStatus::Value) {
-            intake.changed |= store(app.eibi_status, std::move(*status.value));
+            intake.changed |= store(app.status_line, std::move(*status.value));
             // Wake-ups that came together woke the loop once: look again for the next text.
             request_redraw(app);
         }

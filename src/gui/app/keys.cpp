@@ -32,8 +32,8 @@ void handle_space(AppState& app, const SpaceInput& input) {
     if (input.pressed && may_press) {
         if (app.tx_lock) {
             app.ptt_held_by_space = false;
-            set_ptt(app, !app.transmitting);
-        } else if (!app.transmitting) {
+            set_ptt(app, !app.radio.transmitting);
+        } else if (!app.radio.transmitting) {
             app.ptt_held_by_space = true;
             set_ptt(app, true);
         }
@@ -70,8 +70,8 @@ std::optional<std::uint64_t> finer_step(std::uint64_t step) {
 void handle_tuning(AppState& app, const TuningInput& input) {
     if (!app.vfo_hovered) return;
 
-    if (input.wheel > 0.0f) set_frequency(app, offset_frequency(app.frequency, 1, app.vfo_step));
-    if (input.wheel < 0.0f) set_frequency(app, offset_frequency(app.frequency, -1, app.vfo_step));
+    if (input.wheel > 0.0f) set_frequency(app, offset_frequency(app.radio.active().hz, 1, app.vfo_step));
+    if (input.wheel < 0.0f) set_frequency(app, offset_frequency(app.radio.active().hz, -1, app.vfo_step));
 
     if (input.widget_focused) return;
 
@@ -82,8 +82,8 @@ void handle_tuning(AppState& app, const TuningInput& input) {
     if (input.right)
         if (auto step = finer_step(start_step)) app.vfo_step = *step;
 
-    if (input.up) set_frequency(app, offset_frequency(app.frequency, 1, app.vfo_step));
-    if (input.down) set_frequency(app, offset_frequency(app.frequency, -1, app.vfo_step));
+    if (input.up) set_frequency(app, offset_frequency(app.radio.active().hz, 1, app.vfo_step));
+    if (input.down) set_frequency(app, offset_frequency(app.radio.active().hz, -1, app.vfo_step));
 }
 
 } // namespace kestrane

@@ -127,11 +127,11 @@ void remove_memory(AppState& app, std::int32_t id) {
 
 void capture_live_state(AppState& app) {
     MemoryForm& form = app.memory_form;
-    form.frequency_text = six_decimal_mhz(app.frequency);
-    form.mode = app.mode;
-    form.is_data = app.is_data_mode;
-    form.filter = app.filter;
-    form.preamp = app.preamp;
+    form.frequency_text = six_decimal_mhz(app.radio.active().hz);
+    form.mode = app.radio.active().mode;
+    form.is_data = app.radio.active().data;
+    form.filter = app.radio.active().filter;
+    form.preamp = app.radio.preamp;
 }
 
 } // namespace kestrane

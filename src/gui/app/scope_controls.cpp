@@ -37,7 +37,7 @@ void choose_span(AppState& app, std::uint32_t span) {
 }
 
 ScopeRange shown_range(const AppState& app) {
-    return visible_range(app.scope.axis, app.frequency, app.scope.span);
+    return visible_range(app.scope.axis, app.radio.active().hz, app.scope.span);
 }
 
 StreamButton stream_button(const AppState& app) {

@@ -76,6 +76,8 @@ constexpr auto user_port = within<std::uint32_t, kMinCatPort, kMaxCatPort>;
 
 // A field of AppState, reached through a chain of members (app.scope.span), with
 // its fallback and the rule its values keep (none: any value of its type).
+// A key without ref is written but not read back: it stands for another field
+// (the active VFO's) and only gives the per-VFO keys their fallback.
 template <class T> struct Field {
     using Value = T;
     T& (*ref)(AppState&);
@@ -112,31 +114,62 @@ constexpr SettingKey setting(std::string_view key, Fallback<MemberType<Members..
                           valid}};
 }
 
+// The radio's keys default to the record's own defaults.
+inline constexpr RadioState kRadioDefaults{};
+inline constexpr Vfo kVfoDefaults{};
+
+template <auto Member>
+constexpr SettingKey radio_setting(std::string_view key,
+                                   Rule<std::remove_cvref_t<decltype(kRadioDefaults.*Member)>> valid = nullptr) {
+    return setting<&AppState::radio, Member>(key, kRadioDefaults.*Member, valid);
+}
+
+// One VFO's field (frequency_a: vfo[0].hz).
+template <std::size_t Index, auto Member>
+constexpr SettingKey vfo_setting(std::string_view key,
+                                 Fallback<std::remove_cvref_t<decltype(kVfoDefaults.*Member)>> fallback,
+                                 Rule<std::remove_cvref_t<decltype(kVfoDefaults.*Member)>> valid = nullptr) {
+    using T = std::remove_cvref_t<decltype(kVfoDefaults.*Member)>;
+    return {key, Field<T>{[](AppState& app) -> T& { return app.radio.vfo[Index].*Member; },
+                          [](const AppState& app) -> const T& { return app.radio.vfo[Index].*Member; }, fallback,
+                          valid}};
+}
+
+// The active VFO's field, as the older files have it (frequency): saved, and read
+// only as the fallback of the per-VFO keys.
+template <auto Member>
+constexpr SettingKey active_vfo_setting(std::string_view key,
+                                        Rule<std::remove_cvref_t<decltype(kVfoDefaults.*Member)>> valid = nullptr) {
+    using T = std::remove_cvref_t<decltype(kVfoDefaults.*Member)>;
+    return {key, Field<T>{nullptr, [](const AppState& app) -> const T& { return app.radio.active().*Member; },
+                          kVfoDefaults.*Member, valid}};
+}
+
 // Write order. The parse runs in the same order, so the keys that others default to
 // (frequency, mode, filter, is_data_mode) are read before the per-VFO keys.
 constexpr std::array<SettingKey, kSettingCount> kSettings = {
     setting<&AppState::link, &Link::port_name>("port_name", FirstPortOr{"COM3"}),
     setting<&AppState::link, &Link::baud_rate>("baud_rate", 115200, listed_baud_rate),
-    setting<&AppState::frequency>("frequency", 14074000, radio_frequency),
-    setting<&AppState::mode>("mode", Mode::Usb),
-    setting<&AppState::filter>("filter", 1, filter_number),
-    setting<&AppState::is_data_mode>("is_data_mode", false),
+    active_vfo_setting<&Vfo::hz>("frequency", radio_frequency),
+    active_vfo_setting<&Vfo::mode>("mode"),
+    active_vfo_setting<&Vfo::filter>("filter", filter_number),
+    active_vfo_setting<&Vfo::data>("is_data_mode"),
     setting<&AppState::vfo_step>("vfo_step", 10, digit_step_value),
-    setting<&AppState::af_gain>("af_gain", 60, level),
-    setting<&AppState::rf_gain>("rf_gain", 255, level),
-    setting<&AppState::squelch>("squelch", 0, level),
-    setting<&AppState::mic_gain>("mic_gain", 128, level),
-    setting<&AppState::rf_power>("rf_power", 255, level),
-    setting<&AppState::comp_level>("comp_level", 128, level),
-    setting<&AppState::monitor_level>("monitor_level", 128, level),
-    setting<&AppState::preamp>("preamp", 0, within<std::uint8_t, 0, 2>),
-    setting<&AppState::attenuator>("attenuator", false),
-    setting<&AppState::agc>("agc", 2, within<std::uint8_t, 1, 3>),
-    setting<&AppState::tuner>("tuner", false),
-    setting<&AppState::noise_blanker>("noise_blanker", false),
-    setting<&AppState::noise_reduction>("noise_reduction", false),
-    setting<&AppState::noise_blanker_level>("noise_blanker_level", 128, level),
-    setting<&AppState::noise_reduction_level>("noise_reduction_level", 128, level),
+    radio_setting<&RadioState::af_gain>("af_gain", level),
+    radio_setting<&RadioState::rf_gain>("rf_gain", level),
+    radio_setting<&RadioState::squelch>("squelch", level),
+    radio_setting<&RadioState::mic_gain>("mic_gain", level),
+    radio_setting<&RadioState::rf_power>("rf_power", level),
+    radio_setting<&RadioState::comp_level>("comp_level", level),
+    radio_setting<&RadioState::monitor_level>("monitor_level", level),
+    radio_setting<&RadioState::preamp>("preamp", within<std::uint8_t, 0, 2>),
+    radio_setting<&RadioState::attenuator>("attenuator"),
+    radio_setting<&RadioState::agc>("agc", within<std::uint8_t, 1, 3>),
+    radio_setting<&RadioState::tuner>("tuner"),
+    radio_setting<&RadioState::noise_blanker>("noise_blanker"),
+    radio_setting<&RadioState::noise_reduction>("noise_reduction"),
+    radio_setting<&RadioState::noise_blanker_level>("noise_blanker_level", level),
+    radio_setting<&RadioState::noise_reduction_level>("noise_reduction_level", level),
     setting<&AppState::scope, &ScopeState::show_window>("scope_show_window", false),
     setting<&AppState::scope, &ScopeState::enabled>("scope_enabled", false),
     setting<&AppState::scope, &ScopeState::span>("scope_span", 50000, scope_span),
@@ -149,18 +182,18 @@ constexpr std::array<SettingKey, kSettingCount> kSettings = {
     setting<&AppState::scope, &ScopeState::station_names>("scope_station_names", true),
     setting<&AppState::scope, &ScopeState::memory_names>("scope_memory_names", true),
     setting<&AppState::tx_lock>("tx_lock", false),
-    setting<&AppState::usb_rx_level>("usb_rx_level", 128, level),
-    setting<&AppState::usb_tx_level>("usb_tx_level", 128, level),
-    setting<&AppState::active_vfo>("active_vfo", 0),
-    setting<&AppState::split_active>("split_active", false),
-    setting<&AppState::frequency_a>("frequency_a", SameAs{"frequency"}, radio_frequency),
-    setting<&AppState::frequency_b>("frequency_b", SameAs{"frequency"}, radio_frequency),
-    setting<&AppState::mode_a>("mode_a", SameAs{"mode"}),
-    setting<&AppState::mode_b>("mode_b", SameAs{"mode"}),
-    setting<&AppState::filter_a>("filter_a", SameAs{"filter"}, filter_number),
-    setting<&AppState::filter_b>("filter_b", SameAs{"filter"}, filter_number),
-    setting<&AppState::is_data_mode_a>("is_data_mode_a", SameAs{"is_data_mode"}),
-    setting<&AppState::is_data_mode_b>("is_data_mode_b", SameAs{"is_data_mode"}),
+    radio_setting<&RadioState::usb_rx_level>("usb_rx_level", level),
+    radio_setting<&RadioState::usb_tx_level>("usb_tx_level", level),
+    radio_setting<&RadioState::active_vfo>("active_vfo"),
+    radio_setting<&RadioState::split>("split_active"),
+    vfo_setting<0, &Vfo::hz>("frequency_a", SameAs{"frequency"}, radio_frequency),
+    vfo_setting<1, &Vfo::hz>("frequency_b", SameAs{"frequency"}, radio_frequency),
+    vfo_setting<0, &Vfo::mode>("mode_a", SameAs{"mode"}),
+    vfo_setting<1, &Vfo::mode>("mode_b", SameAs{"mode"}),
+    vfo_setting<0, &Vfo::filter>("filter_a", SameAs{"filter"}, filter_number),
+    vfo_setting<1, &Vfo::filter>("filter_b", SameAs{"filter"}, filter_number),
+    vfo_setting<0, &Vfo::data>("is_data_mode_a", SameAs{"is_data_mode"}),
+    vfo_setting<1, &Vfo::data>("is_data_mode_b", SameAs{"is_data_mode"}),
     setting<&AppState::cat, &CatPort::enabled>("cat_server_enabled", false),
     setting<&AppState::cat, &CatPort::port>("cat_server_port", kCatDefaultPort, user_port),
     setting<&AppState::connect_pushes_settings>("connect_pushes_settings", false),
@@ -226,9 +259,19 @@ template <class T> std::string format_value(const T& value) {
         return std::to_string(value);
 }
 
-template <class T> T fallback_value(const AppState& app, const Fallback<T>& fallback) {
-    if (!fallback.same_as.empty())
-        return std::get<Field<T>>(kSettings[index_of(fallback.same_as)].field).get(app);
+template <class T> const Field<T>& source_of(const Fallback<T>& fallback) {
+    return std::get<Field<T>>(kSettings[index_of(fallback.same_as)].field);
+}
+
+template <class T>
+T fallback_value(const AppState& app, const Fallback<T>& fallback, const SettingsMap& stored) {
+    if (!fallback.same_as.empty()) {
+        // The value stored for the other key, as that key itself would read it.
+        const Field<T>& source = source_of(fallback);
+        T value = fallback_value(app, source.fallback, stored);
+        const auto found = stored.find(std::string(fallback.same_as));
+        return found == stored.end() ? value : parse_value(found->second, value, source.valid);
+    }
     if constexpr (std::is_same_v<T, std::string>) {
         if (fallback.first_port && !app.link.available_ports.empty()) return app.link.available_ports.front();
         return std::string(fallback.value);
@@ -280,11 +323,10 @@ namespace {
 
 void correct_and_load(AppState& app) {
     correct_waterfall_size(app.scope);
-    load_active_vfo(app);
 }
 
 bool is_active_vfo_key(const AppState& app, std::string_view key) {
-    return key.ends_with(app.active_vfo == 0 ? "_a" : "_b");
+    return key.ends_with(app.radio.active_index() == 0 ? "_a" : "_b");
 }
 
 } // namespace
@@ -293,7 +335,8 @@ void parse_settings(AppState& app, const SettingsMap& stored) {
     for (const SettingKey& setting : kSettings) {
         std::visit(
             [&](const auto& field) {
-                auto fallback = fallback_value(app, field.fallback);
+                if (!field.ref) return;
+                auto fallback = fallback_value(app, field.fallback, stored);
                 const auto found = stored.find(std::string(setting.key));
                 field.ref(app) = found == stored.end() ? std::move(fallback)
                                                        : parse_value(found->second, fallback, field.valid);
@@ -307,12 +350,15 @@ void apply_settings(AppState& app, const SettingsMap& values) {
     for (const SettingKey& setting : kSettings) {
         std::visit(
             [&](const auto& field) {
+                if (!field.ref) return;
                 const auto found = values.find(std::string(setting.key));
                 if (found != values.end()) {
                     field.ref(app) = parse_value(found->second, field.get(app), field.valid);
-                } else if (!field.fallback.same_as.empty() && is_active_vfo_key(app, setting.key) &&
-                           values.contains(std::string(field.fallback.same_as))) {
-                    field.ref(app) = fallback_value(app, field.fallback);
+                } else if (!field.fallback.same_as.empty() && is_active_vfo_key(app, setting.key)) {
+                    // An older file's active-VFO key goes to the VFO now active.
+                    const auto source = values.find(std::string(field.fallback.same_as));
+                    if (source != values.end())
+                        field.ref(app) = parse_value(source->second, source_of(field.fallback).get(app), source_of(field.fallback).valid);
                 }
             },
             setting.field);

@@ -1,7 +1,6 @@
 #include "startup.h"
 
 #include "actions.h"
-#include "comm/serial_port_list.h"
 #include "connection.h"
 #include "csv_import_job.h"
 #include "database/database.h"
@@ -9,6 +8,7 @@
 #include "gui/app/help_text.h"
 #include "scope/waterfall_history.h"
 #include "settings.h"
+#include "system/serial_port_list.h"
 
 #include <chrono>
 
@@ -76,20 +76,21 @@ void start_up(AppState& app, const DatabaseCheck& database) {
     app.help_text = load_help_text(&windows1252);
     if (windows1252) app.help_status = kHelpReadAsWindows1252;
 
-    app.transmitting = false;
+    app.radio.transmitting = false;
     app.show_comm_window = false;
     app.show_gains_window = false;
     app.show_memories_window = false;
     app.show_csv_window = false;
     app.show_wiki_window = false;
     app.list_tab = 0;
-    app.meter_s = app.meter_po = app.meter_swr = app.meter_alc = app.meter_comp = 0;
+    app.radio.meter_s = app.radio.meter_po = app.radio.meter_swr = app.radio.meter_alc =
+        app.radio.meter_comp = 0;
     app.last_user_action = Clock::now();
 }
 
 void shut_down(AppState& app, Clock::duration write_limit, std::FILE* errors) {
     // The worker must have written PTT off before the process may end.
-    const bool keyed = app.link.connected && app.transmitting;
+    const bool keyed = app.link.connected && app.radio.transmitting;
     if (!disconnect_and_wait(app, write_limit) && keyed) std::fprintf(errors, "%s\n", kUnkeyUnconfirmed);
     // An import holds the write lock: it rolls back first, or the settings would
     // wait for it and then fail.

@@ -56,35 +56,28 @@ std::int64_t offset_frequency(std::uint64_t hz, std::int64_t n, std::uint64_t st
 void swap_vfo(AppState& app) {
     if (refuse_while_transmitting(app)) return;
     mark_user_action(app);
-    app.active_vfo = app.active_vfo == 0 ? 1 : 0;
-    load_active_vfo(app);
+    app.radio.active_vfo = app.radio.active_vfo == 0 ? 1 : 0;
     // The radio's own SwapVfo exchanges A and B and keeps its selection; select instead.
-    send_if_connected(app, cmd::SelectVfo{app.active_vfo});
+    send_if_connected(app, cmd::SelectVfo{app.radio.active_vfo});
 }
 
 void equalize_vfo(AppState& app) {
     // In split the other VFO is the one on the air.
     if (refuse_while_transmitting(app)) return;
     mark_user_action(app);
-    if (app.active_vfo == 0) {
-        app.frequency_b = app.frequency_a;
-        app.mode_b = app.mode_a;
-        app.filter_b = app.filter_a;
-        app.is_data_mode_b = app.is_data_mode_a;
-    } else {
-        app.frequency_a = app.frequency_b;
-        app.mode_a = app.mode_b;
-        app.filter_a = app.filter_b;
-        app.is_data_mode_a = app.is_data_mode_b;
-    }
+    app.radio.other() = app.radio.active();
     send_if_connected(app, cmd::EqualizeVfo{});
 }
 
 void toggle_split(AppState& app) {
     if (refuse_while_transmitting(app)) return;
+    set_split(app, !app.radio.split);
+}
+
+void set_split(AppState& app, bool on) {
     mark_user_action(app);
-    app.split_active = !app.split_active;
-    send_if_connected(app, cmd::SetSplit{app.split_active});
+    app.radio.split = on;
+    send_if_connected(app, cmd::SetSplit{on});
 }
 
 void drag_knob(AppState& app, float dx, float dy) {
@@ -96,7 +89,7 @@ void drag_knob(AppState& app, float dx, float dy) {
     if (steps == 0.0f) return;
     app.knob_drag -= kKnobPointsPerStep * steps;
     const auto n = static_cast<std::int64_t>(std::clamp(steps, -1e9f, 1e9f));
-    set_frequency(app, offset_frequency(app.frequency, n, app.vfo_step));
+    set_frequency(app, offset_frequency(app.radio.active().hz, n, app.vfo_step));
 }
 
 } // namespace kestrane

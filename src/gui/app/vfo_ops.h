@@ -58,6 +58,8 @@ void swap_vfo(AppState& app);
 void equalize_vfo(AppState& app);
 // "SPLIT": inverts split_active; SetSplit.
 void toggle_split(AppState& app);
+// Split on or off (a CAT client's set); SetSplit, sent even when already so.
+void set_split(AppState& app, bool on);
 
 // One frame of knob dragging by (dx, dy) points: right or up turns up; every 5
 // points of accumulated drag is one step.

@@ -1,6 +1,6 @@
 #include "web_search.h"
 
-#include "url_opener.h"
+#include "system/url_opener.h"
 
 namespace kestrane {
 
@@ -39,11 +39,11 @@ std::string web_search_address(std::string_view name, std::uint64_t frequency) {
 
 void open_web_search(AppState& app, std::string_view name, std::uint64_t frequency) {
     if (!app.url_opener) {
-        app.eibi_status = "Impossible d'ouvrir le navigateur : aucun navigateur disponible.";
+        app.status_line = "Impossible d'ouvrir le navigateur : aucun navigateur disponible.";
         return;
     }
     if (auto error = app.url_opener->open_url(web_search_address(name, frequency)))
-        app.eibi_status = "Impossible d'ouvrir le navigateur : " + *error;
+        app.status_line = "Impossible d'ouvrir le navigateur : " + *error;
 }
 
 } // namespace kestrane

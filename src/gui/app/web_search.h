@@ -18,7 +18,7 @@ std::string url_encode_query(std::string_view text);
 // The search address for a name at a frequency: "name N kHz", N = Hz / 1000.
 std::string web_search_address(std::string_view name, std::uint64_t frequency);
 
-// Opens the search in the browser; a browser that cannot be started is said in eibi_status.
+// Opens the search in the browser; a browser that cannot be started is said in status_line.
 void open_web_search(AppState& app, std::string_view name, std::uint64_t frequency);
 
 } // namespace kestrane

@@ -3,7 +3,7 @@
 #include "fonts.h"
 
 #include "emoji_code_points.h"
-#include "font_files.h"
+#include "system/font_files.h"
 #include "font_raster.h"
 
 #include <imgui_internal.h>

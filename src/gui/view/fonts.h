@@ -3,7 +3,7 @@
 // through private-use code points (emoji_code_points.h).
 #pragma once
 
-#include "font_files.h"
+#include "system/font_files.h"
 
 #include <imgui.h>
 

@@ -25,7 +25,7 @@ constexpr float kMarkerSize = 5.0f;
 } // namespace
 
 std::optional<float> frequency_marker(const AppState& app) {
-    const double f = range_fraction(shown_range(app), static_cast<double>(app.frequency));
+    const double f = range_fraction(shown_range(app), static_cast<double>(app.radio.active().hz));
     if (!(f >= 0.0 && f <= 1.0)) return std::nullopt;
     return static_cast<float>(f);
 }
@@ -54,7 +54,7 @@ void draw_frequency_scale(const AppState& app) {
     }
 
     // The operating frequency: a triangle under it, or at the edge it lies beyond.
-    const double f = range_fraction(range, static_cast<double>(app.frequency));
+    const double f = range_fraction(range, static_cast<double>(app.radio.active().hz));
     const float x = min.x + static_cast<float>(std::clamp(f, 0.0, 1.0)) * width;
     if (f >= 0.0 && f <= 1.0) {
         draw->AddTriangleFilled(ImVec2(x, min.y), ImVec2(x - kMarkerSize, min.y + kMarkerSize + 1.0f),

@@ -1,6 +1,6 @@
 #include "fonts.h"
 #include "gui/app/actions.h"
-#include "gui/app/levels.h"
+#include "gui/app/level_controls.h"
 #include "panel_layout.h"
 #include "panels.h"
 
@@ -79,7 +79,8 @@ void draw_gains_window(AppState& app) {
         for (std::size_t i = 0; i < kLevelControls.size(); ++i) {
             const LevelControl& control = kLevelControls[i];
             if (i > 0) add_space(8);
-            if (level_slider(control.label, app.*control.level, control.colour)) level_changed(app, control);
+            if (level_slider(control.label, app.radio.*control.level, control.colour))
+                level_changed(app, control);
         }
         add_space(12);
         close = ImGui::Button("Fermer");

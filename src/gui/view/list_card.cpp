@@ -29,7 +29,7 @@ void draw_band_row(AppState& app, const BandRow& row, float width) {
     for (std::size_t i = row.first; i < row.first + row.count; ++i) {
         const Band& band = kBands[i];
         if (i > row.first) next_in_row(6);
-        const bool selected = band_selected(band, app.frequency);
+        const bool selected = band_selected(band, app.radio.active().hz);
         if (coloured_button(band.label, selected, band.colour, button_width, kButtonHeight))
             press_band(app, band);
     }
@@ -44,7 +44,7 @@ bool tab(const char* label, bool selected) {
 
 void draw_list_card(AppState& app, UtcTime utc, float room) {
     // A stable id: the star comes and goes with the frequency.
-    const std::string bands_label = band_tab_label(app.frequency) + "##tab_bands";
+    const std::string bands_label = band_tab_label(app.radio.active().hz) + "##tab_bands";
     if (tab(bands_label.c_str(), app.list_tab == 0)) app.list_tab = 0;
     next_in_row(ImGui::GetStyle().ItemSpacing.x);
     if (tab("MEM.", app.list_tab == 1)) app.list_tab = 1;

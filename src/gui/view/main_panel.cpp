@@ -44,8 +44,8 @@ void middle_column(AppState& app) {
     end_card(app);
     card_gap();
     begin_card("meters_card");
-    draw_meters_panel(app.transmitting, app.meter_s, app.meter_po, app.meter_swr, app.meter_alc,
-                      app.meter_comp);
+    draw_meters_panel(app.radio.transmitting, app.radio.meter_s, app.radio.meter_po, app.radio.meter_swr,
+                      app.radio.meter_alc, app.radio.meter_comp);
     end_card(app);
     card_gap();
     begin_card("gains_card");

@@ -30,7 +30,8 @@ bool memory_row(const AppState& app, const Memory& memory) {
     }
     bool hovered = false;
     const bool clicked = memory_row_area(height, &hovered);
-    paint_memory_row(min, max, memory_near(memory.frequency, app.frequency), hovered, kCardGround, false);
+    paint_memory_row(min, max, memory_near(memory.frequency, app.radio.active().hz), hovered, kCardGround,
+                     false);
 
     ImDrawList* draw = ImGui::GetWindowDrawList();
     const float gap = ImGui::GetStyle().ItemSpacing.x;

@@ -187,8 +187,8 @@ void memory_row(const AppState& app, const Memory& memory, RowAction& action) {
     bool hovered = false;
     if (memory_row_area(height, &hovered)) action = {RowAction::Recall, memory};
     const ImVec2 next = ImGui::GetCursorScreenPos();
-    paint_memory_row(min, max, memory_near(memory.frequency, app.frequency), hovered, kToolWindowGround,
-                     true);
+    paint_memory_row(min, max, memory_near(memory.frequency, app.radio.active().hz), hovered,
+                     kToolWindowGround, true);
 
     // The buttons from the right edge: "🗑" rightmost, "✏" to its left.
     const std::string trash = display_text("🗑");

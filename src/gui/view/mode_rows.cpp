@@ -18,11 +18,11 @@ void draw_mode_rows(AppState& app) {
             add_space(6);
         else if (i > 0)
             next_in_row(6);
-        if (coloured_button(button.label, app.mode == button.mode, kModeColour, width, 20))
+        if (coloured_button(button.label, app.radio.active().mode == button.mode, kModeColour, width, 20))
             set_mode(app, button.mode);
     }
     next_in_row(6);
-    if (coloured_button(kDataLabel, app.is_data_mode, kDataColour, width, 20)) toggle_data_mode(app);
+    if (coloured_button(kDataLabel, app.radio.active().data, kDataColour, width, 20)) toggle_data_mode(app);
     ImGui::PopID();
 }
 

@@ -53,7 +53,7 @@ void draw_eibi_tab(AppState& app, UtcTime utc, float rows_bottom);
 // "STATIONS PROBABLES" at the frame's UTC hour and minute.
 void draw_stations_card(AppState& app, int hour, int minute);
 
-// The status line along the bottom of the window (eibi_status); the main panel ends above it.
+// The status line along the bottom of the window; the main panel ends above it.
 void draw_status_line(AppState& app);
 float status_line_height();
 

@@ -23,7 +23,7 @@ void draw_selector_row(AppState& app, const SelectorRow& row, float inner_width)
     const float width = std::max((inner_width - kLabelWidth - 12.0f) / 3.0f - 2.0f, 10.0f);
     for (const SelectorChoice& choice : row.choices) {
         next_in_row(6);
-        if (coloured_button(choice.label, app.*row.field == choice.value, row.colour, width, kRowHeight))
+        if (coloured_button(choice.label, row.value(app) == choice.value, row.colour, width, kRowHeight))
             row.select(app, choice.value);
     }
     ImGui::PopID();
@@ -53,7 +53,7 @@ void draw_receive_card(AppState& app) {
             add_space(6);
         else if (i % 2 == 1)
             next_in_row(6);
-        if (coloured_button(control.label, app.*control.field, control.colour, width, kRowHeight))
+        if (coloured_button(control.label, app.radio.*control.field, control.colour, width, kRowHeight))
             toggle_switch(app, control);
     }
     ImGui::PopID();

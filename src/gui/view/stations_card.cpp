@@ -131,7 +131,7 @@ void draw_stations_card(AppState& app, int hour, int minute) {
     std::snprintf(heading, sizeof heading, "STATIONS PROBABLES (UTC %02d:%02d)", hour, minute);
     card_heading(heading);
 
-    const std::vector<const Memory*> memories = memories_near(app.memories, app.frequency);
+    const std::vector<const Memory*> memories = memories_near(app.memories, app.radio.active().hz);
     if (memories.empty() && app.eibi_near.empty()) {
         coloured_text(kGrey, "Aucune station à ±2 kHz.");
         return;

@@ -51,8 +51,8 @@ void draw_status_line(AppState& app) {
     ImGui::PopStyleVar(3);
     {
         FontScope font(kTextSize);
-        const std::string text = display_text(app.eibi_status);
-        coloured_text(is_failure(app.eibi_status) ? kFailure : kText, text.c_str());
+        const std::string text = display_text(app.status_line);
+        coloured_text(is_failure(app.status_line) ? kFailure : kText, text.c_str());
     }
     ImGui::End();
 }

@@ -12,8 +12,8 @@ void draw_tx_controls(AppState& app) {
     const float transmit_width = std::max(ImGui::GetContentRegionAvail().x - kLockWidth - 6.0f, 10.0f);
 
     ImGui::PushID("tx_controls");
-    const char* transmit_text = app.transmitting ? "TX ACTIF" : "RX ACTIF";
-    if (coloured_button(transmit_text, app.transmitting, {200, 40, 40}, transmit_width, kHeight))
+    const char* transmit_text = app.radio.transmitting ? "TX ACTIF" : "RX ACTIF";
+    if (coloured_button(transmit_text, app.radio.transmitting, {200, 40, 40}, transmit_width, kHeight))
         toggle_transmit(app);
     next_in_row(6);
     const char* lock_text = app.tx_lock ? "LOCK\nON" : "LOCK\nOFF";

@@ -69,10 +69,10 @@ struct Face {
 
 void draw_vfo_panel(AppState& app, std::uint8_t vfo) {
     const bool a = vfo == 0;
-    const bool active = (app.active_vfo == 0) == a;
-    const std::uint64_t hz = a ? app.frequency_a : app.frequency_b;
-    const Mode mode = a ? app.mode_a : app.mode_b;
-    const unsigned filter = a ? app.filter_a : app.filter_b;
+    const bool active = (app.radio.active_vfo == 0) == a;
+    const std::uint64_t hz = a ? app.radio.vfo[0].hz : app.radio.vfo[1].hz;
+    const Mode mode = a ? app.radio.vfo[0].mode : app.radio.vfo[1].mode;
+    const unsigned filter = a ? app.radio.vfo[0].filter : app.radio.vfo[1].filter;
 
     const char* name = a ? "VFO A" : "VFO B";
     const std::string frequency = frequency_display_text(hz) + " MHz";
@@ -133,7 +133,7 @@ void draw_vfo_panel(AppState& app, std::uint8_t vfo) {
 }
 
 void draw_frequency_display(AppState& app) {
-    const std::string digits = frequency_digits(app.frequency);
+    const std::string digits = frequency_digits(app.radio.active().hz);
     const auto cursor = cursor_position(app.vfo_step, digits.size());
     const bool blink_dark = app.vfo_hovered && static_cast<long long>(ImGui::GetTime() * 4.0) % 2 == 0;
     const std::string step_text = std::string("TUNING STEP: ") + std::string(step_name(app.vfo_step));
@@ -229,7 +229,7 @@ void draw_ab_row(AppState& app) {
     ImGui::SameLine(0.0f, kKeyGap);
     if (coloured_button("A = B", false, kKeyGrey, width, kKeyHeight)) equalize_vfo(app);
     ImGui::SameLine(0.0f, kKeyGap);
-    if (coloured_button("SPLIT", app.split_active, kSplitRed, width, kKeyHeight)) toggle_split(app);
+    if (coloured_button("SPLIT", app.radio.split, kSplitRed, width, kKeyHeight)) toggle_split(app);
 }
 
 } // namespace

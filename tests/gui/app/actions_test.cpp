@@ -24,13 +24,13 @@ TEST(SetFrequency, ClampsStoresStampsSendsAndRefreshes) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.asked);
         AppState app = test_support::quiet_app();
-        app.frequency = app.frequency_a = app.frequency_b = 14074000;
+        app.radio.active().hz = app.radio.vfo[0].hz = app.radio.vfo[1].hz = 14074000;
         test_support::CommandProbe probe(app);
         lists.mark(app);
         set_frequency(app, c.asked);
-        EXPECT_EQ(app.frequency, c.stored);
-        EXPECT_EQ(app.frequency_a, c.stored);
-        EXPECT_EQ(app.frequency_b, 14074000u);
+        EXPECT_EQ(app.radio.active().hz, c.stored);
+        EXPECT_EQ(app.radio.vfo[0].hz, c.stored);
+        EXPECT_EQ(app.radio.vfo[1].hz, 14074000u);
         EXPECT_TRUE(test_support::stamped(app));
         EXPECT_TRUE(lists.refreshed_for(app, c.stored));
         EXPECT_EQ(probe.drain(), (Commands{cmd::SetFrequency{c.stored}}));
@@ -39,11 +39,11 @@ TEST(SetFrequency, ClampsStoresStampsSendsAndRefreshes) {
 
 TEST(SetFrequency, AnyNonZeroActiveVfoTunesVfoB) {
     AppState app = test_support::quiet_app();
-    app.active_vfo = 7;
+    app.radio.active_vfo = 7;
     set_frequency(app, 21200000);
-    EXPECT_EQ(app.frequency_b, 21200000u);
-    EXPECT_EQ(app.frequency_a, 14074000u);
-    EXPECT_EQ(app.frequency, 21200000u);
+    EXPECT_EQ(app.radio.vfo[1].hz, 21200000u);
+    EXPECT_EQ(app.radio.vfo[0].hz, 14074000u);
+    EXPECT_EQ(app.radio.active().hz, 21200000u);
 }
 
 TEST(SetFrequency, SameValueDoesNothingAtAll) {
@@ -56,12 +56,12 @@ TEST(SetFrequency, SameValueDoesNothingAtAll) {
     for (const Case c : {Case{7100000, 7100000}, Case{30000, -5}, Case{74800000, 80000000}}) {
         SCOPED_TRACE(c.asked);
         AppState app = test_support::quiet_app();
-        app.frequency = app.frequency_a = c.held;
+        app.radio.active().hz = app.radio.vfo[0].hz = c.held;
         const auto before = app.last_user_action;
         test_support::CommandProbe probe(app);
         lists.mark(app);
         set_frequency(app, c.asked);
-        EXPECT_EQ(app.frequency, c.held);
+        EXPECT_EQ(app.radio.active().hz, c.held);
         EXPECT_EQ(app.last_user_action, before);
         EXPECT_TRUE(lists.untouched(app));
         EXPECT_TRUE(probe.drain().empty());
@@ -71,17 +71,17 @@ TEST(SetFrequency, SameValueDoesNothingAtAll) {
 TEST(GoTo, SameFrequencyStillSetsTheModeAndSendsIt) {
     const test_support::EibiListsProbe lists;
     AppState app = test_support::quiet_app();
-    app.frequency = app.frequency_a = 7100000;
-    app.filter = app.filter_a = 2;
-    app.is_data_mode = app.is_data_mode_a = true;
+    app.radio.active().hz = app.radio.vfo[0].hz = 7100000;
+    app.radio.active().filter = app.radio.vfo[0].filter = 2;
+    app.radio.active().data = app.radio.vfo[0].data = true;
     test_support::CommandProbe probe(app);
     lists.mark(app);
     go_to(app, 7100000, Mode::Lsb);
-    EXPECT_EQ(app.mode, Mode::Lsb);
-    EXPECT_EQ(app.mode_a, Mode::Lsb);
-    EXPECT_EQ(app.mode_b, Mode::Usb);
-    EXPECT_EQ(app.filter, 2);
-    EXPECT_TRUE(app.is_data_mode);
+    EXPECT_EQ(app.radio.active().mode, Mode::Lsb);
+    EXPECT_EQ(app.radio.vfo[0].mode, Mode::Lsb);
+    EXPECT_EQ(app.radio.vfo[1].mode, Mode::Usb);
+    EXPECT_EQ(app.radio.active().filter, 2);
+    EXPECT_TRUE(app.radio.active().data);
     EXPECT_TRUE(test_support::stamped(app));
     EXPECT_TRUE(lists.refreshed_for(app, 7100000));
     EXPECT_EQ(probe.drain(), (Commands{cmd::SetMode{0, 2}, cmd::SetDataMode{true}}));
@@ -90,13 +90,13 @@ TEST(GoTo, SameFrequencyStillSetsTheModeAndSendsIt) {
 TEST(GoTo, NewFrequencyTunesThenSetsTheModeOfTheActiveVfo) {
     const test_support::EibiListsProbe lists;
     AppState app = test_support::quiet_app();
-    app.active_vfo = 1;
+    app.radio.active_vfo = 1;
     test_support::CommandProbe probe(app);
     lists.mark(app);
     go_to(app, 3650000, Mode::Lsb);
-    EXPECT_EQ(app.frequency_b, 3650000u);
-    EXPECT_EQ(app.mode_b, Mode::Lsb);
-    EXPECT_EQ(app.mode_a, Mode::Usb);
+    EXPECT_EQ(app.radio.vfo[1].hz, 3650000u);
+    EXPECT_EQ(app.radio.vfo[1].mode, Mode::Lsb);
+    EXPECT_EQ(app.radio.vfo[0].mode, Mode::Usb);
     EXPECT_TRUE(lists.refreshed_for(app, 3650000));
     EXPECT_EQ(probe.drain(),
               (Commands{cmd::SetFrequency{3650000}, cmd::SetMode{0, 1}, cmd::SetDataMode{false}}));
@@ -105,34 +105,34 @@ TEST(GoTo, NewFrequencyTunesThenSetsTheModeOfTheActiveVfo) {
 TEST(GoTo, OutOfRangeFrequencyIsClamped) {
     AppState app = test_support::quiet_app();
     go_to(app, UINT64_MAX, Mode::Fm);
-    EXPECT_EQ(app.frequency, 74800000u);
-    EXPECT_EQ(app.mode, Mode::Fm);
+    EXPECT_EQ(app.radio.active().hz, 74800000u);
+    EXPECT_EQ(app.radio.active().mode, Mode::Fm);
 }
 
 TEST(SelectVfo, LoadsTheChosenVfoAndSendsOnlySelectVfo) {
     const test_support::EibiListsProbe lists;
     AppState app = test_support::quiet_app();
     lists.mark(app);
-    app.frequency_b = 21200000;
-    app.mode_b = Mode::Cw;
-    app.filter_b = 3;
-    app.is_data_mode_b = true;
+    app.radio.vfo[1].hz = 21200000;
+    app.radio.vfo[1].mode = Mode::Cw;
+    app.radio.vfo[1].filter = 3;
+    app.radio.vfo[1].data = true;
     test_support::CommandProbe probe(app);
 
     select_vfo(app, 1);
-    EXPECT_EQ(app.active_vfo, 1);
-    EXPECT_EQ(app.frequency, 21200000u);
-    EXPECT_EQ(app.mode, Mode::Cw);
-    EXPECT_EQ(app.filter, 3);
-    EXPECT_TRUE(app.is_data_mode);
+    EXPECT_EQ(app.radio.active_vfo, 1);
+    EXPECT_EQ(app.radio.active().hz, 21200000u);
+    EXPECT_EQ(app.radio.active().mode, Mode::Cw);
+    EXPECT_EQ(app.radio.active().filter, 3);
+    EXPECT_TRUE(app.radio.active().data);
     EXPECT_TRUE(test_support::stamped(app));
     EXPECT_TRUE(lists.untouched(app));
 
     select_vfo(app, 0);
-    EXPECT_EQ(app.frequency, 14074000u);
-    EXPECT_EQ(app.mode, Mode::Usb);
-    EXPECT_EQ(app.filter, 1);
-    EXPECT_FALSE(app.is_data_mode);
+    EXPECT_EQ(app.radio.active().hz, 14074000u);
+    EXPECT_EQ(app.radio.active().mode, Mode::Usb);
+    EXPECT_EQ(app.radio.active().filter, 1);
+    EXPECT_FALSE(app.radio.active().data);
     EXPECT_EQ(probe.drain(), (Commands{cmd::SelectVfo{1}, cmd::SelectVfo{0}}));
 }
 

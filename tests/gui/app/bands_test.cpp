@@ -56,21 +56,21 @@ TEST(Bands, EveryButtonTunesInsideItsOwnRange) {
 
 TEST(Bands, ThirtyMetresFromUsbDataOnKeepsFilterAndDataAndSendsInOrder) {
     AppState app = test_support::quiet_app();
-    app.mode = app.mode_a = Mode::Usb;
-    app.filter = app.filter_a = 2;
-    app.is_data_mode = app.is_data_mode_a = true;
+    app.radio.active().mode = app.radio.vfo[0].mode = Mode::Usb;
+    app.radio.active().filter = app.radio.vfo[0].filter = 2;
+    app.radio.active().data = app.radio.vfo[0].data = true;
     CommandProbe probe(app);
 
     const Band& thirty = *std::find_if(kBands.begin(), kBands.end(),
                                        [](const Band& b) { return std::string(b.label) == "30m"; });
     press_band(app, thirty);
 
-    EXPECT_EQ(app.frequency, 10100000u);
-    EXPECT_EQ(app.frequency_a, 10100000u);
-    EXPECT_EQ(app.mode, Mode::Cw);
-    EXPECT_EQ(app.mode_a, Mode::Cw);
-    EXPECT_EQ(app.filter, 2);
-    EXPECT_TRUE(app.is_data_mode);
+    EXPECT_EQ(app.radio.active().hz, 10100000u);
+    EXPECT_EQ(app.radio.vfo[0].hz, 10100000u);
+    EXPECT_EQ(app.radio.active().mode, Mode::Cw);
+    EXPECT_EQ(app.radio.vfo[0].mode, Mode::Cw);
+    EXPECT_EQ(app.radio.active().filter, 2);
+    EXPECT_TRUE(app.radio.active().data);
     EXPECT_TRUE(test_support::stamped(app));
     const std::vector<RadioCommand> expected = {cmd::SetFrequency{10100000}, cmd::SetMode{3, 2},
                                                 cmd::SetDataMode{true}};

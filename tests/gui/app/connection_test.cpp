@@ -9,17 +9,9 @@
 namespace kestrane {
 namespace {
 
-AppState distinct_state() {
-    AppState app = test_support::distinct_state();
-    // The current fields mirror neither VFO on purpose: the sequence reads the _a/_b fields.
-    app.frequency = 14074000;
-    app.mode = Mode::Usb;
-    app.filter = 1;
-    app.is_data_mode = false;
-    return app;
-}
+using test_support::distinct_state;
 
-TEST(ConnectionSequence, TwentyNineCommandsInOrderFromThePerVfoFields) {
+TEST(ConnectionSequence, TwentyNineCommandsInOrderFromBothVfos) {
     const std::vector<RadioCommand> expected = {
         cmd::SelectVfo{0},
         cmd::SetFrequency{7100000},
@@ -59,13 +51,13 @@ TEST(ConnectionSequence, TwentyNineCommandsInOrderFromThePerVfoFields) {
 
 TEST(ConnectionSequence, ActiveVfoAndTransmitStateFollowTheRecord) {
     AppState app = distinct_state();
-    app.active_vfo = 0;
-    app.transmitting = true;
+    app.radio.active_vfo = 0;
+    app.radio.transmitting = true;
     auto sequence = connection_sequence(app);
     EXPECT_EQ(sequence[8], RadioCommand{cmd::SelectVfo{0}});
     EXPECT_EQ(sequence[28], RadioCommand{cmd::SetPtt{true}});
 
-    app.active_vfo = 7; // any non-zero value is VFO B
+    app.radio.active_vfo = 7; // any non-zero value is VFO B
     sequence = connection_sequence(app);
     EXPECT_EQ(sequence[8], RadioCommand{cmd::SelectVfo{1}});
 }
@@ -100,7 +92,7 @@ TEST(Connect, MissingPortFailsWithOneStderrLineAndChangesNothing) {
         EXPECT_EQ(written.find('\n'), written.size() - 1) << "more than one line: " << written;
         EXPECT_FALSE(app.link.connected);
         EXPECT_TRUE(app.show_comm_window);
-        EXPECT_EQ(app.eibi_status + "\n", written);
+        EXPECT_EQ(app.status_line + "\n", written);
     }
 }
 
@@ -140,13 +132,13 @@ TEST(Connect, ErrorTextIsKeptOnOneLine) {
 
 TEST(Disconnect, WhileDisconnectedIsHarmlessAndUnkeysTheRecord) {
     AppState app;
-    app.transmitting = true;
+    app.radio.transmitting = true;
     app.tx_lock = true;
     app.ptt_held_by_space = true;
     app.link_loss = LinkLoss{"Liaison CAT perdue", Clock::now()};
     disconnect(app);
     EXPECT_FALSE(app.link.connected);
-    EXPECT_FALSE(app.transmitting) << "a later connection sequence would key the transmitter again";
+    EXPECT_FALSE(app.radio.transmitting) << "a later connection sequence would key the transmitter again";
     EXPECT_FALSE(app.tx_lock);
     EXPECT_FALSE(app.ptt_held_by_space);
     EXPECT_FALSE(app.link_loss.has_value()) << "a lost link would still be tried again";

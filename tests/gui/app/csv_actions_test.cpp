@@ -43,13 +43,13 @@ TEST_F(CsvActions, SettingsImportAppliesEveryKeyAtOnce) {
     EXPECT_EQ(app.csv_status, with_path("Réglages importés !", "mine.csv"));
     EXPECT_EQ(app.link.port_name, "/dev/ttyUSB7");
     EXPECT_EQ(app.link.baud_rate, 9600u);
-    EXPECT_EQ(app.frequency, 14074000u) << "a frequency the radio cannot tune is not applied";
-    EXPECT_EQ(app.frequency_a, 14074000u);
+    EXPECT_EQ(app.radio.active().hz, 14074000u) << "a frequency the radio cannot tune is not applied";
+    EXPECT_EQ(app.radio.vfo[0].hz, 14074000u);
     EXPECT_TRUE(test_support::stamped(app));
     EXPECT_TRUE(app.tx_lock);
     // Every key, not only four: what was imported is what is used.
-    EXPECT_EQ(app.agc, 3);
-    EXPECT_EQ(app.af_gain, 10);
+    EXPECT_EQ(app.radio.agc, 3);
+    EXPECT_EQ(app.radio.af_gain, 10);
     EXPECT_EQ(app.scope.waterfall_palette, 2);
     // The radio follows, as at a connection, the transmitter left alone.
     const auto sent = probe.drain();
@@ -62,34 +62,34 @@ TEST_F(CsvActions, SettingsImportAppliesEveryKeyAtOnce) {
 TEST_F(CsvActions, SettingsImportKeepsWhatDoesNotParse) {
     test_support::mark_eibi_lists(app);
     app.tx_lock = true;
-    app.af_gain = 77;
+    app.radio.af_gain = 77;
     write_file("settings_backup.csv",
                "key;value\nbaud_rate;fast\nfrequency;7.1\ntx_lock;true\naf_gain;300\n");
     import_settings_backup(app);
     EXPECT_EQ(app.csv_status, with_path("Réglages importés !", "settings_backup.csv"));
     EXPECT_EQ(app.link.baud_rate, 115200u);
-    EXPECT_EQ(app.frequency, 14074000u);
-    EXPECT_EQ(app.af_gain, 77) << "a value out of its type's range keeps the running one";
+    EXPECT_EQ(app.radio.active().hz, 14074000u);
+    EXPECT_EQ(app.radio.af_gain, 77) << "a value out of its type's range keeps the running one";
     EXPECT_FALSE(test_support::eibi_lists_refreshed(app)) << "the frequency did not change";
     EXPECT_FALSE(app.tx_lock) << "only \"1\" is true";
 
     // A frequency without its per-VFO key is the active VFO's; the other VFO keeps its own.
-    app.frequency_b = 21200000;
+    app.radio.vfo[1].hz = 21200000;
     write_file("settings_backup.csv", "key;value\nbaud_rate;+19200\nfrequency;7100000\n");
     import_settings_backup(app);
     EXPECT_EQ(app.link.baud_rate, 19200u);
-    EXPECT_EQ(app.frequency, 7100000u);
-    EXPECT_EQ(app.frequency_a, 7100000u);
-    EXPECT_EQ(app.frequency_b, 21200000u);
+    EXPECT_EQ(app.radio.active().hz, 7100000u);
+    EXPECT_EQ(app.radio.vfo[0].hz, 7100000u);
+    EXPECT_EQ(app.radio.vfo[1].hz, 21200000u);
     EXPECT_TRUE(test_support::eibi_lists_refreshed(app));
 }
 
 TEST_F(CsvActions, SettingsRoundTripExportBeforeTheFirstExitImportQuitStart) {
     // A fresh install: nothing stored yet, the operator has set things up.
-    app.af_gain = 90;
-    app.agc = 1;
+    app.radio.af_gain = 90;
+    app.radio.agc = 1;
     app.scope.waterfall_offset = 12.5f;
-    app.frequency = app.frequency_a = 7074000;
+    app.radio.active().hz = app.radio.vfo[0].hz = 7074000;
     export_settings_backup(app);
     EXPECT_EQ(app.csv_status, with_path("Réglages exportés !", "settings_backup.csv"));
     const std::string backup = read_file("settings_backup.csv");
@@ -98,29 +98,29 @@ TEST_F(CsvActions, SettingsRoundTripExportBeforeTheFirstExitImportQuitStart) {
         EXPECT_NE(backup.find(line), std::string::npos) << line << " in\n" << backup;
 
     // Changed since, then the backup brought back: the backup's values are in use...
-    app.af_gain = 10;
-    app.agc = 3;
+    app.radio.af_gain = 10;
+    app.radio.agc = 3;
     app.scope.waterfall_offset = 40.0f;
-    app.frequency = app.frequency_a = 14074000;
+    app.radio.active().hz = app.radio.vfo[0].hz = 14074000;
     import_settings_backup(app);
-    EXPECT_EQ(app.af_gain, 90);
-    EXPECT_EQ(app.agc, 1);
+    EXPECT_EQ(app.radio.af_gain, 90);
+    EXPECT_EQ(app.radio.agc, 1);
     EXPECT_EQ(app.scope.waterfall_offset, 12.5f);
-    EXPECT_EQ(app.frequency, 7074000u);
+    EXPECT_EQ(app.radio.active().hz, 7074000u);
 
     // ...saved by the exit, and read at the next start.
     shut_down(app);
     AppState next;
     start_up(next);
-    EXPECT_EQ(next.af_gain, 90);
-    EXPECT_EQ(next.agc, 1);
+    EXPECT_EQ(next.radio.af_gain, 90);
+    EXPECT_EQ(next.radio.agc, 1);
     EXPECT_EQ(next.scope.waterfall_offset, 12.5f);
-    EXPECT_EQ(next.frequency, 7074000u);
+    EXPECT_EQ(next.radio.active().hz, 7074000u);
 }
 
 TEST_F(CsvActions, SettingsExportKeepsOtherStoredKeysBesideTheRunningValues) {
     ASSERT_FALSE(save_settings({{"af_gain", "60"}, {"other_program", "kept"}}));
-    app.af_gain = 10;
+    app.radio.af_gain = 10;
     export_settings_backup(app);
     const std::string backup = read_file("settings_backup.csv");
     EXPECT_TRUE(backup.starts_with("key;value\n")) << backup;

@@ -2,7 +2,7 @@
 // stamped, and nothing is queued although a command channel exists.
 #include "gui/app/actions.h"
 #include "gui/app/bands.h"
-#include "gui/app/levels.h"
+#include "gui/app/level_controls.h"
 #include "gui/app/receive_controls.h"
 #include "gui/app/tx_controls.h"
 #include "gui/app/vfo_ops.h"
@@ -23,24 +23,26 @@ struct Control {
 
 const Control kControls[] = {
     {"set_frequency", [](AppState& a) { set_frequency(a, 7074000); },
-     [](const AppState& a) { return a.frequency == 7074000u; }},
+     [](const AppState& a) { return a.radio.active().hz == 7074000u; }},
     {"band 160 m", [](AppState& a) { press_band(a, kBands[0]); },
-     [](const AppState& a) { return a.frequency == 1840000u && a.mode == Mode::Lsb; }},
+     [](const AppState& a) { return a.radio.active().hz == 1840000u && a.radio.active().mode == Mode::Lsb; }},
     {"level RF power", [](AppState& a) { set_level(a, kLevelControls[8], 128); },
-     [](const AppState& a) { return a.rf_power == 128; }},
-    {"filter", [](AppState& a) { set_filter(a, 2); }, [](const AppState& a) { return a.filter_a == 2; }},
-    {"AGC", [](AppState& a) { set_agc(a, 3); }, [](const AppState& a) { return a.agc == 3; }},
+     [](const AppState& a) { return a.radio.rf_power == 128; }},
+    {"filter", [](AppState& a) { set_filter(a, 2); },
+     [](const AppState& a) { return a.radio.vfo[0].filter == 2; }},
+    {"AGC", [](AppState& a) { set_agc(a, 3); }, [](const AppState& a) { return a.radio.agc == 3; }},
     {"mode", [](AppState& a) { set_mode(a, Mode::Am); },
-     [](const AppState& a) { return a.mode_a == Mode::Am; }},
+     [](const AppState& a) { return a.radio.vfo[0].mode == Mode::Am; }},
     {"switch ATT",
      [](AppState& a) {
          for (const SwitchControl& s : kSwitches)
              if (std::string_view(s.label) == "ATT 20dB") toggle_switch(a, s);
      },
-     [](const AppState& a) { return a.attenuator; }},
-    {"transmit", [](AppState& a) { toggle_transmit(a); }, [](const AppState& a) { return a.transmitting; }},
-    {"A / B", [](AppState& a) { swap_vfo(a); }, [](const AppState& a) { return a.active_vfo == 1; }},
-    {"split", [](AppState& a) { toggle_split(a); }, [](const AppState& a) { return a.split_active; }},
+     [](const AppState& a) { return a.radio.attenuator; }},
+    {"transmit", [](AppState& a) { toggle_transmit(a); },
+     [](const AppState& a) { return a.radio.transmitting; }},
+    {"A / B", [](AppState& a) { swap_vfo(a); }, [](const AppState& a) { return a.radio.active_vfo == 1; }},
+    {"split", [](AppState& a) { toggle_split(a); }, [](const AppState& a) { return a.radio.split; }},
 };
 
 TEST(Disconnected, EveryControlChangesTheRecordAndSendsNothing) {

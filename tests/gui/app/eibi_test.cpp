@@ -52,15 +52,15 @@ TEST(WebSearch, OpensTheAddressOrSaysWhyNot) {
     open_web_search(app, "BBC World Service", 9410000);
     EXPECT_EQ(opener->opened,
               (std::vector<std::string>{"https://www.google.com/search?q=BBC+World+Service+9410+kHz"}));
-    EXPECT_EQ(app.eibi_status, "Prêt (memories.db actif)");
+    EXPECT_EQ(app.status_line, "Prêt (memories.db actif)");
 
     opener->failure = "xdg-open : No such file or directory";
     open_web_search(app, "BBC", 9410000);
-    EXPECT_EQ(app.eibi_status, "Impossible d'ouvrir le navigateur : xdg-open : No such file or directory");
+    EXPECT_EQ(app.status_line, "Impossible d'ouvrir le navigateur : xdg-open : No such file or directory");
 
     AppState without;
     open_web_search(without, "BBC", 9410000);
-    EXPECT_EQ(without.eibi_status.rfind("Impossible d'ouvrir le navigateur", 0), 0u);
+    EXPECT_EQ(without.status_line.rfind("Impossible d'ouvrir le navigateur", 0), 0u);
 }
 
 TEST(BroadcastText, TimeLanguageAndTargetWithEmptyPartsLeftOut) {
@@ -107,7 +107,7 @@ TEST(EibiLists, RefreshedAtStartUpAndByARecalledMemory) {
 TEST(EibiLists, EachQueryRunsOnlyWhenItsInputChanged) {
     const test_support::EibiListsProbe lists;
     AppState app;
-    app.frequency = 7100000;
+    app.radio.active().hz = 7100000;
     refresh_eibi_lists(app);
     const EibiStation marker{"marqueur", "0000-2400", "", "", 1};
 
@@ -119,10 +119,10 @@ TEST(EibiLists, EachQueryRunsOnlyWhenItsInputChanged) {
         const auto found = app.eibi_results;
         ASSERT_FALSE(found.empty());
         app.eibi_results = app.eibi_near = {marker};
-        app.frequency += 500;
+        app.radio.active().hz += 500;
         refresh_eibi_lists(app);
         EXPECT_EQ(app.eibi_results, std::vector{marker});
-        EXPECT_EQ(app.eibi_near, stations_near(app.frequency));
+        EXPECT_EQ(app.eibi_near, stations_near(app.radio.active().hz));
         // Nothing changed at all: nothing runs.
         app.eibi_near = {marker};
         refresh_eibi_lists(app);
@@ -132,7 +132,7 @@ TEST(EibiLists, EachQueryRunsOnlyWhenItsInputChanged) {
     app.eibi_search.clear();
     refresh_eibi_lists(app);
     app.eibi_results = {marker};
-    app.frequency = 14074000;
+    app.radio.active().hz = 14074000;
     refresh_eibi_lists(app);
     EXPECT_EQ(app.eibi_results, search_eibi("", 14074000));
     // "🔍", Enter or a new table: both again.
@@ -149,10 +149,10 @@ std::vector<std::string> run_frames(AppState& app) {
     while (std::chrono::steady_clock::now() < deadline) {
         // Read before the frame: a job that had ended had sent all its texts.
         const bool ended = !eibi_download_running(app);
-        const std::string before = app.eibi_status;
+        const std::string before = app.status_line;
         take_in(app);
-        if (app.eibi_status != before)
-            seen.push_back(app.eibi_status);
+        if (app.status_line != before)
+            seen.push_back(app.status_line);
         else if (ended)
             break;
         std::this_thread::sleep_for(5ms);
@@ -165,7 +165,7 @@ TEST(EibiDownloadJob, TextsInOrderTheListsRefreshedOnceAndASecondDownloadAfterTh
     HttpServer server(HttpServer::Reply::Body, "kHz;x\r\n7100;0000-2400;;X;R\xE1"
                                                "dio Nova;P;B\r\n7100.5;1200-1300;;X;Autre;E;Eu\r\n");
     AppState app;
-    app.frequency = 7100000;
+    app.radio.active().hz = 7100000;
     refresh_eibi_lists(app);
     ASSERT_EQ(app.eibi_near.size(), 2u) << "the probe's stations at 7100 and 7100.5 kHz";
     EibiDownloadOptions options;

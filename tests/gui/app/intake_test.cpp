@@ -30,42 +30,52 @@ std::vector<Row> rows() {
     return {
         {"Frequency", ev::Frequency{7100000}, true,
          [](const AppState& a) {
-             return a.frequency == 7100000 && a.frequency_a == 7100000 && a.frequency_b == 21200000;
+             return a.radio.active().hz == 7100000 && a.radio.vfo[0].hz == 7100000 &&
+                    a.radio.vfo[1].hz == 21200000;
          }},
         {"ModeInfo", ev::ModeInfo{3, 2, true}, true,
          [](const AppState& a) {
-             return a.mode == Mode::Cw && a.filter == 2 && a.is_data_mode && a.mode_a == Mode::Cw &&
-                    a.filter_a == 2 && a.is_data_mode_a && a.mode_b == Mode::Am;
+             return a.radio.active().mode == Mode::Cw && a.radio.active().filter == 2 &&
+                    a.radio.active().data && a.radio.vfo[0].mode == Mode::Cw && a.radio.vfo[0].filter == 2 &&
+                    a.radio.vfo[0].data && a.radio.vfo[1].mode == Mode::Am;
          }},
         {"ActiveVfo", ev::ActiveVfo{1}, true,
          [](const AppState& a) {
-             return a.active_vfo == 1 && a.frequency == 21200000 && a.mode == Mode::Am && a.filter == 3;
+             return a.radio.active_vfo == 1 && a.radio.active().hz == 21200000 &&
+                    a.radio.active().mode == Mode::Am && a.radio.active().filter == 3;
          }},
-        {"Split", ev::Split{true}, true, [](const AppState& a) { return a.split_active; }},
-        {"AfGain", ev::AfGain{1}, true, [](const AppState& a) { return a.af_gain == 1; }},
-        {"RfGain", ev::RfGain{2}, true, [](const AppState& a) { return a.rf_gain == 2; }},
-        {"Squelch", ev::Squelch{3}, true, [](const AppState& a) { return a.squelch == 3; }},
-        {"RfPower", ev::RfPower{4}, true, [](const AppState& a) { return a.rf_power == 4; }},
-        {"MicGain", ev::MicGain{5}, true, [](const AppState& a) { return a.mic_gain == 5; }},
-        {"CompLevel", ev::CompLevel{6}, true, [](const AppState& a) { return a.comp_level == 6; }},
-        {"MonitorLevel", ev::MonitorLevel{7}, true, [](const AppState& a) { return a.monitor_level == 7; }},
-        {"NbLevel", ev::NbLevel{8}, true, [](const AppState& a) { return a.noise_blanker_level == 8; }},
-        {"NrLevel", ev::NrLevel{9}, true, [](const AppState& a) { return a.noise_reduction_level == 9; }},
-        {"Preamp", ev::Preamp{2}, true, [](const AppState& a) { return a.preamp == 2; }},
-        {"Agc", ev::Agc{3}, true, [](const AppState& a) { return a.agc == 3; }},
-        {"Attenuator", ev::Attenuator{true}, true, [](const AppState& a) { return a.attenuator; }},
-        {"Tuner", ev::Tuner{true}, true, [](const AppState& a) { return a.tuner; }},
-        {"NoiseBlanker", ev::NoiseBlanker{true}, true, [](const AppState& a) { return a.noise_blanker; }},
+        {"Split", ev::Split{true}, true, [](const AppState& a) { return a.radio.split; }},
+        {"AfGain", ev::AfGain{1}, true, [](const AppState& a) { return a.radio.af_gain == 1; }},
+        {"RfGain", ev::RfGain{2}, true, [](const AppState& a) { return a.radio.rf_gain == 2; }},
+        {"Squelch", ev::Squelch{3}, true, [](const AppState& a) { return a.radio.squelch == 3; }},
+        {"RfPower", ev::RfPower{4}, true, [](const AppState& a) { return a.radio.rf_power == 4; }},
+        {"MicGain", ev::MicGain{5}, true, [](const AppState& a) { return a.radio.mic_gain == 5; }},
+        {"CompLevel", ev::CompLevel{6}, true, [](const AppState& a) { return a.radio.comp_level == 6; }},
+        {"MonitorLevel", ev::MonitorLevel{7}, true,
+         [](const AppState& a) { return a.radio.monitor_level == 7; }},
+        {"NbLevel", ev::NbLevel{8}, true, [](const AppState& a) { return a.radio.noise_blanker_level == 8; }},
+        {"NrLevel", ev::NrLevel{9}, true,
+         [](const AppState& a) { return a.radio.noise_reduction_level == 9; }},
+        {"Preamp", ev::Preamp{2}, true, [](const AppState& a) { return a.radio.preamp == 2; }},
+        {"Agc", ev::Agc{3}, true, [](const AppState& a) { return a.radio.agc == 3; }},
+        {"Attenuator", ev::Attenuator{true}, true, [](const AppState& a) { return a.radio.attenuator; }},
+        {"Tuner", ev::Tuner{true}, true, [](const AppState& a) { return a.radio.tuner; }},
+        {"NoiseBlanker", ev::NoiseBlanker{true}, true,
+         [](const AppState& a) { return a.radio.noise_blanker; }},
         {"NoiseReduction", ev::NoiseReduction{true}, true,
-         [](const AppState& a) { return a.noise_reduction; }},
-        {"UsbAfLevel", ev::UsbAfLevel{10}, true, [](const AppState& a) { return a.usb_rx_level == 10; }},
-        {"UsbModLevel", ev::UsbModLevel{11}, true, [](const AppState& a) { return a.usb_tx_level == 11; }},
-        {"Meter S", ev::Meter{0x02, 21}, false, [](const AppState& a) { return a.meter_s == 21; }},
-        {"Meter PO", ev::Meter{0x11, 22}, false, [](const AppState& a) { return a.meter_po == 22; }},
-        {"Meter SWR", ev::Meter{0x12, 23}, false, [](const AppState& a) { return a.meter_swr == 23; }},
-        {"Meter ALC", ev::Meter{0x13, 24}, false, [](const AppState& a) { return a.meter_alc == 24; }},
-        {"Meter COMP", ev::Meter{0x14, 25}, false, [](const AppState& a) { return a.meter_comp == 25; }},
-        {"Transmitting", ev::Transmitting{true}, false, [](const AppState& a) { return a.transmitting; }},
+         [](const AppState& a) { return a.radio.noise_reduction; }},
+        {"UsbAfLevel", ev::UsbAfLevel{10}, true,
+         [](const AppState& a) { return a.radio.usb_rx_level == 10; }},
+        {"UsbModLevel", ev::UsbModLevel{11}, true,
+         [](const AppState& a) { return a.radio.usb_tx_level == 11; }},
+        {"Meter S", ev::Meter{0x02, 21}, false, [](const AppState& a) { return a.radio.meter_s == 21; }},
+        {"Meter PO", ev::Meter{0x11, 22}, false, [](const AppState& a) { return a.radio.meter_po == 22; }},
+        {"Meter SWR", ev::Meter{0x12, 23}, false, [](const AppState& a) { return a.radio.meter_swr == 23; }},
+        {"Meter ALC", ev::Meter{0x13, 24}, false, [](const AppState& a) { return a.radio.meter_alc == 24; }},
+        {"Meter COMP", ev::Meter{0x14, 25}, false,
+         [](const AppState& a) { return a.radio.meter_comp == 25; }},
+        {"Transmitting", ev::Transmitting{true}, false,
+         [](const AppState& a) { return a.radio.transmitting; }},
         {"SpectrumLine", ev::SpectrumLine{{1, 2, 3}}, false,
          [](const AppState& a) {
              return a.scope.spectrum == std::vector<std::uint8_t>{1, 2, 3};
@@ -76,9 +86,9 @@ std::vector<Row> rows() {
 // VFO B differs from A so that ActiveVfo shows.
 AppState record_at(Clock::time_point last_action) {
     AppState app;
-    app.frequency_b = 21200000;
-    app.mode_b = Mode::Am;
-    app.filter_b = 3;
+    app.radio.vfo[1].hz = 21200000;
+    app.radio.vfo[1].mode = Mode::Am;
+    app.radio.vfo[1].filter = 3;
     app.last_user_action = last_action;
     return app;
 }
@@ -154,39 +164,39 @@ TEST(ApplyEvent, AReportAgainstThePanelsLastPttCommandIsIgnoredWithinTheGuard) {
         if (!c.commanded) set_transmit(app, false);
         const auto commanded = *app.ptt_commanded_at;
         apply_event(app, ev::Transmitting{c.on}, commanded + c.after_command);
-        EXPECT_EQ(app.transmitting, c.transmitting_after);
+        EXPECT_EQ(app.radio.transmitting, c.transmitting_after);
     }
     // Never keyed by the panel: the radio's report is the truth at once.
     AppState app = record_at(Clock::now() - 1h);
-    app.transmitting = true;
+    app.radio.transmitting = true;
     EXPECT_TRUE(apply_event(app, ev::Transmitting{false}, Clock::now()));
-    EXPECT_FALSE(app.transmitting);
+    EXPECT_FALSE(app.radio.transmitting);
 }
 
 TEST(ApplyEvent, ActiveVfoLoadsTheVfoFieldsAndAnyNonZeroMeansB) {
     AppState app = record_at(Clock::now() - 1h);
-    app.is_data_mode_b = true;
+    app.radio.vfo[1].data = true;
     EXPECT_TRUE(apply_event(app, ev::ActiveVfo{9}, Clock::now()));
-    EXPECT_EQ(app.frequency, 21200000u);
-    EXPECT_EQ(app.mode, Mode::Am);
-    EXPECT_EQ(app.filter, 3);
-    EXPECT_TRUE(app.is_data_mode);
+    EXPECT_EQ(app.radio.active().hz, 21200000u);
+    EXPECT_EQ(app.radio.active().mode, Mode::Am);
+    EXPECT_EQ(app.radio.active().filter, 3);
+    EXPECT_TRUE(app.radio.active().data);
     // Now reports land in VFO B.
     apply_event(app, ev::Frequency{28074000}, Clock::now());
-    EXPECT_EQ(app.frequency_b, 28074000u);
-    EXPECT_EQ(app.frequency_a, 14074000u);
+    EXPECT_EQ(app.radio.vfo[1].hz, 28074000u);
+    EXPECT_EQ(app.radio.vfo[0].hz, 14074000u);
     EXPECT_TRUE(apply_event(app, ev::ActiveVfo{0}, Clock::now()));
-    EXPECT_EQ(app.frequency, 14074000u);
-    EXPECT_EQ(app.mode, Mode::Usb);
+    EXPECT_EQ(app.radio.active().hz, 14074000u);
+    EXPECT_EQ(app.radio.active().mode, Mode::Usb);
 }
 
 TEST(ApplyEvent, UnknownMeterAndModeAreIgnored) {
     AppState app = record_at(Clock::now() - 1h);
     EXPECT_FALSE(apply_event(app, ev::Meter{0x15, 99}, Clock::now()));
     EXPECT_FALSE(apply_event(app, ev::ModeInfo{4, 2, true}, Clock::now()));
-    EXPECT_EQ(app.mode, Mode::Usb);
-    EXPECT_EQ(app.filter, 1);
-    EXPECT_FALSE(app.is_data_mode);
+    EXPECT_EQ(app.radio.active().mode, Mode::Usb);
+    EXPECT_EQ(app.radio.active().filter, 1);
+    EXPECT_FALSE(app.radio.active().data);
     EXPECT_FALSE(apply_event(app, ev::SpectrumLine{{}}, Clock::now()));
 }
 
@@ -210,11 +220,11 @@ TEST_F(TakeIn, TwoLinkLostInOneFrameDisconnectOnceAndShowTheSecond) {
     const Intake intake = take_in(app);
     EXPECT_TRUE(intake.any_event);
     EXPECT_EQ(intake.link_lost, "second");
-    EXPECT_EQ(app.eibi_status, std::string(kReconnectText) + " (second)");
+    EXPECT_EQ(app.status_line, std::string(kReconnectText) + " (second)");
     EXPECT_FALSE(app.link.connected);
     EXPECT_FALSE(app.link.event_receiver);
     EXPECT_TRUE(app.link_loss.has_value());
-    EXPECT_EQ(app.meter_s, 0); // applied, then at rest with the link lost
+    EXPECT_EQ(app.radio.meter_s, 0); // applied, then at rest with the link lost
     // PTT off whatever the record says: a poll answered before a key may have reset it.
     EXPECT_EQ(probe.drain(), (std::vector<RadioCommand>{cmd::SetPtt{false}, cmd::Disconnect{}}));
     // Next frame: no receiver any more, nothing happens.
@@ -243,7 +253,7 @@ TEST_F(TakeIn, ScopeLinesGoIntoTheWaterfallButAreNoRadioNews) {
 }
 
 TEST_F(TakeIn, LinkLostWhileTransmittingQueuesPttOffFirst) {
-    app.transmitting = true;
+    app.radio.transmitting = true;
     events.send(ev::LinkLost{"Liaison CAT perdue"});
     take_in(app);
     EXPECT_EQ(probe.drain(), (std::vector<RadioCommand>{cmd::SetPtt{false}, cmd::Disconnect{}}));
@@ -257,7 +267,7 @@ TEST_F(TakeIn, FrequencyRefreshesTheListsOnlyWhenChanged) {
     Intake intake = take_in(app);
     EXPECT_TRUE(intake.changed);
     EXPECT_TRUE(intake.frequency_applied);
-    EXPECT_EQ(app.frequency, 7100500u);
+    EXPECT_EQ(app.radio.active().hz, 7100500u);
     EXPECT_TRUE(lists.refreshed_for(app, 7100500));
 
     // The polled report of the same frequency queries nothing again.
@@ -280,13 +290,13 @@ TEST_F(TakeIn, GuardedFrequencyIsNeitherAppliedNorRefreshed) {
     EXPECT_TRUE(intake.any_event);
     EXPECT_TRUE(intake.changed); // the meter
     EXPECT_FALSE(intake.frequency_applied);
-    EXPECT_EQ(app.frequency, 14074000u);
+    EXPECT_EQ(app.radio.active().hz, 14074000u);
     EXPECT_TRUE(lists.untouched(app));
 }
 
 TEST_F(TakeIn, EqualValuesReportNoChange) {
-    events.send(ev::AfGain{app.af_gain});
-    events.send(ev::Meter{0x02, app.meter_s});
+    events.send(ev::AfGain{app.radio.af_gain});
+    events.send(ev::Meter{0x02, app.radio.meter_s});
     events.send(ev::Transmitting{false});
     const Intake intake = take_in(app);
     EXPECT_TRUE(intake.any_event);
@@ -301,14 +311,14 @@ TEST_F(TakeIn, OneStatusTextPerFrameEachAskingForAnotherLook) {
     sender.send("Téléchargement...");
     sender.send("EiBi importée");
     EXPECT_TRUE(take_in(app).changed);
-    EXPECT_EQ(app.eibi_status, "Téléchargement...");
+    EXPECT_EQ(app.status_line, "Téléchargement...");
     // Two texts whose wake-ups came together: the loop must look again.
     EXPECT_EQ(redraw->count.load(), 1);
     take_in(app);
-    EXPECT_EQ(app.eibi_status, "EiBi importée");
+    EXPECT_EQ(app.status_line, "EiBi importée");
     EXPECT_EQ(redraw->count.load(), 2);
     EXPECT_FALSE(take_in(app).changed); // empty channel: unchanged, nothing asked
-    EXPECT_EQ(app.eibi_status, "EiBi importée");
+    EXPECT_EQ(app.status_line, "EiBi importée");
     EXPECT_EQ(redraw->count.load(), 2);
 }
 

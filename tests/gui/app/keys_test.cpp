@@ -38,19 +38,19 @@ struct KeysFixture : ::testing::Test {
 
 TEST_F(KeysFixture, PushToTalkKeysWhileHeld) {
     press();
-    EXPECT_TRUE(app.transmitting);
+    EXPECT_TRUE(app.radio.transmitting);
     EXPECT_TRUE(test_support::stamped(app));
     for (int i = 0; i < 5; ++i) idle_frame();
-    EXPECT_TRUE(app.transmitting);
+    EXPECT_TRUE(app.radio.transmitting);
     release();
-    EXPECT_FALSE(app.transmitting);
+    EXPECT_FALSE(app.radio.transmitting);
     EXPECT_EQ(probe.drain(), (Commands{cmd::SetPtt{true}, cmd::SetPtt{false}}));
     EXPECT_EQ(redraw->count.load(), 2);
 }
 
 TEST_F(KeysFixture, PushToTalkTapInOneFrameKeysAndUnkeys) {
     space(true, true);
-    EXPECT_FALSE(app.transmitting);
+    EXPECT_FALSE(app.radio.transmitting);
     EXPECT_EQ(probe.drain(), (Commands{cmd::SetPtt{true}, cmd::SetPtt{false}}));
 }
 
@@ -63,9 +63,9 @@ TEST_F(KeysFixture, ReleaseUnkeysWhereverThePointerIs) {
     for (const Case c : {Case{false, false}, Case{true, true}, Case{false, true}}) {
         SCOPED_TRACE(testing::Message() << c.inside << c.focused);
         press();
-        ASSERT_TRUE(app.transmitting);
+        ASSERT_TRUE(app.radio.transmitting);
         release(c.inside, c.focused);
-        EXPECT_FALSE(app.transmitting);
+        EXPECT_FALSE(app.radio.transmitting);
         EXPECT_EQ(probe.drain(), (Commands{cmd::SetPtt{true}, cmd::SetPtt{false}}));
     }
 }
@@ -80,9 +80,9 @@ TEST_F(KeysFixture, LettingGoUnkeysEvenWhenTheRecordSaysReceiving) {
     for (const auto& [name, let_go] : ways) {
         SCOPED_TRACE(name);
         press();
-        app.transmitting = false; // the stale report
+        app.radio.transmitting = false; // the stale report
         let_go();
-        EXPECT_FALSE(app.transmitting);
+        EXPECT_FALSE(app.radio.transmitting);
         EXPECT_EQ(probe.drain(), (Commands{cmd::SetPtt{true}, cmd::SetPtt{false}}));
     }
 }
@@ -90,12 +90,12 @@ TEST_F(KeysFixture, LettingGoUnkeysEvenWhenTheRecordSaysReceiving) {
 TEST_F(KeysFixture, FocusLossUnkeysAHeldSpace) {
     press();
     on_focus_lost(app);
-    EXPECT_FALSE(app.transmitting);
+    EXPECT_FALSE(app.radio.transmitting);
     EXPECT_EQ(probe.drain(), (Commands{cmd::SetPtt{true}, cmd::SetPtt{false}}));
     // The release that may follow after refocus changes nothing more.
     release();
     on_focus_lost(app);
-    EXPECT_FALSE(app.transmitting);
+    EXPECT_FALSE(app.radio.transmitting);
     EXPECT_TRUE(probe.drain().empty());
 }
 
@@ -105,46 +105,46 @@ TEST_F(KeysFixture, SpaceKeysAgainAfterAFocusLossAndAStaleTransmittingReport) {
     press();
     on_focus_lost(app);
     apply_event(app, ev::Transmitting{true}, Clock::now());
-    EXPECT_FALSE(app.transmitting);
+    EXPECT_FALSE(app.radio.transmitting);
     press();
-    EXPECT_TRUE(app.transmitting);
+    EXPECT_TRUE(app.radio.transmitting);
     release();
     EXPECT_EQ(probe.drain(),
               (Commands{cmd::SetPtt{true}, cmd::SetPtt{false}, cmd::SetPtt{true}, cmd::SetPtt{false}}));
 }
 
 TEST_F(KeysFixture, FocusLossLeavesAButtonKeyedTransmitterAlone) {
-    app.transmitting = true; // keyed by "TX ACTIF" or the lock
+    app.radio.transmitting = true; // keyed by "TX ACTIF" or the lock
     on_focus_lost(app);
-    EXPECT_TRUE(app.transmitting);
+    EXPECT_TRUE(app.radio.transmitting);
     app.tx_lock = true;
-    app.transmitting = false;
+    app.radio.transmitting = false;
     press();
-    ASSERT_TRUE(app.transmitting);
+    ASSERT_TRUE(app.radio.transmitting);
     on_focus_lost(app);
-    EXPECT_TRUE(app.transmitting);
+    EXPECT_TRUE(app.radio.transmitting);
     EXPECT_EQ(probe.drain(), (Commands{cmd::SetPtt{true}}));
 }
 
 TEST_F(KeysFixture, PressNeedsThePointerInsideAndNoFocusedField) {
     press(false, false);
     press(true, true);
-    EXPECT_FALSE(app.transmitting);
+    EXPECT_FALSE(app.radio.transmitting);
     app.tx_lock = true;
     press(false, false);
     press(true, true);
-    EXPECT_FALSE(app.transmitting);
+    EXPECT_FALSE(app.radio.transmitting);
     EXPECT_TRUE(probe.drain().empty());
     EXPECT_EQ(redraw->count.load(), 0);
 }
 
 TEST_F(KeysFixture, PushToTalkPressWhileTransmittingDoesNotResend) {
-    app.transmitting = true;
+    app.radio.transmitting = true;
     press();
-    EXPECT_TRUE(app.transmitting);
+    EXPECT_TRUE(app.radio.transmitting);
     EXPECT_TRUE(probe.drain().empty());
     release(); // a release in the window still unkeys, as it always did
-    EXPECT_FALSE(app.transmitting);
+    EXPECT_FALSE(app.radio.transmitting);
     EXPECT_EQ(probe.drain(), (Commands{cmd::SetPtt{false}}));
 }
 
@@ -152,7 +152,7 @@ TEST_F(KeysFixture, LockSwitchedOnWhileHoldingStillUnkeysOnRelease) {
     press();
     app.tx_lock = true;
     release(false);
-    EXPECT_FALSE(app.transmitting);
+    EXPECT_FALSE(app.radio.transmitting);
 }
 
 // The key callback's part, before any frame: PTT off straight to the worker when,
@@ -191,13 +191,13 @@ TEST_F(KeysFixture, TheKeyCallbackUnkeysAtOnceExactlyWhenTheReleaseWill) {
 TEST_F(KeysFixture, LockTogglesOnEachPressAndIgnoresRelease) {
     app.tx_lock = true;
     press();
-    EXPECT_TRUE(app.transmitting);
+    EXPECT_TRUE(app.radio.transmitting);
     release();
-    EXPECT_TRUE(app.transmitting);
+    EXPECT_TRUE(app.radio.transmitting);
     on_focus_lost(app); // latched on purpose: stays keyed
-    EXPECT_TRUE(app.transmitting);
+    EXPECT_TRUE(app.radio.transmitting);
     press();
-    EXPECT_FALSE(app.transmitting);
+    EXPECT_FALSE(app.radio.transmitting);
     release();
     EXPECT_EQ(probe.drain(), (Commands{cmd::SetPtt{true}, cmd::SetPtt{false}}));
     EXPECT_EQ(redraw->count.load(), 2);
@@ -206,9 +206,9 @@ TEST_F(KeysFixture, LockTogglesOnEachPressAndIgnoresRelease) {
 TEST_F(KeysFixture, DisconnectedSpaceChangesOnlyTheRecord) {
     app.link.connected = false;
     press();
-    EXPECT_TRUE(app.transmitting);
+    EXPECT_TRUE(app.radio.transmitting);
     release();
-    EXPECT_FALSE(app.transmitting);
+    EXPECT_FALSE(app.radio.transmitting);
     EXPECT_TRUE(probe.drain().empty());
 }
 
@@ -217,10 +217,10 @@ TEST_F(KeysFixture, DisconnectedSpaceChangesOnlyTheRecord) {
 TEST_F(KeysFixture, WheelTunesOneStepPerFrame) {
     app.vfo_step = 1000;
     handle_tuning(app, TuningInput{.wheel = 3.5f});
-    EXPECT_EQ(app.frequency, 14075000u);
+    EXPECT_EQ(app.radio.active().hz, 14075000u);
     handle_tuning(app, TuningInput{.wheel = -0.1f});
     handle_tuning(app, TuningInput{.wheel = -1.0f});
-    EXPECT_EQ(app.frequency, 14073000u);
+    EXPECT_EQ(app.radio.active().hz, 14073000u);
     EXPECT_EQ(probe.drain(), (Commands{cmd::SetFrequency{14075000}, cmd::SetFrequency{14074000},
                                        cmd::SetFrequency{14073000}}));
 }
@@ -228,14 +228,14 @@ TEST_F(KeysFixture, WheelTunesOneStepPerFrame) {
 TEST_F(KeysFixture, NothingOutsideTheVfoCard) {
     app.vfo_hovered = false;
     handle_tuning(app, TuningInput{.wheel = 1.0f, .left = true, .up = true});
-    EXPECT_EQ(app.frequency, 14074000u);
+    EXPECT_EQ(app.radio.active().hz, 14074000u);
     EXPECT_EQ(app.vfo_step, 10u);
     EXPECT_TRUE(probe.drain().empty());
 }
 
 TEST_F(KeysFixture, FocusedFieldStopsTheArrowsButNotTheWheel) {
     handle_tuning(app, TuningInput{.wheel = 1.0f, .widget_focused = true, .left = true, .up = true});
-    EXPECT_EQ(app.frequency, 14074010u);
+    EXPECT_EQ(app.radio.active().hz, 14074010u);
     EXPECT_EQ(app.vfo_step, 10u);
 }
 
@@ -267,47 +267,47 @@ TEST_F(KeysFixture, ArrowsWalkTheStepList) {
         handle_tuning(app, TuningInput{.left = c.left, .right = c.right});
         EXPECT_EQ(app.vfo_step, c.expected);
     }
-    EXPECT_EQ(app.frequency, 14074000u);
+    EXPECT_EQ(app.radio.active().hz, 14074000u);
     EXPECT_TRUE(probe.drain().empty());
 }
 
 TEST_F(KeysFixture, UpAndDownTuneByTheStepAsLeftAndRightLeftIt) {
     app.vfo_step = 5000;
     handle_tuning(app, TuningInput{.up = true});
-    EXPECT_EQ(app.frequency, 14079000u);
+    EXPECT_EQ(app.radio.active().hz, 14079000u);
     handle_tuning(app, TuningInput{.down = true});
-    EXPECT_EQ(app.frequency, 14074000u);
+    EXPECT_EQ(app.radio.active().hz, 14074000u);
     app.vfo_step = 100;
     handle_tuning(app, TuningInput{.left = true, .up = true}); // step 1 000, then up
-    EXPECT_EQ(app.frequency, 14075000u);
+    EXPECT_EQ(app.radio.active().hz, 14075000u);
     handle_tuning(app, TuningInput{.up = true, .down = true}); // up then down: back
-    EXPECT_EQ(app.frequency, 14075000u);
+    EXPECT_EQ(app.radio.active().hz, 14075000u);
 }
 
 TEST_F(KeysFixture, DownStopsAtTheLowerLimit) {
-    app.frequency = app.frequency_a = 30000;
+    app.radio.active().hz = app.radio.vfo[0].hz = 30000;
     app.vfo_step = 1000000;
     handle_tuning(app, TuningInput{.down = true});
     handle_tuning(app, TuningInput{.wheel = -1.0f});
-    EXPECT_EQ(app.frequency, 30000u);
+    EXPECT_EQ(app.radio.active().hz, 30000u);
     EXPECT_TRUE(probe.drain().empty());
 
-    app.frequency = app.frequency_a = 500000;
+    app.radio.active().hz = app.radio.vfo[0].hz = 500000;
     handle_tuning(app, TuningInput{.down = true});
-    EXPECT_EQ(app.frequency, 30000u);
-    app.frequency = app.frequency_a = 74500000;
+    EXPECT_EQ(app.radio.active().hz, 30000u);
+    app.radio.active().hz = app.radio.vfo[0].hz = 74500000;
     handle_tuning(app, TuningInput{.up = true});
-    EXPECT_EQ(app.frequency, 74800000u);
+    EXPECT_EQ(app.radio.active().hz, 74800000u);
 }
 
 TEST_F(KeysFixture, StoredFrequencyAboveTheRangeComesDownToTheTopLimit) {
     // Loaded unchecked from the settings; neither direction may wrap around.
     for (const TuningInput input : {TuningInput{.wheel = 1.0f}, TuningInput{.wheel = -1.0f},
                                     TuningInput{.up = true}, TuningInput{.down = true}}) {
-        app.frequency = app.frequency_a = UINT64_MAX;
+        app.radio.active().hz = app.radio.vfo[0].hz = UINT64_MAX;
         app.vfo_step = 1000000;
         handle_tuning(app, input);
-        EXPECT_EQ(app.frequency, 74800000u);
+        EXPECT_EQ(app.radio.active().hz, 74800000u);
     }
 }
 

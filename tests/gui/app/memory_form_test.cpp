@@ -384,7 +384,7 @@ TEST_F(MemoryFormActions, EditSaveAndCaptureKeepEveryHertz) {
         edit_memory(app, *stored);
         submit_memory_form(app);
         EXPECT_EQ(listed(name)->frequency, hz);
-        app.frequency = hz;
+        app.radio.active().hz = hz;
         capture_live_state(app);
         EXPECT_EQ(parse_frequency_text(app.memory_form.frequency_text), hz);
     }
@@ -392,11 +392,11 @@ TEST_F(MemoryFormActions, EditSaveAndCaptureKeepEveryHertz) {
 
 TEST_F(MemoryFormActions, CaptureTakesTheLiveStateAndLeavesCategoryNameAndEditMode) {
     edit_memory(app, *listed("Gander Volmet Canada"));
-    app.frequency = 7074123;
-    app.mode = Mode::Lsb;
-    app.is_data_mode = true;
-    app.filter = 3;
-    app.preamp = 2;
+    app.radio.active().hz = 7074123;
+    app.radio.active().mode = Mode::Lsb;
+    app.radio.active().data = true;
+    app.radio.active().filter = 3;
+    app.radio.preamp = 2;
     capture_live_state(app);
     const MemoryForm& form = app.memory_form;
     EXPECT_EQ(form.frequency_text, "7.074123");

@@ -21,7 +21,7 @@ TEST(RecallMemory, SetsTheActiveVfoAndSendsFrequencyModeDataAndPreampInOrder) {
     for (std::uint8_t vfo : {0, 1}) {
         SCOPED_TRACE(static_cast<int>(vfo));
         AppState app = test_support::quiet_app();
-        app.active_vfo = vfo;
+        app.radio.active_vfo = vfo;
         test_support::CommandProbe probe(app);
         test_support::mark_eibi_lists(app);
 
@@ -29,21 +29,21 @@ TEST(RecallMemory, SetsTheActiveVfoAndSendsFrequencyModeDataAndPreampInOrder) {
         EXPECT_EQ(probe.drain(), kRecalled);
         EXPECT_TRUE(test_support::stamped(app));
         EXPECT_TRUE(test_support::eibi_lists_refreshed(app));
-        EXPECT_EQ(app.frequency, 7074000u);
-        EXPECT_EQ(app.mode, Mode::Lsb);
-        EXPECT_TRUE(app.is_data_mode);
-        EXPECT_EQ(app.filter, 3);
-        EXPECT_EQ(app.preamp, 2);
+        EXPECT_EQ(app.radio.active().hz, 7074000u);
+        EXPECT_EQ(app.radio.active().mode, Mode::Lsb);
+        EXPECT_TRUE(app.radio.active().data);
+        EXPECT_EQ(app.radio.active().filter, 3);
+        EXPECT_EQ(app.radio.preamp, 2);
         // The active VFO takes the memory; the other keeps its own settings.
         const bool a = vfo == 0;
-        EXPECT_EQ(a ? app.frequency_a : app.frequency_b, 7074000u);
-        EXPECT_EQ(a ? app.mode_a : app.mode_b, Mode::Lsb);
-        EXPECT_EQ(a ? app.filter_a : app.filter_b, 3);
-        EXPECT_TRUE(a ? app.is_data_mode_a : app.is_data_mode_b);
-        EXPECT_EQ(a ? app.frequency_b : app.frequency_a, 14074000u);
-        EXPECT_EQ(a ? app.mode_b : app.mode_a, Mode::Usb);
-        EXPECT_EQ(a ? app.filter_b : app.filter_a, 1);
-        EXPECT_FALSE(a ? app.is_data_mode_b : app.is_data_mode_a);
+        EXPECT_EQ(a ? app.radio.vfo[0].hz : app.radio.vfo[1].hz, 7074000u);
+        EXPECT_EQ(a ? app.radio.vfo[0].mode : app.radio.vfo[1].mode, Mode::Lsb);
+        EXPECT_EQ(a ? app.radio.vfo[0].filter : app.radio.vfo[1].filter, 3);
+        EXPECT_TRUE(a ? app.radio.vfo[0].data : app.radio.vfo[1].data);
+        EXPECT_EQ(a ? app.radio.vfo[1].hz : app.radio.vfo[0].hz, 14074000u);
+        EXPECT_EQ(a ? app.radio.vfo[1].mode : app.radio.vfo[0].mode, Mode::Usb);
+        EXPECT_EQ(a ? app.radio.vfo[1].filter : app.radio.vfo[0].filter, 1);
+        EXPECT_FALSE(a ? app.radio.vfo[1].data : app.radio.vfo[0].data);
 
         // The same memory again: every command is sent again.
         recall_memory(app, 7074000, Mode::Lsb, true, 3, 2);
@@ -78,12 +78,12 @@ TEST(RecallMemory, RefusesValuesTheRadioCannotTake) {
         test_support::CommandProbe probe(app);
         test_support::mark_eibi_lists(app);
         EXPECT_FALSE(recall_memory(app, c.hz, Mode::Lsb, true, c.filter, c.preamp));
-        EXPECT_EQ(app.eibi_status, kRecallRefused);
+        EXPECT_EQ(app.status_line, kRecallRefused);
         EXPECT_TRUE(probe.drain().empty());
-        EXPECT_EQ(app.frequency, 14074000u);
-        EXPECT_EQ(app.frequency_a, 14074000u);
-        EXPECT_EQ(app.mode, Mode::Usb);
-        EXPECT_EQ(app.filter, 1);
+        EXPECT_EQ(app.radio.active().hz, 14074000u);
+        EXPECT_EQ(app.radio.vfo[0].hz, 14074000u);
+        EXPECT_EQ(app.radio.active().mode, Mode::Usb);
+        EXPECT_EQ(app.radio.active().filter, 1);
         EXPECT_FALSE(test_support::stamped(app));
         EXPECT_FALSE(test_support::eibi_lists_refreshed(app));
     }
@@ -91,7 +91,7 @@ TEST(RecallMemory, RefusesValuesTheRadioCannotTake) {
     for (std::uint64_t hz : {kMinFrequency, kMaxFrequency}) {
         AppState app = test_support::quiet_app();
         EXPECT_TRUE(recall_memory(app, hz, Mode::Am, false, 3, 2));
-        EXPECT_EQ(app.frequency, hz);
+        EXPECT_EQ(app.radio.active().hz, hz);
     }
 }
 

@@ -32,27 +32,27 @@ std::uint8_t value_of(const SelectorRow& r, const char* choice) {
 
 TEST(ReceiveControls, MidSentAgainWhenAlreadySet) {
     AppState app = test_support::quiet_app();
-    app.agc = 2;
+    app.radio.agc = 2;
     CommandProbe probe(app);
     const SelectorRow& agc = row("AGC:");
     agc.select(app, value_of(agc, "MID"));
-    EXPECT_EQ(app.agc, 2);
+    EXPECT_EQ(app.radio.agc, 2);
     EXPECT_TRUE(test_support::stamped(app));
     EXPECT_EQ(probe.drain(), std::vector<RadioCommand>{cmd::SetAgc{2}});
 }
 
 TEST(ReceiveControls, FilterOnVfoBChangesOnlyVfoB) {
     AppState app = test_support::quiet_app();
-    app.active_vfo = 1;
-    app.mode = app.mode_b = Mode::Lsb;
-    app.filter = app.filter_a = app.filter_b = 1;
-    app.is_data_mode = app.is_data_mode_b = true;
+    app.radio.active_vfo = 1;
+    app.radio.active().mode = app.radio.vfo[1].mode = Mode::Lsb;
+    app.radio.active().filter = app.radio.vfo[0].filter = app.radio.vfo[1].filter = 1;
+    app.radio.active().data = app.radio.vfo[1].data = true;
     CommandProbe probe(app);
     const SelectorRow& filter = row("Filtre:");
     filter.select(app, value_of(filter, "FIL3"));
-    EXPECT_EQ(app.filter, 3);
-    EXPECT_EQ(app.filter_b, 3);
-    EXPECT_EQ(app.filter_a, 1);
+    EXPECT_EQ(app.radio.active().filter, 3);
+    EXPECT_EQ(app.radio.vfo[1].filter, 3);
+    EXPECT_EQ(app.radio.vfo[0].filter, 1);
     const std::vector<RadioCommand> expected = {cmd::SetMode{0, 3}, cmd::SetDataMode{true}};
     EXPECT_EQ(probe.drain(), expected);
 }
@@ -61,12 +61,12 @@ TEST(ReceiveControls, DataTwiceEndsUnchangedWithTwoCommands) {
     AppState app = test_support::quiet_app();
     CommandProbe probe(app);
     toggle_data_mode(app);
-    EXPECT_TRUE(app.is_data_mode);
-    EXPECT_TRUE(app.is_data_mode_a);
-    EXPECT_FALSE(app.is_data_mode_b);
+    EXPECT_TRUE(app.radio.active().data);
+    EXPECT_TRUE(app.radio.vfo[0].data);
+    EXPECT_FALSE(app.radio.vfo[1].data);
     toggle_data_mode(app);
-    EXPECT_FALSE(app.is_data_mode);
-    EXPECT_FALSE(app.is_data_mode_a);
+    EXPECT_FALSE(app.radio.active().data);
+    EXPECT_FALSE(app.radio.vfo[0].data);
     const std::vector<RadioCommand> expected = {cmd::SetDataMode{true}, cmd::SetDataMode{false}};
     EXPECT_EQ(probe.drain(), expected);
 }
@@ -75,15 +75,15 @@ TEST(ReceiveControls, ModeButtonKeepsFrequencyAndSendsModeThenData) {
     const test_support::EibiListsProbe lists;
     AppState app = test_support::quiet_app();
     lists.mark(app);
-    app.active_vfo = 1;
-    app.frequency = app.frequency_b = 7100000;
-    app.filter = app.filter_b = 2;
+    app.radio.active_vfo = 1;
+    app.radio.active().hz = app.radio.vfo[1].hz = 7100000;
+    app.radio.active().filter = app.radio.vfo[1].filter = 2;
     CommandProbe probe(app);
     set_mode(app, Mode::Fm);
-    EXPECT_EQ(app.mode, Mode::Fm);
-    EXPECT_EQ(app.mode_b, Mode::Fm);
-    EXPECT_EQ(app.mode_a, Mode::Usb);
-    EXPECT_EQ(app.frequency, 7100000u);
+    EXPECT_EQ(app.radio.active().mode, Mode::Fm);
+    EXPECT_EQ(app.radio.vfo[1].mode, Mode::Fm);
+    EXPECT_EQ(app.radio.vfo[0].mode, Mode::Usb);
+    EXPECT_EQ(app.radio.active().hz, 7100000u);
     EXPECT_TRUE(lists.untouched(app));
     const std::vector<RadioCommand> expected = {cmd::SetMode{5, 2}, cmd::SetDataMode{false}};
     EXPECT_EQ(probe.drain(), expected);
@@ -95,7 +95,7 @@ TEST(ReceiveControls, PreampSendsItsValue) {
     const SelectorRow& preamp = row("P.AMP:");
     preamp.select(app, value_of(preamp, "AMP2"));
     preamp.select(app, value_of(preamp, "OFF"));
-    EXPECT_EQ(app.preamp, 0);
+    EXPECT_EQ(app.radio.preamp, 0);
     const std::vector<RadioCommand> expected = {cmd::SetPreamp{2}, cmd::SetPreamp{0}};
     EXPECT_EQ(probe.drain(), expected);
 }
@@ -103,24 +103,25 @@ TEST(ReceiveControls, PreampSendsItsValue) {
 TEST(ReceiveControls, EachSwitchInvertsItsFieldAndSendsTheNewValue) {
     struct Case {
         const char* label;
-        bool AppState::*field;
+        bool RadioState::*field;
         RadioCommand on, off;
     };
     const Case cases[] = {
-        {"NOISE BLANKER", &AppState::noise_blanker, cmd::SetNoiseBlanker{true}, cmd::SetNoiseBlanker{false}},
-        {"NOISE REDUCTION", &AppState::noise_reduction, cmd::SetNoiseReduction{true},
+        {"NOISE BLANKER", &RadioState::noise_blanker, cmd::SetNoiseBlanker{true},
+         cmd::SetNoiseBlanker{false}},
+        {"NOISE REDUCTION", &RadioState::noise_reduction, cmd::SetNoiseReduction{true},
          cmd::SetNoiseReduction{false}},
-        {"ATT 20dB", &AppState::attenuator, cmd::SetAttenuator{true}, cmd::SetAttenuator{false}},
-        {"TUNER INT.", &AppState::tuner, cmd::SetTuner{true}, cmd::SetTuner{false}},
+        {"ATT 20dB", &RadioState::attenuator, cmd::SetAttenuator{true}, cmd::SetAttenuator{false}},
+        {"TUNER INT.", &RadioState::tuner, cmd::SetTuner{true}, cmd::SetTuner{false}},
     };
     for (const Case& c : cases) {
         AppState app = test_support::quiet_app();
         CommandProbe probe(app);
         toggle_switch(app, switch_control(c.label));
-        EXPECT_TRUE(app.*c.field) << c.label;
+        EXPECT_TRUE(app.radio.*c.field) << c.label;
         EXPECT_TRUE(test_support::stamped(app));
         toggle_switch(app, switch_control(c.label));
-        EXPECT_FALSE(app.*c.field) << c.label;
+        EXPECT_FALSE(app.radio.*c.field) << c.label;
         EXPECT_EQ(probe.drain(), (std::vector<RadioCommand>{c.on, c.off})) << c.label;
     }
 }

@@ -32,11 +32,11 @@ TEST(ClickToTune, TheImageSpansTheFrequencyPlusMinusHalfTheSpan) {
         SCOPED_TRACE(c.name);
         AppState app = test_support::quiet_app();
         test_support::CommandProbe probe(app);
-        app.frequency = app.frequency_a = c.frequency;
+        app.radio.active().hz = app.radio.vfo[0].hz = c.frequency;
         app.scope.span = c.span;
         tune_by_click(app, 100.0f, 575.0f, c.x);
-        EXPECT_EQ(app.frequency, c.tuned);
-        EXPECT_EQ(app.frequency_a, c.tuned);
+        EXPECT_EQ(app.radio.active().hz, c.tuned);
+        EXPECT_EQ(app.radio.vfo[0].hz, c.tuned);
         const auto commands = probe.drain();
         if (c.sent) {
             ASSERT_EQ(commands.size(), 1u);
@@ -49,7 +49,7 @@ TEST(ClickToTune, TheImageSpansTheFrequencyPlusMinusHalfTheSpan) {
     // An image without width stands for nothing: no tuning at all.
     AppState app = test_support::quiet_app();
     tune_by_click(app, 50.0f, 50.0f, 50.0f);
-    EXPECT_EQ(app.frequency, 14074000u);
+    EXPECT_EQ(app.radio.active().hz, 14074000u);
     EXPECT_FALSE(test_support::stamped(app));
 }
 
@@ -71,17 +71,17 @@ TEST(ClickToTune, AFixedRangeFromTheRadioIsTunedOverItsEdgesNotAroundTheFrequenc
         SCOPED_TRACE(c.name);
         AppState app = test_support::quiet_app();
         test_support::CommandProbe probe(app);
-        app.frequency = app.frequency_a = 1850000;
+        app.radio.active().hz = app.radio.vfo[0].hz = 1850000;
         app.scope.axis = ScopeAxis{ScopeMode::Fixed, 1800000, 2000000, false};
         tune_by_click(app, 100.0f, 500.0f, c.x);
-        EXPECT_EQ(app.frequency, c.tuned);
+        EXPECT_EQ(app.radio.active().hz, c.tuned);
         EXPECT_EQ(probe.drain().size(), c.tuned == 1850000 ? 0u : 1u);
     }
     // Centre mode: the radio's centre stands in the middle, its span across.
     AppState app = test_support::quiet_app();
     app.scope.axis = ScopeAxis{ScopeMode::Centre, 7100000, 5000, false};
     tune_by_click(app, 0.0f, 100.0f, 0.0f);
-    EXPECT_EQ(app.frequency, 7095000u);
+    EXPECT_EQ(app.radio.active().hz, 7095000u);
 }
 
 TEST(SpanSelector, ShowsTheRadiosOwnSpanOrFixedRange) {
@@ -117,7 +117,7 @@ TEST(SpanSelector, ChoosingASpanSetsItOnTheRadioAndTheRadiosSweepsAreTakenBack) 
     EXPECT_TRUE(test_support::stamped(app));
     EXPECT_EQ(probe.drain(), std::vector<RadioCommand>{cmd::SetScopeSpan{20000}});
     // Until the radio's sweeps show it: centred on the frequency with the span chosen.
-    EXPECT_EQ(shown_range(app), (ScopeRange{app.frequency, 20000}));
+    EXPECT_EQ(shown_range(app), (ScopeRange{app.radio.active().hz, 20000}));
 
     // A sweep still under way shows the old range: not taken inside the guard...
     const auto chosen = *app.scope.span_chosen_at;
@@ -135,7 +135,7 @@ TEST(SpanSelector, ChoosingASpanSetsItOnTheRadioAndTheRadiosSweepsAreTakenBack) 
     // A line without a header goes back to the setting around the frequency.
     apply_event(app, ev::SpectrumLine{std::vector<std::uint8_t>(475, 5), std::nullopt},
                 chosen + std::chrono::milliseconds(700));
-    EXPECT_EQ(shown_range(app), (ScopeRange{app.frequency, 100000}));
+    EXPECT_EQ(shown_range(app), (ScopeRange{app.radio.active().hz, 100000}));
 }
 
 TEST(SpanSelector, ClosedTextIsHalfTheSpanInItsShortestForm) {

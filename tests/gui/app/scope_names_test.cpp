@@ -1,8 +1,8 @@
 // The names on the spectrum, gathered from a real memories.db: the stations on
 // the air and the memories within the range shown, read again only when the
 // range, the minute or a table changes; a click tunes as the station rows do.
-#include "database/eibi.h"
 #include "database/database.h"
+#include "database/eibi.h"
 #include "gui/app/scope_names.h"
 #include "helpers/panels_probe.h"
 #include "helpers/temp_folder.h"
@@ -47,7 +47,7 @@ class ScopeNamesTest : public ::testing::Test {
     void SetUp() override {
         app.memories = init_and_load_memories(); // the presets: "Channel 292 Allemagne" at 6 070 kHz
         ASSERT_TRUE(import_eibi(kSchedule).committed);
-        app.frequency = app.frequency_a = 6070000; // ±25 kHz: 6 045 to 6 095 kHz
+        app.radio.active().hz = app.radio.vfo[0].hz = 6070000; // ±25 kHz: 6 045 to 6 095 kHz
     }
     bool refresh(system_clock::time_point now, float width = 480.0f) {
         return refresh_scope_names(app, now, width, six_per_byte);
@@ -110,7 +110,7 @@ TEST_F(ScopeNamesTest, TheScheduleIsReadAgainOnlyWhenTheRangeTheMinuteOrATableCh
     ++app.memories_revision;
     EXPECT_TRUE(refresh(utc(12, 0)));
     EXPECT_EQ(names_of(app).size(), 2u);
-    app.frequency = 6071000;
+    app.radio.active().hz = 6071000;
     EXPECT_TRUE(refresh(utc(12, 0)));
 
     // Another width lays the same names out again without reading anything.
@@ -121,13 +121,13 @@ TEST_F(ScopeNamesTest, TheScheduleIsReadAgainOnlyWhenTheRangeTheMinuteOrATableCh
 
 TEST_F(ScopeNamesTest, AClickTunesAStationInAmAndRecallsAMemory) {
     test_support::CommandProbe probe(app);
-    app.mode = app.mode_a = Mode::Usb;
+    app.radio.active().mode = app.radio.vfo[0].mode = Mode::Usb;
     ScopeName station;
     station.frequency = 6075000;
     station.name = "Noon Service";
     tune_to_name(app, station);
-    EXPECT_EQ(app.frequency, 6075000u);
-    EXPECT_EQ(app.mode, Mode::Am);
+    EXPECT_EQ(app.radio.active().hz, 6075000u);
+    EXPECT_EQ(app.radio.active().mode, Mode::Am);
     EXPECT_TRUE(test_support::stamped(app));
     const auto sent = probe.drain();
     EXPECT_NE(std::find(sent.begin(), sent.end(), RadioCommand{cmd::SetFrequency{6075000}}), sent.end());
@@ -138,9 +138,9 @@ TEST_F(ScopeNamesTest, AClickTunesAStationInAmAndRecallsAMemory) {
     memory.mode = Mode::Usb;
     memory.preamp = 2;
     tune_to_name(app, memory);
-    EXPECT_EQ(app.frequency, 5505000u);
-    EXPECT_EQ(app.mode, Mode::Usb);
-    EXPECT_EQ(app.preamp, 2);
+    EXPECT_EQ(app.radio.active().hz, 5505000u);
+    EXPECT_EQ(app.radio.active().mode, Mode::Usb);
+    EXPECT_EQ(app.radio.preamp, 2);
 }
 
 } // namespace

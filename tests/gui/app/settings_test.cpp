@@ -26,10 +26,10 @@ AppState parsed(const SettingsMap& stored, std::vector<std::string> ports = {}) 
 }
 
 void expect_vfo(const AppState& app, std::uint64_t frequency, Mode mode, std::uint8_t filter, bool data) {
-    EXPECT_EQ(app.frequency, frequency);
-    EXPECT_EQ(app.mode, mode);
-    EXPECT_EQ(app.filter, filter);
-    EXPECT_EQ(app.is_data_mode, data);
+    EXPECT_EQ(app.radio.active().hz, frequency);
+    EXPECT_EQ(app.radio.active().mode, mode);
+    EXPECT_EQ(app.radio.active().filter, filter);
+    EXPECT_EQ(app.radio.active().data, data);
 }
 
 TEST(SettingsParse, EachStoredValueWithItsFallback) {
@@ -39,25 +39,27 @@ TEST(SettingsParse, EachStoredValueWithItsFallback) {
          [](const AppState& a) {
              EXPECT_EQ(a.link.port_name, "COM3");
              EXPECT_EQ(a.link.baud_rate, 115200u);
-             EXPECT_EQ(a.frequency_a, 14074000u);
-             EXPECT_EQ(a.frequency_b, 14074000u);
-             EXPECT_EQ(a.mode_a, Mode::Usb);
-             EXPECT_EQ(a.mode_b, Mode::Usb);
-             EXPECT_EQ(a.filter_a, 1);
-             EXPECT_EQ(a.filter_b, 1);
-             EXPECT_FALSE(a.is_data_mode_a);
-             EXPECT_FALSE(a.is_data_mode_b);
+             EXPECT_EQ(a.radio.vfo[0].hz, 14074000u);
+             EXPECT_EQ(a.radio.vfo[1].hz, 14074000u);
+             EXPECT_EQ(a.radio.vfo[0].mode, Mode::Usb);
+             EXPECT_EQ(a.radio.vfo[1].mode, Mode::Usb);
+             EXPECT_EQ(a.radio.vfo[0].filter, 1);
+             EXPECT_EQ(a.radio.vfo[1].filter, 1);
+             EXPECT_FALSE(a.radio.vfo[0].data);
+             EXPECT_FALSE(a.radio.vfo[1].data);
              expect_vfo(a, 14074000, Mode::Usb, 1, false);
-             EXPECT_EQ(a.active_vfo, 0);
+             EXPECT_EQ(a.radio.active_vfo, 0);
              EXPECT_EQ(a.vfo_step, 10u);
-             EXPECT_EQ(std::vector<int>({a.af_gain, a.rf_gain, a.squelch, a.mic_gain, a.rf_power,
-                                         a.comp_level, a.monitor_level, a.noise_blanker_level,
-                                         a.noise_reduction_level, a.usb_rx_level, a.usb_tx_level}),
+             EXPECT_EQ(std::vector<int>({a.radio.af_gain, a.radio.rf_gain, a.radio.squelch, a.radio.mic_gain,
+                                         a.radio.rf_power, a.radio.comp_level, a.radio.monitor_level,
+                                         a.radio.noise_blanker_level, a.radio.noise_reduction_level,
+                                         a.radio.usb_rx_level, a.radio.usb_tx_level}),
                        std::vector<int>({60, 255, 0, 128, 255, 128, 128, 128, 128, 128, 128}));
-             EXPECT_EQ(a.preamp, 0);
-             EXPECT_EQ(a.agc, 2);
-             EXPECT_FALSE(a.attenuator || a.tuner || a.noise_blanker || a.noise_reduction);
-             EXPECT_FALSE(a.tx_lock || a.split_active);
+             EXPECT_EQ(a.radio.preamp, 0);
+             EXPECT_EQ(a.radio.agc, 2);
+             EXPECT_FALSE(a.radio.attenuator || a.radio.tuner || a.radio.noise_blanker ||
+                          a.radio.noise_reduction);
+             EXPECT_FALSE(a.tx_lock || a.radio.split);
              EXPECT_EQ(a.scope.span, 50000u);
              EXPECT_EQ(a.scope.waterfall_offset, 25.0f);
              EXPECT_EQ(a.scope.waterfall_gain, 1.0f);
@@ -66,17 +68,17 @@ TEST(SettingsParse, EachStoredValueWithItsFallback) {
              EXPECT_EQ(a.scope.waterfall_height, 100u);
              EXPECT_FALSE(a.scope.show_window || a.scope.enabled);
          }},
-        {"af_gain 300 does not fit a level", {{"af_gain", "300"}}, [](auto& a) { EXPECT_EQ(a.af_gain, 60); }},
-        {"af_gain +45", {{"af_gain", "+45"}}, [](auto& a) { EXPECT_EQ(a.af_gain, 45); }},
-        {"af_gain 0045", {{"af_gain", "0045"}}, [](auto& a) { EXPECT_EQ(a.af_gain, 45); }},
-        {"af_gain 255", {{"af_gain", "255"}}, [](auto& a) { EXPECT_EQ(a.af_gain, 255); }},
-        {"af_gain -5", {{"af_gain", "-5"}}, [](auto& a) { EXPECT_EQ(a.af_gain, 60); }},
-        {"af_gain with a space", {{"af_gain", " 45"}}, [](auto& a) { EXPECT_EQ(a.af_gain, 60); }},
-        {"af_gain 45.0", {{"af_gain", "45.0"}}, [](auto& a) { EXPECT_EQ(a.af_gain, 60); }},
-        {"af_gain empty", {{"af_gain", ""}}, [](auto& a) { EXPECT_EQ(a.af_gain, 60); }},
-        {"af_gain lone plus", {{"af_gain", "+"}}, [](auto& a) { EXPECT_EQ(a.af_gain, 60); }},
-        {"af_gain ++45", {{"af_gain", "++45"}}, [](auto& a) { EXPECT_EQ(a.af_gain, 60); }},
-        {"keys are case-sensitive", {{"AF_GAIN", "45"}}, [](auto& a) { EXPECT_EQ(a.af_gain, 60); }},
+        {"af_gain 300 does not fit a level", {{"af_gain", "300"}}, [](auto& a) { EXPECT_EQ(a.radio.af_gain, 60); }},
+        {"af_gain +45", {{"af_gain", "+45"}}, [](auto& a) { EXPECT_EQ(a.radio.af_gain, 45); }},
+        {"af_gain 0045", {{"af_gain", "0045"}}, [](auto& a) { EXPECT_EQ(a.radio.af_gain, 45); }},
+        {"af_gain 255", {{"af_gain", "255"}}, [](auto& a) { EXPECT_EQ(a.radio.af_gain, 255); }},
+        {"af_gain -5", {{"af_gain", "-5"}}, [](auto& a) { EXPECT_EQ(a.radio.af_gain, 60); }},
+        {"af_gain with a space", {{"af_gain", " 45"}}, [](auto& a) { EXPECT_EQ(a.radio.af_gain, 60); }},
+        {"af_gain 45.0", {{"af_gain", "45.0"}}, [](auto& a) { EXPECT_EQ(a.radio.af_gain, 60); }},
+        {"af_gain empty", {{"af_gain", ""}}, [](auto& a) { EXPECT_EQ(a.radio.af_gain, 60); }},
+        {"af_gain lone plus", {{"af_gain", "+"}}, [](auto& a) { EXPECT_EQ(a.radio.af_gain, 60); }},
+        {"af_gain ++45", {{"af_gain", "++45"}}, [](auto& a) { EXPECT_EQ(a.radio.af_gain, 60); }},
+        {"keys are case-sensitive", {{"AF_GAIN", "45"}}, [](auto& a) { EXPECT_EQ(a.radio.af_gain, 60); }},
         {"baud_rate at the top of u32 is no speed offered",
          {{"baud_rate", "4294967295"}},
          [](auto& a) { EXPECT_EQ(a.link.baud_rate, 115200u); }},
@@ -90,26 +92,26 @@ TEST(SettingsParse, EachStoredValueWithItsFallback) {
         {"tx_lock true as a word", {{"tx_lock", "true"}}, [](auto& a) { EXPECT_FALSE(a.tx_lock); }},
         {"tx_lock 1", {{"tx_lock", "1"}}, [](auto& a) { EXPECT_TRUE(a.tx_lock); }},
         {"tx_lock 01", {{"tx_lock", "01"}}, [](auto& a) { EXPECT_FALSE(a.tx_lock); }},
-        {"split_active empty", {{"split_active", ""}}, [](auto& a) { EXPECT_FALSE(a.split_active); }},
+        {"split_active empty", {{"split_active", ""}}, [](auto& a) { EXPECT_FALSE(a.radio.split); }},
         {"mode usb in lower case",
          {{"mode", "usb"}, {"mode_a", "usb"}},
-         [](auto& a) { EXPECT_EQ(a.mode, Mode::Usb); }},
-        {"mode RTTY", {{"mode", "RTTY"}}, [](auto& a) { EXPECT_EQ(a.mode_a, Mode::Usb); }},
+         [](auto& a) { EXPECT_EQ(a.radio.active().mode, Mode::Usb); }},
+        {"mode RTTY", {{"mode", "RTTY"}}, [](auto& a) { EXPECT_EQ(a.radio.vfo[0].mode, Mode::Usb); }},
         {"mode_a lsb lower case",
          {{"mode", "CW"}, {"mode_a", "lsb"}},
-         [](auto& a) { EXPECT_EQ(a.mode_a, Mode::Usb); }},
+         [](auto& a) { EXPECT_EQ(a.radio.vfo[0].mode, Mode::Usb); }},
         {"mode_a missing, mode CW",
          {{"mode", "CW"}, {"mode_b", "FM"}},
          [](auto& a) {
-             EXPECT_EQ(a.mode_a, Mode::Cw);
-             EXPECT_EQ(a.mode_b, Mode::Fm);
-             EXPECT_EQ(a.mode, Mode::Cw);
+             EXPECT_EQ(a.radio.vfo[0].mode, Mode::Cw);
+             EXPECT_EQ(a.radio.vfo[1].mode, Mode::Fm);
+             EXPECT_EQ(a.radio.active().mode, Mode::Cw);
          }},
         {"each mode text",
          {{"mode_a", "LSB"}, {"mode_b", "AM"}},
          [](auto& a) {
-             EXPECT_EQ(a.mode_a, Mode::Lsb);
-             EXPECT_EQ(a.mode_b, Mode::Am);
+             EXPECT_EQ(a.radio.vfo[0].mode, Mode::Lsb);
+             EXPECT_EQ(a.radio.vfo[1].mode, Mode::Am);
          }},
         {"threshold 12.5",
          {{"scope_waterfall_offset", "12.5"}},
@@ -142,9 +144,9 @@ TEST(SettingsParse, EachStoredValueWithItsFallback) {
           {"filter_b", "3"},
           {"is_data_mode_b", "1"}},
          [](auto& a) {
-             EXPECT_EQ(a.active_vfo, 7);
+             EXPECT_EQ(a.radio.active_vfo, 7);
              expect_vfo(a, 21200000, Mode::Lsb, 3, true);
-             EXPECT_EQ(a.frequency_a, 14074000u);
+             EXPECT_EQ(a.radio.vfo[0].hz, 14074000u);
          }},
         {"active_vfo 1 and only frequency_b stored",
          {{"active_vfo", "1"}, {"frequency_b", "21200000"}},
@@ -152,32 +154,32 @@ TEST(SettingsParse, EachStoredValueWithItsFallback) {
         {"a frequency of 5000 the radio cannot tune falls back",
          {{"frequency", "7100000"}, {"frequency_a", "5000"}},
          [](auto& a) {
-             EXPECT_EQ(a.frequency_a, 7100000u);
-             EXPECT_EQ(a.frequency, 7100000u);
+             EXPECT_EQ(a.radio.vfo[0].hz, 7100000u);
+             EXPECT_EQ(a.radio.active().hz, 7100000u);
          }},
         {"only frequency stored: both VFOs on it",
          {{"frequency", "7100000"}},
          [](auto& a) {
-             EXPECT_EQ(a.frequency_a, 7100000u);
-             EXPECT_EQ(a.frequency_b, 7100000u);
-             EXPECT_EQ(a.frequency, 7100000u);
+             EXPECT_EQ(a.radio.vfo[0].hz, 7100000u);
+             EXPECT_EQ(a.radio.vfo[1].hz, 7100000u);
+             EXPECT_EQ(a.radio.active().hz, 7100000u);
          }},
         {"stored frequency is only a default when the VFO keys exist",
          {{"frequency", "7100000"}, {"frequency_a", "3650000"}, {"frequency_b", "bad"}},
          [](auto& a) {
-             EXPECT_EQ(a.frequency, 3650000u);
-             EXPECT_EQ(a.frequency_b, 7100000u); // an unparsable VFO key falls back the same way
+             EXPECT_EQ(a.radio.active().hz, 3650000u);
+             EXPECT_EQ(a.radio.vfo[1].hz, 7100000u); // an unparsable VFO key falls back the same way
          }},
         {"filter and data flag as VFO defaults",
          {{"filter", "3"}, {"is_data_mode", "1"}, {"filter_b", "2"}},
          [](auto& a) {
-             EXPECT_EQ(a.filter_a, 3);
-             EXPECT_EQ(a.filter_b, 2);
-             EXPECT_TRUE(a.is_data_mode_a);
-             EXPECT_TRUE(a.is_data_mode_b);
+             EXPECT_EQ(a.radio.vfo[0].filter, 3);
+             EXPECT_EQ(a.radio.vfo[1].filter, 2);
+             EXPECT_TRUE(a.radio.vfo[0].data);
+             EXPECT_TRUE(a.radio.vfo[1].data);
              expect_vfo(a, 14074000, Mode::Usb, 3, true);
          }},
-        {"filter 0 is no filter", {{"filter_a", "0"}}, [](auto& a) { EXPECT_EQ(a.filter, 1); }},
+        {"filter 0 is no filter", {{"filter_a", "0"}}, [](auto& a) { EXPECT_EQ(a.radio.active().filter, 1); }},
         {"port_name empty is kept", {{"port_name", ""}}, [](auto& a) { EXPECT_EQ(a.link.port_name, ""); }},
         {"port_name as stored",
          {{"port_name", "/dev/ttyUSB1"}},
@@ -281,7 +283,7 @@ TEST(SettingsSave, ThePairsComeInWriteOrderWithTheirTextForms) {
 // wired to the wrong field shows.
 AppState unusual_state() {
     AppState a = test_support::distinct_state();
-    a.noise_reduction = true; // off is its default
+    a.radio.noise_reduction = true; // off is its default
     a.link.port_name = "/dev/ttyUSB7";
     a.link.baud_rate = 19200;
     a.vfo_step = 1000;
@@ -309,8 +311,8 @@ TEST(SettingsSave, EveryFieldSurvivesTheRoundTrip) {
 
     const AppState after = parsed(SettingsMap(pairs.begin(), pairs.end()));
     EXPECT_EQ(settings_pairs(after), pairs);
-    EXPECT_EQ(after.af_gain, 45);
-    EXPECT_EQ(after.usb_tx_level, 250);
+    EXPECT_EQ(after.radio.af_gain, 45);
+    EXPECT_EQ(after.radio.usb_tx_level, 250);
     EXPECT_EQ(after.scope.waterfall_gain, 0.75f);
     EXPECT_EQ(after.scope.waterfall_palette, 3);
     expect_vfo(after, 21200000, Mode::Cw, 3, true);
@@ -393,10 +395,10 @@ class SettingsInDatabase : public test_support::InTempFolder {};
 TEST_F(SettingsInDatabase, RunThatEndedOnVfoBIsStoredAsSuch) {
     init_and_load_memories();
     AppState app = parsed({});
-    app.frequency_a = 7100000;
-    app.active_vfo = 1;
-    app.frequency_b = 21200000;
-    app.frequency = 21200000;
+    app.radio.vfo[0].hz = 7100000;
+    app.radio.active_vfo = 1;
+    app.radio.vfo[1].hz = 21200000;
+    app.radio.active().hz = 21200000;
     save_all_settings(app);
 
     const SettingsMap stored = load_settings();
@@ -408,8 +410,8 @@ TEST_F(SettingsInDatabase, RunThatEndedOnVfoBIsStoredAsSuch) {
 
     // The next start shows VFO B again.
     const AppState next = parsed(stored);
-    EXPECT_EQ(next.frequency, 21200000u);
-    EXPECT_EQ(next.frequency_a, 7100000u);
+    EXPECT_EQ(next.radio.active().hz, 21200000u);
+    EXPECT_EQ(next.radio.vfo[0].hz, 7100000u);
 }
 
 TEST_F(SettingsInDatabase, ExitSaveWritesEveryPairInOrder) {

@@ -1,7 +1,7 @@
-#include "comm/serial_port_list.h"
 #include "database/database.h"
 #include "gui/app/startup.h"
 #include "helpers/temp_folder.h"
+#include "system/serial_port_list.h"
 
 #include <gtest/gtest.h>
 
@@ -21,33 +21,37 @@ std::string expected_port_default() {
 TEST(StartUp, EmptyFolderGivesTheDefaults) {
     TempFolder dir;
     AppState app;
-    app.active_vfo = 1; // start_up must not trust what the record held before
-    app.af_gain = 1;
+    app.radio.active_vfo = 1; // start_up must not trust what the record held before
+    app.radio.af_gain = 1;
     start_up(app);
 
     EXPECT_TRUE(std::filesystem::exists("memories.db"));
-    EXPECT_EQ(app.frequency_a, 14074000u);
-    EXPECT_EQ(app.frequency_b, 14074000u);
-    EXPECT_EQ(app.frequency, 14074000u);
-    for (Mode m : {app.mode, app.mode_a, app.mode_b}) EXPECT_EQ(m, Mode::Usb);
-    for (auto f : {app.filter, app.filter_a, app.filter_b}) EXPECT_EQ(f, 1);
-    for (bool d : {app.is_data_mode, app.is_data_mode_a, app.is_data_mode_b}) EXPECT_FALSE(d);
-    EXPECT_EQ(app.active_vfo, 0);
+    EXPECT_EQ(app.radio.vfo[0].hz, 14074000u);
+    EXPECT_EQ(app.radio.vfo[1].hz, 14074000u);
+    EXPECT_EQ(app.radio.active().hz, 14074000u);
+    for (Mode m : {app.radio.active().mode, app.radio.vfo[0].mode, app.radio.vfo[1].mode})
+        EXPECT_EQ(m, Mode::Usb);
+    for (auto f : {app.radio.active().filter, app.radio.vfo[0].filter, app.radio.vfo[1].filter})
+        EXPECT_EQ(f, 1);
+    for (bool d : {app.radio.active().data, app.radio.vfo[0].data, app.radio.vfo[1].data}) EXPECT_FALSE(d);
+    EXPECT_EQ(app.radio.active_vfo, 0);
     EXPECT_EQ(app.vfo_step, 10u);
-    EXPECT_EQ(app.af_gain, 60);
-    EXPECT_EQ(app.rf_gain, 255);
-    EXPECT_EQ(app.squelch, 0);
-    EXPECT_EQ(app.mic_gain, 128);
-    EXPECT_EQ(app.rf_power, 255);
-    EXPECT_EQ(app.comp_level, 128);
-    EXPECT_EQ(app.monitor_level, 128);
-    EXPECT_EQ(app.preamp, 0);
-    EXPECT_EQ(app.agc, 2);
-    for (bool on : {app.attenuator, app.tuner, app.noise_blanker, app.noise_reduction}) EXPECT_FALSE(on);
-    EXPECT_EQ(app.noise_blanker_level, 128);
-    EXPECT_EQ(app.noise_reduction_level, 128);
-    EXPECT_EQ(app.usb_rx_level, 128);
-    EXPECT_EQ(app.usb_tx_level, 128);
+    EXPECT_EQ(app.radio.af_gain, 60);
+    EXPECT_EQ(app.radio.rf_gain, 255);
+    EXPECT_EQ(app.radio.squelch, 0);
+    EXPECT_EQ(app.radio.mic_gain, 128);
+    EXPECT_EQ(app.radio.rf_power, 255);
+    EXPECT_EQ(app.radio.comp_level, 128);
+    EXPECT_EQ(app.radio.monitor_level, 128);
+    EXPECT_EQ(app.radio.preamp, 0);
+    EXPECT_EQ(app.radio.agc, 2);
+    for (bool on :
+         {app.radio.attenuator, app.radio.tuner, app.radio.noise_blanker, app.radio.noise_reduction})
+        EXPECT_FALSE(on);
+    EXPECT_EQ(app.radio.noise_blanker_level, 128);
+    EXPECT_EQ(app.radio.noise_reduction_level, 128);
+    EXPECT_EQ(app.radio.usb_rx_level, 128);
+    EXPECT_EQ(app.radio.usb_tx_level, 128);
     EXPECT_EQ(app.scope.span, 50000u);
     EXPECT_FLOAT_EQ(app.scope.waterfall_offset, 25.0f);
     EXPECT_FLOAT_EQ(app.scope.waterfall_gain, 1.0f);
@@ -57,7 +61,7 @@ TEST(StartUp, EmptyFolderGivesTheDefaults) {
     EXPECT_FALSE(app.scope.show_window);
     EXPECT_FALSE(app.scope.enabled);
     EXPECT_FALSE(app.tx_lock);
-    EXPECT_FALSE(app.split_active);
+    EXPECT_FALSE(app.radio.split);
     EXPECT_EQ(app.link.baud_rate, 115200u);
     EXPECT_EQ(app.link.port_name, expected_port_default());
 
@@ -69,13 +73,13 @@ TEST(StartUp, EmptyFolderGivesTheDefaults) {
 
     // The rest of the run starts fresh.
     EXPECT_FALSE(app.link.connected);
-    EXPECT_FALSE(app.transmitting);
+    EXPECT_FALSE(app.radio.transmitting);
     EXPECT_FALSE(app.link.command_sender.has_value());
     EXPECT_FALSE(app.link.event_receiver.has_value());
     EXPECT_FALSE(app.show_comm_window || app.show_gains_window || app.show_memories_window ||
                  app.show_csv_window || app.show_wiki_window);
     EXPECT_EQ(app.list_tab, 0);
-    EXPECT_EQ(app.eibi_status, "Prêt (memories.db actif)");
+    EXPECT_EQ(app.status_line, "Prêt (memories.db actif)");
     EXPECT_FALSE(app.memories.empty()) << "the preset memories are seeded";
     EXPECT_FALSE(app.help_text.empty());
     EXPECT_LT(Clock::now() - app.last_user_action, std::chrono::seconds(5));
@@ -93,12 +97,12 @@ TEST(StartUp, ActiveVfoBIsShownWithItsOwnState) {
               std::nullopt);
     AppState app;
     start_up(app);
-    EXPECT_EQ(app.active_vfo, 1);
-    EXPECT_EQ(app.frequency, 21200000u);
-    EXPECT_EQ(app.mode, Mode::Cw);
-    EXPECT_EQ(app.filter, 3);
-    EXPECT_TRUE(app.is_data_mode);
-    EXPECT_EQ(app.frequency_a, 7100000u);
+    EXPECT_EQ(app.radio.active_vfo, 1);
+    EXPECT_EQ(app.radio.active().hz, 21200000u);
+    EXPECT_EQ(app.radio.active().mode, Mode::Cw);
+    EXPECT_EQ(app.radio.active().filter, 3);
+    EXPECT_TRUE(app.radio.active().data);
+    EXPECT_EQ(app.radio.vfo[0].hz, 7100000u);
 }
 
 TEST(StartUp, UnusableWaterfallSizeStillStarts) {
@@ -125,9 +129,9 @@ TEST(StartUp, StoredPortIsKeptAndOnlyFrequencyStoredSetsBothVfos) {
     start_up(app);
     EXPECT_EQ(app.link.port_name, "/dev/ttyUSB7");
     EXPECT_EQ(app.link.baud_rate, 9600u);
-    EXPECT_EQ(app.frequency_a, 7100000u);
-    EXPECT_EQ(app.frequency_b, 7100000u);
-    EXPECT_EQ(app.frequency, 7100000u);
+    EXPECT_EQ(app.radio.vfo[0].hz, 7100000u);
+    EXPECT_EQ(app.radio.vfo[1].hz, 7100000u);
+    EXPECT_EQ(app.radio.active().hz, 7100000u);
 }
 
 } // namespace

@@ -21,19 +21,19 @@ TEST(SwapVfo, ShowsTheOtherVfoAndSelectsIt) {
     AppState app = two_vfos();
     test_support::CommandProbe probe(app);
     swap_vfo(app);
-    EXPECT_EQ(app.active_vfo, 1);
-    EXPECT_EQ(app.frequency, 14200000u);
-    EXPECT_EQ(app.mode, Mode::Usb);
-    EXPECT_EQ(app.filter, 3);
-    EXPECT_TRUE(app.is_data_mode);
-    EXPECT_EQ(app.frequency_a, 7100000u); // the VFOs themselves are not exchanged
+    EXPECT_EQ(app.radio.active_vfo, 1);
+    EXPECT_EQ(app.radio.active().hz, 14200000u);
+    EXPECT_EQ(app.radio.active().mode, Mode::Usb);
+    EXPECT_EQ(app.radio.active().filter, 3);
+    EXPECT_TRUE(app.radio.active().data);
+    EXPECT_EQ(app.radio.vfo[0].hz, 7100000u); // the VFOs themselves are not exchanged
     EXPECT_TRUE(test_support::stamped(app));
     EXPECT_EQ(probe.drain(), (Commands{cmd::SelectVfo{1}}));
 
     swap_vfo(app);
-    EXPECT_EQ(app.active_vfo, 0);
-    EXPECT_EQ(app.frequency, 7100000u);
-    EXPECT_EQ(app.mode, Mode::Lsb);
+    EXPECT_EQ(app.radio.active_vfo, 0);
+    EXPECT_EQ(app.radio.active().hz, 7100000u);
+    EXPECT_EQ(app.radio.active().mode, Mode::Lsb);
     EXPECT_EQ(probe.drain(), (Commands{cmd::SelectVfo{0}}));
 }
 
@@ -42,19 +42,19 @@ TEST(EqualizeVfo, CopiesTheActiveVfoOntoTheOther) {
         SCOPED_TRACE(int(active));
         AppState app = two_vfos();
         if (active) swap_vfo(app);
-        const auto frequency = app.frequency;
-        const auto mode = app.mode;
+        const auto frequency = app.radio.active().hz;
+        const auto mode = app.radio.active().mode;
         test_support::CommandProbe probe(app);
         equalize_vfo(app);
-        EXPECT_EQ(app.frequency_a, frequency);
-        EXPECT_EQ(app.frequency_b, frequency);
-        EXPECT_EQ(app.mode_a, mode);
-        EXPECT_EQ(app.mode_b, mode);
-        EXPECT_EQ(app.filter_a, app.filter_b);
-        EXPECT_EQ(app.is_data_mode_a, app.is_data_mode_b);
-        EXPECT_EQ(app.filter_a, active ? 3 : 2);
-        EXPECT_EQ(app.active_vfo, active);
-        EXPECT_EQ(app.frequency, frequency);
+        EXPECT_EQ(app.radio.vfo[0].hz, frequency);
+        EXPECT_EQ(app.radio.vfo[1].hz, frequency);
+        EXPECT_EQ(app.radio.vfo[0].mode, mode);
+        EXPECT_EQ(app.radio.vfo[1].mode, mode);
+        EXPECT_EQ(app.radio.vfo[0].filter, app.radio.vfo[1].filter);
+        EXPECT_EQ(app.radio.vfo[0].data, app.radio.vfo[1].data);
+        EXPECT_EQ(app.radio.vfo[0].filter, active ? 3 : 2);
+        EXPECT_EQ(app.radio.active_vfo, active);
+        EXPECT_EQ(app.radio.active().hz, frequency);
         EXPECT_EQ(probe.drain(), (Commands{cmd::EqualizeVfo{}}));
     }
 }
@@ -63,10 +63,10 @@ TEST(ToggleSplit, InvertsAndSendsTheNewValue) {
     AppState app = test_support::quiet_app();
     test_support::CommandProbe probe(app);
     toggle_split(app);
-    EXPECT_TRUE(app.split_active);
+    EXPECT_TRUE(app.radio.split);
     EXPECT_TRUE(test_support::stamped(app));
     toggle_split(app);
-    EXPECT_FALSE(app.split_active);
+    EXPECT_FALSE(app.radio.split);
     EXPECT_EQ(probe.drain(), (Commands{cmd::SetSplit{true}, cmd::SetSplit{false}}));
 }
 
@@ -76,40 +76,40 @@ TEST(Knob, FivePointsMakeOneStepAndTheRestIsKept) {
     test_support::CommandProbe probe(app);
 
     drag_knob(app, 12.0f, 0.0f);
-    EXPECT_EQ(app.frequency, 14074200u);
+    EXPECT_EQ(app.radio.active().hz, 14074200u);
     EXPECT_FLOAT_EQ(app.knob_drag, 2.0f);
     EXPECT_FLOAT_EQ(app.knob_angle, 0.6f);
     EXPECT_EQ(probe.drain(), (Commands{cmd::SetFrequency{14074200}}));
 
     drag_knob(app, -3.0f, 0.0f);
-    EXPECT_EQ(app.frequency, 14074200u);
+    EXPECT_EQ(app.radio.active().hz, 14074200u);
     EXPECT_FLOAT_EQ(app.knob_drag, -1.0f);
     EXPECT_FLOAT_EQ(app.knob_angle, 0.45f);
     EXPECT_TRUE(probe.drain().empty());
 
     // Dragging down turns down: -1 - 9 = -10 points, two steps.
     drag_knob(app, 0.0f, 9.0f);
-    EXPECT_EQ(app.frequency, 14074000u);
+    EXPECT_EQ(app.radio.active().hz, 14074000u);
     EXPECT_FLOAT_EQ(app.knob_drag, 0.0f);
 }
 
 TEST(Knob, RightAndUpCancelAgainstLeftAndDown) {
     AppState app = test_support::quiet_app();
     drag_knob(app, 7.0f, 7.0f); // right 7, down 7: no movement
-    EXPECT_EQ(app.frequency, 14074000u);
+    EXPECT_EQ(app.radio.active().hz, 14074000u);
     EXPECT_FLOAT_EQ(app.knob_angle, 0.0f);
     drag_knob(app, 3.0f, -3.0f); // right and up: 6 points
-    EXPECT_EQ(app.frequency, 14074010u);
+    EXPECT_EQ(app.radio.active().hz, 14074010u);
     EXPECT_FLOAT_EQ(app.knob_drag, 1.0f);
 }
 
 TEST(Knob, StopsAtTheLimitsWithoutResending) {
     AppState app = test_support::quiet_app();
-    app.frequency = app.frequency_a = 74799990;
+    app.radio.active().hz = app.radio.vfo[0].hz = 74799990;
     app.vfo_step = 1000000;
     test_support::CommandProbe probe(app);
     drag_knob(app, 50.0f, 0.0f);
-    EXPECT_EQ(app.frequency, 74800000u);
+    EXPECT_EQ(app.radio.active().hz, 74800000u);
     drag_knob(app, 50.0f, 0.0f);
     EXPECT_EQ(probe.drain(), (Commands{cmd::SetFrequency{74800000}}));
 }
@@ -182,9 +182,9 @@ TEST(OffsetFrequency, SaturatesInsteadOfWrapping) {
 
 TEST(Knob, FromAFrequencyFarAboveTheRangeLandsOnTheTopLimit) {
     AppState app = test_support::quiet_app();
-    app.frequency = app.frequency_a = UINT64_MAX;
+    app.radio.active().hz = app.radio.vfo[0].hz = UINT64_MAX;
     drag_knob(app, -5.0f, 0.0f); // one step down
-    EXPECT_EQ(app.frequency, 74800000u);
+    EXPECT_EQ(app.radio.active().hz, 74800000u);
 }
 
 } // namespace

@@ -2,7 +2,6 @@
 // frames, ImGui's own error checks turned into test failures, and real clicks
 // found by reading back the text the frame drew.
 #include "gui/app/eibi_download.h"
-#include "gui/app/url_opener.h"
 #include "gui/view/fonts.h"
 #include "gui/view/panels.h"
 #include "helpers/counting_redraw.h"
@@ -10,6 +9,7 @@
 #include "helpers/headless_imgui.h"
 #include "helpers/isolated.h"
 #include "helpers/panels_probe.h"
+#include "system/url_opener.h"
 
 #include <gtest/gtest.h>
 #include <imgui.h>
@@ -129,11 +129,11 @@ const State kStates[] = {
     {"connected", [](AppState&) {}, true, {1300, 900}},
     {"transmitting",
      [](AppState& app) {
-         app.transmitting = true;
-         app.meter_po = 200;
-         app.meter_swr = 40;
-         app.meter_alc = 255;
-         app.meter_comp = 90;
+         app.radio.transmitting = true;
+         app.radio.meter_po = 200;
+         app.radio.meter_swr = 40;
+         app.radio.meter_alc = 255;
+         app.radio.meter_comp = 90;
      },
      true,
      {1300, 900}},
@@ -141,15 +141,15 @@ const State kStates[] = {
     {"every tool window while transmitting",
      [](AppState& app) {
          all_windows(app);
-         app.transmitting = app.tx_lock = true;
+         app.radio.transmitting = app.tx_lock = true;
      },
      true,
      {1300, 900}},
     {"VFO B, split, other tabs",
      [](AppState& app) {
-         app.active_vfo = 1;
-         app.split_active = true;
-         app.frequency = app.frequency_b = 74800000;
+         app.radio.active_vfo = 1;
+         app.radio.split = true;
+         app.radio.active().hz = app.radio.vfo[1].hz = 74800000;
          app.vfo_step = 1000000;
          app.list_tab = 2;
      },
@@ -185,7 +185,7 @@ TEST_F(Frame, EveryStateDrawsForManyFramesWithoutImGuiErrors) {
 TEST_F(Frame, CardsGrowToTheirContent) {
     connect_fake();
     frames(3);
-    app.transmitting = true; // four meters instead of one
+    app.radio.transmitting = true; // four meters instead of one
     frames(2);
     for (const char* card : {"/vfo_card_", "/receive_card_", "/meters_card_", "/gains_card_", "/list_card_",
                              "/stations_card_", "/tx_row_"}) {
@@ -209,7 +209,7 @@ TEST_F(Frame, ACardTakingANewHeightAsksForOneMoreFrameAndASettledPanelForNone) {
     redraw->count = 0;
     frames(3);
     EXPECT_EQ(redraw->count.load(), 0) << "settled cards keep the loop awake";
-    app.transmitting = true; // four meters instead of one: the meters card grows
+    app.radio.transmitting = true; // four meters instead of one: the meters card grows
     frames(2);
     EXPECT_GE(redraw->count.load(), 1);
     frames(3);
@@ -248,7 +248,7 @@ TEST_F(Frame, ClickOnAFrequencyDigitSetsTheStep) {
     EXPECT_EQ(app.vfo_step, 1000u);
     click(centre(digits[7]));
     EXPECT_EQ(app.vfo_step, 1u);
-    EXPECT_EQ(app.frequency, 14074000u);
+    EXPECT_EQ(app.radio.active().hz, 14074000u);
 }
 
 TEST_F(Frame, ClickOnSplitTurnsItOnAndTellsTheRadio) {
@@ -257,7 +257,7 @@ TEST_F(Frame, ClickOnSplitTurnsItOnAndTellsTheRadio) {
     const auto split = find_text("SPLIT");
     ASSERT_TRUE(split);
     click(split->centre());
-    EXPECT_TRUE(app.split_active);
+    EXPECT_TRUE(app.radio.split);
     EXPECT_EQ(drain(), (std::vector<RadioCommand>{cmd::SetSplit{true}}));
 }
 
@@ -377,7 +377,7 @@ TEST_F(Frame, VfoCardHoverTunesByWheelWithoutScrollingThePanel) {
     EXPECT_TRUE(app.vfo_hovered);
     frame(over_vfo, false, -1.0f);
     frames(2, over_vfo);
-    EXPECT_EQ(app.frequency, 14073990u);
+    EXPECT_EQ(app.radio.active().hz, 14073990u);
     EXPECT_EQ(panel->Scroll.y, 0.0f);
 
     // Elsewhere the wheel scrolls the panel and leaves the frequency alone.
@@ -386,7 +386,7 @@ TEST_F(Frame, VfoCardHoverTunesByWheelWithoutScrollingThePanel) {
     EXPECT_FALSE(app.vfo_hovered);
     frame(middle, false, -1.0f);
     frames(2, middle);
-    EXPECT_EQ(app.frequency, 14073990u);
+    EXPECT_EQ(app.radio.active().hz, 14073990u);
     EXPECT_GT(panel->Scroll.y, 0.0f);
 }
 
@@ -481,7 +481,7 @@ TEST_F(Frame, StationsCardShowsMemoriesThenStationsMarkedOnAir) {
     EXPECT_TRUE(find_text("STATIONSPROBABLES(UTC")) << "the heading with the UTC time";
     EXPECT_TRUE(find_text("Aucunestationà±2kHz.")) << "nothing near 14.074 MHz";
 
-    app.frequency = app.frequency_a = 6070000;
+    app.radio.active().hz = app.radio.vfo[0].hz = 6070000;
     app.memories = {Memory{1, "📻", "Channel 292", 6070000, Mode::Am, false, 1, 0},
                     Memory{2, "📻", "Trop loin", 6072001, Mode::Am, false, 1, 0}};
     app.eibi_near = {{"Radio Été", "0000-2400", "F", "D", 6070000}, {"Éteinte", "0900", "F", "D", 6071000}};
@@ -509,7 +509,7 @@ TEST_F(Frame, StationRowsTuneRecallAndSearchTheWeb) {
     connect_fake();
     auto opener = std::make_shared<RecordingOpener>();
     app.url_opener = opener;
-    app.frequency = app.frequency_a = 6070000;
+    app.radio.active().hz = app.radio.vfo[0].hz = 6070000;
     app.memories = {Memory{1, "📻", "Channel 292", 6071000, Mode::Usb, true, 2, 1}};
     app.eibi_near = {{"Radio Été", "0000-2400", "F", "D", 6070000}};
     frames(3);
@@ -520,13 +520,13 @@ TEST_F(Frame, StationRowsTuneRecallAndSearchTheWeb) {
     click(info->centre());
     EXPECT_EQ(opener->opened,
               (std::vector<std::string>{"https://www.google.com/search?q=Channel+292+6071+kHz"}));
-    EXPECT_EQ(app.frequency, 6070000u) << "the button is not the row";
+    EXPECT_EQ(app.radio.active().hz, 6070000u) << "the button is not the row";
 
     // The station row tunes in AM.
     const auto station = find_text("RadioÉté");
     ASSERT_TRUE(station);
     click(station->centre());
-    EXPECT_EQ(app.mode, Mode::Am);
+    EXPECT_EQ(app.radio.active().mode, Mode::Am);
     drain();
 
     // The memory row recalls the memory whole.
@@ -535,11 +535,11 @@ TEST_F(Frame, StationRowsTuneRecallAndSearchTheWeb) {
     const auto memory = find_text("Channel292");
     ASSERT_TRUE(memory);
     click(memory->centre());
-    EXPECT_EQ(app.frequency, 6071000u);
-    EXPECT_EQ(app.mode, Mode::Usb);
-    EXPECT_TRUE(app.is_data_mode);
-    EXPECT_EQ(app.filter, 2);
-    EXPECT_EQ(app.preamp, 1);
+    EXPECT_EQ(app.radio.active().hz, 6071000u);
+    EXPECT_EQ(app.radio.active().mode, Mode::Usb);
+    EXPECT_TRUE(app.radio.active().data);
+    EXPECT_EQ(app.radio.active().filter, 2);
+    EXPECT_EQ(app.radio.preamp, 1);
 }
 
 TEST_F(Frame, EibiTabShowsTheDownloadTheSearchAndTheRows) {
@@ -558,8 +558,8 @@ TEST_F(Frame, EibiTabShowsTheDownloadTheSearchAndTheRows) {
     EXPECT_TRUE(find_text("BBCWorldService"));
     EXPECT_LT(first->min.y, second->min.y);
     click(second->centre());
-    EXPECT_EQ(app.frequency, 9790000u);
-    EXPECT_EQ(app.mode, Mode::Am);
+    EXPECT_EQ(app.radio.active().hz, 9790000u);
+    EXPECT_EQ(app.radio.active().mode, Mode::Am);
 
     // While a job runs the button gives way to the spinner; once it has ended, failed
     // or not, the button is back for another download.
@@ -610,7 +610,7 @@ TEST_F(Frame, EibiRowsTellBroadcastsApartAndScrollUnderTheSearchField) {
 TEST_F(Frame, StatusLineShowsTheLastTextWhateverTheTab) {
     for (std::uint8_t tab : {0, 1, 2}) {
         app.list_tab = tab;
-        app.eibi_status = "Liaison CAT perdue : plus de réponse";
+        app.status_line = "Liaison CAT perdue : plus de réponse";
         frames(3);
         const auto status = find_text("LiaisonCATperdue");
         ASSERT_TRUE(status) << "tab " << int(tab);

@@ -204,7 +204,7 @@ TEST_F(ManagerWindow, ClickOnTheBinDeletesWithoutTuningAndClickOnTheRowRecalls) 
     click(pencil->centre());
     EXPECT_EQ(app.memory_form.editing_id, listed("CHU Canada (Standard)")->id);
     EXPECT_TRUE(drawn_.find("Modifier la mémoire"));
-    EXPECT_EQ(app.frequency, 14074000u) << "the pencil does not tune";
+    EXPECT_EQ(app.radio.active().hz, 14074000u) << "the pencil does not tune";
 
     // The bin asks once; "Annuler" keeps the memory, "Supprimer" deletes it.
     click(bin->centre());
@@ -220,7 +220,7 @@ TEST_F(ManagerWindow, ClickOnTheBinDeletesWithoutTuningAndClickOnTheRowRecalls) 
     click(last("Supprimer")->centre());
     EXPECT_FALSE(listed("CHU Canada (Standard)"));
     EXPECT_EQ(init_and_load_memories().size(), 22u);
-    EXPECT_EQ(app.frequency, 14074000u) << "the bin does not tune";
+    EXPECT_EQ(app.radio.active().hz, 14074000u) << "the bin does not tune";
     EXPECT_TRUE(probe.drain().empty());
     // The edited memory is gone: the form adds its fields as a new one.
     EXPECT_FALSE(app.memory_form.editing_id);
@@ -228,8 +228,8 @@ TEST_F(ManagerWindow, ClickOnTheBinDeletesWithoutTuningAndClickOnTheRowRecalls) 
     EXPECT_EQ(app.memory_form.name, "CHU Canada (Standard)");
 
     ASSERT_TRUE(click_text("RWM Moscou Russie (DX)"));
-    EXPECT_EQ(app.frequency, 14996000u);
-    EXPECT_EQ(app.mode, Mode::Am);
+    EXPECT_EQ(app.radio.active().hz, 14996000u);
+    EXPECT_EQ(app.radio.active().mode, Mode::Am);
     EXPECT_EQ(probe.drain(), (std::vector<RadioCommand>{cmd::SetFrequency{14996000},
                                                         cmd::SetMode{static_cast<std::uint8_t>(Mode::Am), 1},
                                                         cmd::SetDataMode{false}, cmd::SetPreamp{0}}));
@@ -364,7 +364,7 @@ TEST_F(MemTab, HeadingsRowsAndTheHighlightWithinOneKilohertz) {
     for (const Case c : {Case{14073000, true}, Case{14075000, true}, Case{14075001, false},
                          Case{14072999, false}, Case{14074000, true}}) {
         SCOPED_TRACE(c.tuned);
-        app.frequency = c.tuned;
+        app.radio.active().hz = c.tuned;
         frames(2);
         EXPECT_EQ(vertices_of(highlight) > 0, c.highlighted);
     }
@@ -373,9 +373,9 @@ TEST_F(MemTab, HeadingsRowsAndTheHighlightWithinOneKilohertz) {
 TEST_F(MemTab, ClickOnARowRecallsIt) {
     test_support::CommandProbe probe(app);
     ASSERT_TRUE(click_text("CHU Canada (Standard)"));
-    EXPECT_EQ(app.frequency, 3330000u);
-    EXPECT_EQ(app.frequency_a, 3330000u);
-    EXPECT_EQ(app.mode, Mode::Am);
+    EXPECT_EQ(app.radio.active().hz, 3330000u);
+    EXPECT_EQ(app.radio.vfo[0].hz, 3330000u);
+    EXPECT_EQ(app.radio.active().mode, Mode::Am);
     EXPECT_EQ(probe.drain().size(), 4u);
 }
 

@@ -42,12 +42,12 @@ TEST_F(Cards, EveryCardBalancesItsStacksAtEveryWidth) {
     for (float width : {420.0f, 260.0f, 60.0f}) {
         for (bool transmitting : {false, true}) {
             AppState app;
-            app.transmitting = transmitting;
+            app.radio.transmitting = transmitting;
             app.tx_lock = transmitting;
-            app.meter_s = 255;
-            app.meter_po = 107;
-            app.meter_swr = 121;
-            app.is_data_mode = transmitting;
+            app.radio.meter_s = 255;
+            app.radio.meter_po = 107;
+            app.radio.meter_swr = 121;
+            app.radio.active().data = transmitting;
             // One on the air at 12:00 and one not, one without language.
             app.eibi_results = {{"China National Radio 1", "0600-0700", "M", "CHN", 6050000},
                                 {"China National Radio 1", "1100-1300", "", "As", 6050000}};
@@ -57,8 +57,8 @@ TEST_F(Cards, EveryCardBalancesItsStacksAtEveryWidth) {
                     draw_mode_rows(app);
                     draw_tx_controls(app);
                     draw_receive_card(app);
-                    draw_meters_panel(app.transmitting, app.meter_s, app.meter_po, app.meter_swr,
-                                      app.meter_alc, app.meter_comp);
+                    draw_meters_panel(app.radio.transmitting, app.radio.meter_s, app.radio.meter_po, app.radio.meter_swr,
+                                      app.radio.meter_alc, app.radio.meter_comp);
                     draw_list_card(app, {12, 0}, 400.0f);
                 });
             }

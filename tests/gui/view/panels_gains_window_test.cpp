@@ -1,5 +1,5 @@
 // The gains window driven headless with a real ImGui context and mouse input.
-#include "gui/app/levels.h"
+#include "gui/app/level_controls.h"
 #include "gui/view/fonts.h"
 #include "gui/view/panels.h"
 #include "helpers/headless_imgui.h"
@@ -56,7 +56,7 @@ class GainsWindow : public ::testing::Test {
 };
 
 TEST_F(GainsWindow, DragQueuesOneCommandPerChangedFrameCarryingThatFramesValue) {
-    app_.af_gain = 60;
+    app_.radio.af_gain = 60;
     frame(ImVec2(-100, -100), false); // layout
     frame(ImVec2(-100, -100), false);
     const Track track = first_track();
@@ -71,19 +71,19 @@ TEST_F(GainsWindow, DragQueuesOneCommandPerChangedFrameCarryingThatFramesValue) 
     }
     xs.push_back(track.right + 40.0f);
 
-    std::uint8_t before = app_.af_gain;
+    std::uint8_t before = app_.radio.af_gain;
     std::vector<std::uint8_t> sent_values;
     for (float x : xs) {
         frame(ImVec2(x, track.middle_y), true);
         const std::vector<RadioCommand> got = drain();
-        if (app_.af_gain == before) {
+        if (app_.radio.af_gain == before) {
             EXPECT_TRUE(got.empty()) << "x " << x;
         } else {
             ASSERT_EQ(got.size(), 1u) << "x " << x;
-            EXPECT_EQ(got[0], RadioCommand{cmd::SetAfGain{app_.af_gain}});
-            sent_values.push_back(app_.af_gain);
+            EXPECT_EQ(got[0], RadioCommand{cmd::SetAfGain{app_.radio.af_gain}});
+            sent_values.push_back(app_.radio.af_gain);
         }
-        before = app_.af_gain;
+        before = app_.radio.af_gain;
     }
     frame(ImVec2(track.right + 40.0f, track.middle_y), false);
     EXPECT_TRUE(drain().empty());
@@ -93,12 +93,12 @@ TEST_F(GainsWindow, DragQueuesOneCommandPerChangedFrameCarryingThatFramesValue) 
     EXPECT_EQ(sent_values.back(), 255); // beyond the right edge during the drag
     for (std::size_t i = 1; i < sent_values.size(); ++i) EXPECT_GT(sent_values[i], sent_values[i - 1]);
     // The other levels did not move.
-    EXPECT_EQ(app_.rf_gain, 255);
-    EXPECT_EQ(app_.squelch, 0);
+    EXPECT_EQ(app_.radio.rf_gain, 255);
+    EXPECT_EQ(app_.radio.squelch, 0);
 }
 
 TEST_F(GainsWindow, ClickOnTheStoredValueChangesNothingAndQueuesNothing) {
-    app_.af_gain = 128;
+    app_.radio.af_gain = 128;
     frame(ImVec2(-100, -100), false);
     frame(ImVec2(-100, -100), false);
     const Track track = first_track();
@@ -107,20 +107,20 @@ TEST_F(GainsWindow, ClickOnTheStoredValueChangesNothingAndQueuesNothing) {
     frame(ImVec2(x, track.middle_y), false);
     frame(ImVec2(x, track.middle_y), true);
     frame(ImVec2(x, track.middle_y), false);
-    EXPECT_EQ(app_.af_gain, 128);
+    EXPECT_EQ(app_.radio.af_gain, 128);
     EXPECT_TRUE(drain().empty());
     EXPECT_EQ(app_.last_user_action, stamp);
 }
 
 TEST_F(GainsWindow, DisconnectedDragChangesOnlyTheLevel) {
     app_.link.connected = false;
-    app_.af_gain = 60;
+    app_.radio.af_gain = 60;
     frame(ImVec2(-100, -100), false);
     frame(ImVec2(-100, -100), false);
     const Track track = first_track();
     frame(ImVec2(track.right, track.middle_y), true); // the right edge itself
     frame(ImVec2(track.right, track.middle_y), false);
-    EXPECT_EQ(app_.af_gain, 255);
+    EXPECT_EQ(app_.radio.af_gain, 255);
     EXPECT_TRUE(drain().empty());
     EXPECT_GT(app_.last_user_action, Clock::now() - std::chrono::minutes(1));
 }

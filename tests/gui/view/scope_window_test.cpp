@@ -180,7 +180,7 @@ TEST_F(ScopeWindow, AClickTunesADragDoesNotAndTheCursorIsAHand) {
     EXPECT_EQ(ImGui::GetMouseCursor(), ImGuiMouseCursor_Hand);
     frame(at(0.3f), true);
     frame(at(0.3f), false);
-    EXPECT_EQ(app.frequency, 14064000u);
+    EXPECT_EQ(app.radio.active().hz, 14064000u);
     const std::vector<RadioCommand> tuned = {cmd::SetFrequency{14064000}};
     EXPECT_EQ(probe.drain(), tuned);
 
@@ -190,7 +190,7 @@ TEST_F(ScopeWindow, AClickTunesADragDoesNotAndTheCursorIsAHand) {
     frame(at(0.4f), true);
     frame(at(0.6f), true);
     frame(at(0.6f), false);
-    EXPECT_EQ(app.frequency, 14064000u);
+    EXPECT_EQ(app.radio.active().hz, 14064000u);
     EXPECT_TRUE(probe.drain().empty());
 
     // Off the image: the ordinary arrow.

@@ -109,19 +109,19 @@ TEST_F(VfoCard, SplitAndTheVfoButtonsAct) {
     const auto split = locate(id_of("SPLIT"));
     ASSERT_TRUE(split);
     click(*split);
-    EXPECT_TRUE(app.split_active);
+    EXPECT_TRUE(app.radio.split);
 
-    app.frequency_b = 21200000;
+    app.radio.vfo[1].hz = 21200000;
     const auto activate_b = locate(id_of("Activer##vfo_b"));
     ASSERT_TRUE(activate_b);
     click(*activate_b);
-    EXPECT_EQ(app.active_vfo, 1);
-    EXPECT_EQ(app.frequency, 21200000u);
+    EXPECT_EQ(app.radio.active_vfo, 1);
+    EXPECT_EQ(app.radio.active().hz, 21200000u);
 
     const auto swap = locate(id_of("A / B"));
     ASSERT_TRUE(swap);
     click(*swap);
-    EXPECT_EQ(app.active_vfo, 0);
+    EXPECT_EQ(app.radio.active_vfo, 0);
     EXPECT_EQ(drain(), (Commands{cmd::SetSplit{true}, cmd::SelectVfo{1}, cmd::SelectVfo{0}}));
 }
 
@@ -132,7 +132,7 @@ TEST_F(VfoCard, DraggingTheKnobTunes) {
     frame(*knob, true);
     frame(ImVec2(knob->x + 12, knob->y), true); // 12 points right: two steps
     frame(ImVec2(knob->x + 12, knob->y), false);
-    EXPECT_EQ(app.frequency, 14076000u);
+    EXPECT_EQ(app.radio.active().hz, 14076000u);
     EXPECT_FLOAT_EQ(app.knob_drag, 2.0f);
     EXPECT_EQ(drain(), (Commands{cmd::SetFrequency{14076000}}));
 }
@@ -141,11 +141,11 @@ TEST_F(VfoCard, WheelOverTheCardTunes) {
     frame(ImVec2(100, 100));
     ImGui::GetIO().MouseWheel = 1.0f;
     frame(ImVec2(100, 100));
-    EXPECT_EQ(app.frequency, 14074010u);
+    EXPECT_EQ(app.radio.active().hz, 14074010u);
     frame(ImVec2(kCardWidth + 100, 100)); // off the card: the wheel does nothing
     ImGui::GetIO().MouseWheel = 1.0f;
     frame(ImVec2(kCardWidth + 100, 100));
-    EXPECT_EQ(app.frequency, 14074010u);
+    EXPECT_EQ(app.radio.active().hz, 14074010u);
 }
 
 TEST_F(VfoCard, HeldSpaceWithLockTogglesOnceDespiteRepeat) {
@@ -155,7 +155,7 @@ TEST_F(VfoCard, HeldSpaceWithLockTogglesOnceDespiteRepeat) {
     for (int i = 0; i < 120; ++i) frame(ImVec2(600, 400)); // two seconds held: the key repeats
     io.KeysDown[kSpaceKey] = false;
     frame(ImVec2(600, 400));
-    EXPECT_TRUE(app.transmitting);
+    EXPECT_TRUE(app.radio.transmitting);
     EXPECT_EQ(drain(), (Commands{cmd::SetPtt{true}}));
 }
 
@@ -163,18 +163,18 @@ TEST_F(VfoCard, PushToTalkReleaseOutsideTheWindowUnkeys) {
     ImGuiIO& io = ImGui::GetIO();
     io.KeysDown[kSpaceKey] = true;
     frame(ImVec2(600, 400));
-    EXPECT_TRUE(app.transmitting);
+    EXPECT_TRUE(app.radio.transmitting);
     frame(ImVec2(-FLT_MAX, -FLT_MAX)); // the pointer left the window
-    EXPECT_TRUE(app.transmitting);
+    EXPECT_TRUE(app.radio.transmitting);
     io.KeysDown[kSpaceKey] = false;
     frame(ImVec2(-FLT_MAX, -FLT_MAX));
-    EXPECT_FALSE(app.transmitting);
+    EXPECT_FALSE(app.radio.transmitting);
     EXPECT_EQ(drain(), (Commands{cmd::SetPtt{true}, cmd::SetPtt{false}}));
 
     // A press from outside the window does nothing.
     io.KeysDown[kSpaceKey] = true;
     frame(ImVec2(1400, 400));
-    EXPECT_FALSE(app.transmitting);
+    EXPECT_FALSE(app.radio.transmitting);
 }
 
 // --- What the frame paints, read back from the card's draw list ---
@@ -349,9 +349,9 @@ TEST_F(VfoCard, DrawsInEveryState) {
     for (std::uint64_t step : {0ull, 1ull, 5000ull, 10000000ull, 100000000ull})
         for (std::uint64_t hz : {0ull, 30000ull, 7074000ull, 74800000ull, 123456789012ull}) {
             app.vfo_step = step;
-            app.frequency = app.frequency_a = hz;
-            app.active_vfo = static_cast<std::uint8_t>(hz % 2);
-            app.split_active = step == 5000;
+            app.radio.active().hz = app.radio.vfo[0].hz = hz;
+            app.radio.active_vfo = static_cast<std::uint8_t>(hz % 2);
+            app.radio.split = step == 5000;
             frame(ImVec2(100, 300));
         }
 }

@@ -1,8 +1,0 @@
-// The system's OpenGL on Windows has no rasteriser threads of ours to tame.
-#include "platform/software_rasteriser.h"
-
-namespace kestrane {
-
-void draw_software_gl_on_the_window_thread() {}
-
-} // namespace kestrane

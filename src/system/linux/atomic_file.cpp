@@ -1,0 +1,100 @@
+#include "system/atomic_file.h"
+
+#include "support/error_text.h"
+#include "support/stale_temporaries.h"
+#include "support/unique_fd.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <fstream>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+namespace kestrane {
+namespace {
+
+std::string system_message(int error) {
+    return system_error_text(error);
+}
+
+// Closes the descriptor and removes the temporary file unless released.
+struct TempFile {
+    UniqueFd fd;
+    std::string path;
+    ~TempFile() {
+        if (!path.empty()) ::unlink(path.c_str());
+    }
+};
+
+// Read without changing it: umask() itself would briefly affect other threads' new files.
+// Read once: the program never changes its umask.
+mode_t process_umask() {
+    static const mode_t mask = [] {
+        std::ifstream status("/proc/self/status");
+        std::string line;
+        while (std::getline(status, line)) {
+            if (line.rfind("Umask:", 0) == 0)
+                return static_cast<mode_t>(std::strtoul(line.c_str() + 6, nullptr, 8));
+        }
+        return static_cast<mode_t>(022);
+    }();
+    return mask;
+}
+
+bool write_all(int fd, std::string_view content) {
+    while (!content.empty()) {
+        const ssize_t n = ::write(fd, content.data(), content.size());
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        content.remove_prefix(static_cast<std::size_t>(n));
+    }
+    return true;
+}
+
+// Writes the content to a new temporary file beside `path`; the file is fully on disk on success.
+std::optional<std::string> write_temp(const std::filesystem::path& path, std::string_view content,
+                                      TempFile& temp) {
+    std::string pattern = path.string() + ".tmp-XXXXXX";
+    std::vector<char> name(pattern.begin(), pattern.end());
+    name.push_back('\0');
+    temp.fd.reset(::mkostemp(name.data(), O_CLOEXEC));
+    if (!temp.fd) return system_message(errno);
+    temp.path = name.data();
+    // mkstemp makes the file private; give it the mode an ordinary new file gets.
+    const mode_t mask = process_umask();
+    struct stat old {};
+    const mode_t mode = ::stat(path.c_str(), &old) == 0 ? (old.st_mode & 07777) : (0666 & ~mask);
+    if (::fchmod(temp.fd.get(), mode) != 0) return system_message(errno);
+    if (!write_all(temp.fd.get(), content)) return system_message(errno);
+    if (::fsync(temp.fd.get()) != 0) return system_message(errno);
+    if (!temp.fd.close()) return system_message(errno);
+    return std::nullopt;
+}
+
+} // namespace
+
+std::optional<std::string> replace_file_atomically(const std::filesystem::path& path,
+                                                   std::string_view content) {
+    TempFile temp;
+    if (auto error = write_temp(path, content, temp)) return error;
+    if (::rename(temp.path.c_str(), path.c_str()) != 0) return system_message(errno);
+    temp.path.clear();
+    remove_stale_temporaries(path); // those of writes killed before their rename
+    return std::nullopt;
+}
+
+std::optional<std::string> create_file_atomically(const std::filesystem::path& path,
+                                                  std::string_view content) {
+    TempFile temp;
+    if (auto error = write_temp(path, content, temp)) return error;
+    // link() fails when the name exists, so an existing file is never replaced.
+    if (::link(temp.path.c_str(), path.c_str()) != 0) return system_message(errno);
+    return std::nullopt; // the temporary name is removed by TempFile
+}
+
+} // namespace kestrane

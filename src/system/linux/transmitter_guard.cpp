@@ -1,0 +1,103 @@
+#include "system/transmitter_guard.h"
+
+#include <cerrno>
+#include <csignal>
+#include <cstdlib>
+#include <exception>
+
+#include <poll.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <atomic>
+
+namespace kestrane {
+namespace {
+
+std::atomic<int> g_port{-1};
+std::atomic<bool> g_keyed{false};
+static_assert(std::atomic<int>::is_always_lock_free && std::atomic<bool>::is_always_lock_free);
+
+std::terminate_handler g_previous_terminate = nullptr;
+
+// The ones that end the process and may still run a handler (SIGKILL cannot).
+constexpr int kFatalSignals[] = {SIGSEGV, SIGABRT, SIGBUS, SIGFPE, SIGILL};
+
+// A stack of its own, so that a stack overflow still reaches the handler.
+alignas(16) char g_signal_stack[64 * 1024];
+
+// The port is non-blocking: a full output buffer is waited for, a little.
+void write_ptt_off(int fd) {
+    std::size_t done = 0;
+    for (int tries = 0; done < sizeof kPttOffFrame && tries < 50; ++tries) {
+        const ssize_t n = ::write(fd, kPttOffFrame + done, sizeof kPttOffFrame - done);
+        if (n > 0) {
+            done += static_cast<std::size_t>(n);
+            continue;
+        }
+        if (n < 0 && errno != EAGAIN && errno != EINTR) return;
+        pollfd pfd{fd, POLLOUT, 0};
+        ::poll(&pfd, 1, 20);
+    }
+}
+
+void on_fatal_signal(int signal) {
+    const int saved = errno;
+    unkey_if_keyed();
+    errno = saved;
+    // SA_RESETHAND put the default action back: the process ends as it would have.
+    raise(signal);
+}
+
+[[noreturn]] void on_terminate() {
+    unkey_if_keyed();
+    if (g_previous_terminate) g_previous_terminate();
+    std::abort();
+}
+
+void at_exit() {
+    unkey_if_keyed();
+}
+
+} // namespace
+
+void unkey_if_keyed() {
+    const int fd = g_port.load();
+    if (fd >= 0 && g_keyed.exchange(false)) write_ptt_off(fd);
+}
+
+void guard_transmitter() {
+    stack_t stack{};
+    stack.ss_sp = g_signal_stack;
+    stack.ss_size = sizeof g_signal_stack;
+    sigaltstack(&stack, nullptr);
+    struct sigaction action {};
+    action.sa_handler = on_fatal_signal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESETHAND | SA_NODEFER | SA_ONSTACK;
+    for (const int signal : kFatalSignals) sigaction(signal, &action, nullptr);
+    g_previous_terminate = std::set_terminate(on_terminate);
+    std::atexit(at_exit);
+    std::at_quick_exit(at_exit);
+}
+
+void guarded_port_opened(GuardedPort port) {
+    g_keyed.store(false);
+    g_port.store(static_cast<int>(port));
+}
+
+void guarded_port_writing(GuardedPort port, std::span<const std::uint8_t> bytes) {
+    if (g_port.load() == static_cast<int>(port) && last_ptt_state(bytes) == true) g_keyed.store(true);
+}
+
+void guarded_port_written(GuardedPort port, std::span<const std::uint8_t> bytes) {
+    if (g_port.load() == static_cast<int>(port) && last_ptt_state(bytes) == false) g_keyed.store(false);
+}
+
+void guarded_port_closing(GuardedPort port) {
+    // Nothing may be written to a descriptor about to be closed (and maybe reused).
+    int open = static_cast<int>(port);
+    if (g_port.compare_exchange_strong(open, -1)) g_keyed.store(false);
+}
+
+} // namespace kestrane
