@@ -83,7 +83,7 @@ void BM_SaveWhenDue(benchmark::State& state) {
     parse_settings(app, {});
     auto now = Clock::now();
     for (auto _ : state) {
-        ++app.frequency_a;
+        ++app.radio.vfo[0].hz;
         watch_settings(app, now);
         now += std::chrono::hours(1);
         save_settings_when_due(app, now);

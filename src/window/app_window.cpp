@@ -1,6 +1,6 @@
 #include "app_window.h"
 
-#include "display_errors.h"
+#include "system/display_errors.h"
 #include "gl_waterfall_texture.h"
 #include "glfw_frame_input.h"
 #include "gui/app/keys.h"

@@ -162,7 +162,7 @@ TEST_F(CatWithRadio, DebiansRigctlReadsAndSetsThroughThePanel) {
     EXPECT_EQ(r.output, "1\n");
     EXPECT_TRUE(sim.wait_for_frame("FE FE 94 E0 1C 00 00 FD", 10s, before_ptt));
     EXPECT_TRUE(sim_has("ptt", "0"));
-    EXPECT_TRUE(pump->wait_for([](AppState& a) { return !a.transmitting; }));
+    EXPECT_TRUE(pump->wait_for([](AppState& a) { return !a.radio.transmitting; }));
     const std::vector<std::string> after_ptt = sim.frames();
     const auto last_off = std::find(after_ptt.rbegin(), after_ptt.rend(), "FE FE 94 E0 1C 00 00 FD");
     EXPECT_EQ(std::find(after_ptt.rbegin(), last_off, "FE FE 94 E0 1C 00 01 FD"), last_off)
@@ -309,7 +309,7 @@ TEST_F(CatWithRadio, UnkeysReachTheRadioWhileTheWindowThreadIsHeld) {
                 client.close();
             unkeyed = sim.wait_for_frame(off, 10s, from);
             const auto took = std::chrono::steady_clock::now() - began;
-            EXPECT_TRUE(a.transmitting) << "the window was not held";
+            EXPECT_TRUE(a.radio.transmitting) << "the window was not held";
             const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(took).count();
             RecordProperty("unkey while held, " + how + " (ms)", std::to_string(ms));
             std::printf("PTT off on the wire %lld ms after the %s, the window held\n",
@@ -319,7 +319,7 @@ TEST_F(CatWithRadio, UnkeysReachTheRadioWhileTheWindowThreadIsHeld) {
         const auto backlog_end = sim.wait_for_frame(last_gain, 10s, from);
         ASSERT_TRUE(backlog_end);
         EXPECT_LT(*unkeyed, *backlog_end) << "the unkey waited for the backlog";
-        EXPECT_TRUE(pump->wait_for([](AppState& a) { return !a.transmitting; }));
+        EXPECT_TRUE(pump->wait_for([](AppState& a) { return !a.radio.transmitting; }));
         if (how == "T 0") {
             EXPECT_EQ(client.read_lines(1), "RPRT 0\n");
         }

@@ -68,8 +68,7 @@ TEST(ConnectReads, TheRadioIsReadAndAdoptedAndNothingOnItChanges) {
     const auto radio_before = sim.state();
 
     AppState app = test_support::distinct_state();
-    app.active_vfo = 0; // the radio's selected VFO is A as well
-    load_active_vfo(app);
+    app.radio.active_vfo = 0; // the radio's selected VFO is A as well
     app.link.port_name = sim.device();
     // The record once it holds the radio's values (preamp 1, AGC MID and the
     // switches off are the radio's own).
@@ -139,16 +138,16 @@ TEST(ConnectReads, ConnectingNeverKeys) {
         toggle_tx_lock(app);
         toggle_transmit(app); // "TX ACTIF" while disconnected
         app.ptt_held_by_space = true;
-        ASSERT_TRUE(app.transmitting && app.tx_lock);
+        ASSERT_TRUE(app.radio.transmitting && app.tx_lock);
 
         ASSERT_EQ(connect(app), std::nullopt);
-        EXPECT_FALSE(app.transmitting);
+        EXPECT_FALSE(app.radio.transmitting);
         EXPECT_FALSE(app.tx_lock);
         EXPECT_FALSE(app.ptt_held_by_space);
         ASSERT_GE(sim.wait_for_frames(60, 10s).size(), 60u);
         frames_until(
             app, [] { return false; }, 300ms);
-        EXPECT_FALSE(app.transmitting);
+        EXPECT_FALSE(app.radio.transmitting);
         const auto frames = sim.frames();
         EXPECT_EQ(std::find(frames.begin(), frames.end(), "FE FE 94 E0 1C 00 01 FD"), frames.end())
             << "the transmitter was keyed";
@@ -158,7 +157,7 @@ TEST(ConnectReads, ConnectingNeverKeys) {
         toggle_tx_lock(app);
         set_transmit(app, true);
         disconnect(app);
-        EXPECT_FALSE(app.transmitting);
+        EXPECT_FALSE(app.radio.transmitting);
         EXPECT_FALSE(app.tx_lock);
         EXPECT_FALSE(app.ptt_held_by_space);
         ASSERT_TRUE(disconnect_and_wait(app, 2s));

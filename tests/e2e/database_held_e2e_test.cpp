@@ -82,7 +82,7 @@ std::string exit_said(AppState& app) {
 
 // The run on defaults changes a setting and lets its save fall due: nothing is written.
 void change_and_let_the_save_fall_due(AppState& app) {
-    app.af_gain = 3;
+    app.radio.af_gain = 3;
     const auto now = Clock::now();
     watch_settings(app, now);
     EXPECT_FALSE(save_settings_when_due(app, now + 1h));
@@ -111,8 +111,8 @@ TEST_F(DatabaseHeld, AnExclusiveLockIsWaitedForBrieflyThenTheStoredSettingsAreLe
     start_up(app, check);
     EXPECT_LT(Clock::now() - start, std::chrono::milliseconds(kBusyTimeoutMs)) << "the start waited";
     EXPECT_TRUE(app.settings_store.stored_unread);
-    EXPECT_EQ(app.eibi_status, settings_unread_text("memories.db est verrouillé par un autre programme"));
-    EXPECT_EQ(app.af_gain, AppState{}.af_gain);
+    EXPECT_EQ(app.status_line, settings_unread_text("memories.db est verrouillé par un autre programme"));
+    EXPECT_EQ(app.radio.af_gain, AppState{}.radio.af_gain);
     change_and_let_the_save_fall_due(app);
     lock.release();
     // Gone by the exit: still not written, the stored ones were never read.
@@ -133,7 +133,7 @@ TEST_F(DatabaseHeld, ALockThatGoesDuringTheWaitLetsTheStartReadEverything) {
     AppState app;
     start_up(app, check);
     EXPECT_FALSE(app.settings_store.stored_unread);
-    EXPECT_EQ(app.eibi_status, kDatabaseReadyText);
+    EXPECT_EQ(app.status_line, kDatabaseReadyText);
     EXPECT_EQ(settings_pairs(app), read_back(stored));
 }
 
@@ -172,7 +172,7 @@ TEST(DatabaseUnusable, AFolderOrAForeignFileStartsOnDefaultsAndIsLeftAsItWas) {
         start_up(app, check);
         EXPECT_LT(Clock::now() - began, std::chrono::milliseconds(kBusyTimeoutMs));
         EXPECT_TRUE(app.settings_store.stored_unread);
-        EXPECT_EQ(app.eibi_status, settings_unread_text(c.reason));
+        EXPECT_EQ(app.status_line, settings_unread_text(c.reason));
         change_and_let_the_save_fall_due(app);
         EXPECT_EQ(exit_said(app), std::string(kSettingsKeptUnread) + "\n");
         if (fs::is_regular_file(kDatabaseFile))
@@ -189,7 +189,7 @@ TEST_F(DatabaseHeld, AChangeWhileHeldIsKeptForLaterAndSaidInTheStatusLine) {
     start_up(app);
     ASSERT_EQ(save_all_settings(app), std::nullopt);
     const Clock::time_point now = Clock::now();
-    app.rf_power = 10;
+    app.radio.rf_power = 10;
     watch_settings(app, now);
     {
         SqliteShellLock lock(kDatabaseFile);
@@ -197,13 +197,13 @@ TEST_F(DatabaseHeld, AChangeWhileHeldIsKeptForLaterAndSaidInTheStatusLine) {
         const auto began = Clock::now();
         EXPECT_TRUE(save_settings_when_due(app, now + kSettingsQuiet));
         EXPECT_LT(Clock::now() - began, std::chrono::milliseconds(kBusyTimeoutMs)) << "the window waited";
-        EXPECT_TRUE(app.eibi_status.starts_with(kSettingsSaveFailed)) << app.eibi_status;
-        EXPECT_NE(app.eibi_status.find(kDatabaseHeldText), std::string::npos) << app.eibi_status;
+        EXPECT_TRUE(app.status_line.starts_with(kSettingsSaveFailed)) << app.status_line;
+        EXPECT_NE(app.status_line.find(kDatabaseHeldText), std::string::npos) << app.status_line;
         EXPECT_EQ(load_settings().at("rf_power"), "128") << "as stored before";
     }
     EXPECT_FALSE(save_settings_when_due(app, now + kSettingsQuiet + 1s)) << "tried again at once";
     EXPECT_TRUE(save_settings_when_due(app, now + kSettingsQuiet + kSettingsRetry));
-    EXPECT_EQ(app.eibi_status, kDatabaseReadyText);
+    EXPECT_EQ(app.status_line, kDatabaseReadyText);
     EXPECT_EQ(load_settings().at("rf_power"), "10");
 }
 

@@ -76,7 +76,7 @@ TEST(OnAirWithRadio, ImportRecallAndBandWaitForTheUnkey) {
         ASSERT_TRUE(keyed);
         const std::string frequency = sim.state()["freq_a"];
         click.click(app);
-        EXPECT_EQ(app.eibi_status, kRefusedOnAirText);
+        EXPECT_EQ(app.status_line, kRefusedOnAirText);
         for (const std::string& frame : frames_up_to_a_marker(33, *keyed))
             EXPECT_FALSE(retunes(frame)) << frame;
         EXPECT_EQ(sim.state()["ptt"], "1");
@@ -85,9 +85,9 @@ TEST(OnAirWithRadio, ImportRecallAndBandWaitForTheUnkey) {
         set_transmit(app, false);
         const auto unkeyed = sim.wait_for_frame("FE FE 94 E0 1C 00 00 FD", 10s, *keyed);
         ASSERT_TRUE(unkeyed);
-        app.eibi_status.clear();
+        app.status_line.clear();
         click.click(app);
-        EXPECT_NE(app.eibi_status, kRefusedOnAirText);
+        EXPECT_NE(app.status_line, kRefusedOnAirText);
         const auto after = frames_up_to_a_marker(34, *unkeyed);
         EXPECT_TRUE(std::any_of(after.begin(), after.end(), retunes)) << "the click did nothing once unkeyed";
     }

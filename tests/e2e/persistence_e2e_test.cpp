@@ -74,8 +74,8 @@ TEST(Persistence, AChangeFromThePanelAndOneOnTheRadioSurviveAKill) {
     AppState next;
     start_up(next);
     EXPECT_EQ(next.vfo_step, 10000u);
-    EXPECT_EQ(next.frequency, 7123000u);
-    EXPECT_EQ(next.frequency_a, 7123000u);
+    EXPECT_EQ(next.radio.active().hz, 7123000u);
+    EXPECT_EQ(next.radio.vfo[0].hz, 7123000u);
 }
 
 TEST(Persistence, SettingsWrittenAtExitReadBackAtTheNextStart) {

@@ -106,14 +106,14 @@ TEST(PortLoss, TheLinkEndsCleanlyAndReconnects) {
 void expect_lost_shown(const AppState& app) {
     EXPECT_TRUE(app.link_loss.has_value());
     EXPECT_TRUE(link_held(app)) << "\"Déconnecter\" must stay offered to stop the retries";
-    for (std::uint8_t meter : {app.meter_s, app.meter_po, app.meter_swr, app.meter_alc, app.meter_comp})
+    for (std::uint8_t meter : {app.radio.meter_s, app.radio.meter_po, app.radio.meter_swr, app.radio.meter_alc, app.radio.meter_comp})
         EXPECT_EQ(meter, 0) << "a meter kept its last reading";
     const StreamButton stream = stream_button(app);
     EXPECT_STREQ(stream.label, "ACTIVER LE FLUX");
     EXPECT_FALSE(stream.lit);
     EXPECT_FALSE(stream.usable);
     EXPECT_TRUE(app.scope.enabled) << "the operator's choice is kept for the new link";
-    EXPECT_TRUE(app.eibi_status.starts_with(kReconnectText)) << app.eibi_status;
+    EXPECT_TRUE(app.status_line.starts_with(kReconnectText)) << app.status_line;
 }
 
 // The radio's port behind a path of its own (as /dev/serial/by-id is): the radio
@@ -164,7 +164,7 @@ TEST(LinkReturn, TheLossIsShownAndTheLinkComesBackByItself) {
         app.scope.enabled = true;
         ASSERT_EQ(connect(app), std::nullopt);
         ASSERT_TRUE(frames_until(
-            app, [&] { return app.meter_s != 0 && !app.scope.history.empty(); }, 15s));
+            app, [&] { return app.radio.meter_s != 0 && !app.scope.history.empty(); }, 15s));
 
         c.lose(sim, path);
         ASSERT_TRUE(frames_until(
@@ -183,12 +183,12 @@ TEST(LinkReturn, TheLossIsShownAndTheLinkComesBackByItself) {
         const std::size_t before = radio.frames().size();
         ASSERT_TRUE(frames_until(
             app, [&] { return app.link.connected && !app.link_loss; }, 20s, Retry::Yes))
-            << app.eibi_status;
-        EXPECT_EQ(app.eibi_status, kReconnectedText);
+            << app.status_line;
+        EXPECT_EQ(app.status_line, kReconnectedText);
         // Polled again, and the stream follows scope_enabled again.
         EXPECT_TRUE(radio.wait_for_frame("FE FE 94 E0 15 02 FD", 10s, before).has_value());
         EXPECT_TRUE(frames_until(
-            app, [&] { return app.meter_s != 0; }, 10s));
+            app, [&] { return app.radio.meter_s != 0; }, 10s));
         EXPECT_STREQ(stream_button(app).label, "DÉSACTIVER LE FLUX");
 
         // Lost again, then "Déconnecter": no more attempts.

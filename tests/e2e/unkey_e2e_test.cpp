@@ -66,9 +66,9 @@ TEST(UnkeyAhead, SpaceReleaseAndDisconnectUnkeyAheadOfTheBacklog) {
 
         if (c.how == How::SpaceReleased) {
             // The frame, once drawn, records the release as always.
-            EXPECT_TRUE(app.transmitting);
+            EXPECT_TRUE(app.radio.transmitting);
             handle_space(app, SpaceInput{.released = true, .pointer_in_window = true});
-            EXPECT_FALSE(app.transmitting);
+            EXPECT_FALSE(app.radio.transmitting);
             disconnect_and_wait(app, 5s);
         }
         EXPECT_EQ(sim.state()["ptt"], "0");

@@ -228,7 +228,7 @@ class DamagedFrames : public ::testing::Test {
         for (int i = 0; i < n && !HasFatalFailure(); ++i) {
             push_line(app_.scope, sweep(frames_));
             app_.scope.last_upload -= 1s;
-            app_.meter_s = static_cast<std::uint8_t>((frames_ * 37) % 241);
+            app_.radio.meter_s = static_cast<std::uint8_t>((frames_ * 37) % 241);
             frame(what);
         }
     }

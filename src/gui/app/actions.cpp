@@ -17,8 +17,8 @@ void request_redraw(AppState& app) {
 }
 
 bool refuse_while_transmitting(AppState& app) {
-    if (!app.transmitting) return false;
-    app.eibi_status = kRefusedOnAirText;
+    if (!app.radio.transmitting) return false;
+    app.status_line = kRefusedOnAirText;
     return true;
 }
 

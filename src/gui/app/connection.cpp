@@ -23,7 +23,7 @@ std::uint8_t mode_code(Mode mode) {
 // Nothing keys the transmitter on its own at connect: not a LOCK left on while
 // disconnected, not a Space held then.
 void to_receive(AppState& app) {
-    app.transmitting = false;
+    app.radio.transmitting = false;
     app.tx_lock = false;
     app.ptt_held_by_space = false;
     app.ptt_commanded_at.reset();
@@ -42,7 +42,7 @@ std::optional<std::string> open_link(AppState& app) {
 }
 
 void show_link_loss(AppState& app) {
-    app.eibi_status = std::string(kReconnectText) + " (" + app.link_loss->reason + ")";
+    app.status_line = std::string(kReconnectText) + " (" + app.link_loss->reason + ")";
 }
 
 } // namespace

@@ -11,7 +11,7 @@ void start_eibi_download(AppState& app, EibiDownloadOptions options) {
     if (eibi_download_running(app)) return;
     // Both would replace a table; the second would wait for the first's lock and fail.
     if (csv_import_running(app)) {
-        app.eibi_status = "Impossible de télécharger pendant un import CSV : attendez qu'il finisse.";
+        app.status_line = "Impossible de télécharger pendant un import CSV : attendez qu'il finisse.";
         return;
     }
     // The last job's texts still waiting: its final word stays shown until the new job speaks.

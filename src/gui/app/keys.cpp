@@ -15,7 +15,7 @@ void set_ptt(AppState& app, bool on) {
 // Held keying ends with the key, whatever the pointer, focus or lock did meanwhile,
 // and whatever a poll answered since the press ("receiving" may be stale).
 bool release_unkeys(const AppState& app, bool may_press) {
-    return app.ptt_held_by_space || (!app.tx_lock && app.transmitting && may_press);
+    return app.ptt_held_by_space || (!app.tx_lock && app.radio.transmitting && may_press);
 }
 
 std::optional<std::size_t> named_index(std::uint64_t step) {

@@ -53,17 +53,17 @@ bool save_settings_when_due(AppState& app, Clock::time_point now) {
     if (!due || now < *due) return false;
     const auto error = save_settings(store.seen, LockWait::Brief);
     note_settings_write(store.timer, now, !error);
-    const std::string shown = app.eibi_status;
+    const std::string shown = app.status_line;
     if (error) {
         store.failure = kSettingsSaveFailed + *error + kSettingsSaveRetried;
-        app.eibi_status = store.failure;
+        app.status_line = store.failure;
     } else {
         store.written = store.seen;
         // The failure is no longer true; any later text is left as it is.
-        if (!store.failure.empty() && app.eibi_status == store.failure) app.eibi_status = kDatabaseReadyText;
+        if (!store.failure.empty() && app.status_line == store.failure) app.status_line = kDatabaseReadyText;
         store.failure.clear();
     }
-    return app.eibi_status != shown;
+    return app.status_line != shown;
 }
 
 } // namespace kestrane

@@ -67,7 +67,7 @@ void start_up(AppState& app, const DatabaseCheck& database) {
     parse_settings(app, settings_map);
     app.settings_store.stored_unread = unread.has_value();
     app.settings_store.written = app.settings_store.seen = settings_pairs(app);
-    if (unread) app.eibi_status = settings_unread_text(*unread);
+    if (unread) app.status_line = settings_unread_text(*unread);
     // The station lists for the starting frequency.
     refresh_eibi_lists(app);
     build_scope_picture(app.scope);

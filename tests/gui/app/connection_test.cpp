@@ -112,7 +112,7 @@ TEST(LinkLossRetry, AnUnopenablePortIsTriedEveryPeriod) {
     app.link.port_name = "/dev/kestrane-no-such-port";
     lose_link(app, "Liaison CAT perdue\n");
     ASSERT_TRUE(app.link_loss.has_value());
-    EXPECT_EQ(app.eibi_status, std::string(kReconnectText) + " (Liaison CAT perdue )");
+    EXPECT_EQ(app.status_line, std::string(kReconnectText) + " (Liaison CAT perdue )");
     const auto due = app.link_loss->next_attempt;
     EXPECT_FALSE(retry_link(app, due - std::chrono::milliseconds(1)));
     EXPECT_EQ(until_retry(app, due - std::chrono::milliseconds(5)), std::chrono::milliseconds(5));
@@ -120,8 +120,8 @@ TEST(LinkLossRetry, AnUnopenablePortIsTriedEveryPeriod) {
     EXPECT_FALSE(app.link.connected);
     ASSERT_TRUE(app.link_loss.has_value());
     EXPECT_EQ(app.link_loss->next_attempt, due + kReconnectPeriod);
-    EXPECT_TRUE(app.eibi_status.starts_with(std::string(kReconnectText) + " (Erreur d'ouverture: "))
-        << app.eibi_status;
+    EXPECT_TRUE(app.status_line.starts_with(std::string(kReconnectText) + " (Erreur d'ouverture: "))
+        << app.status_line;
     EXPECT_FALSE(retry_link(app, due + kReconnectPeriod / 2));
 }
 

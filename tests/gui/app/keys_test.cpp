@@ -176,13 +176,13 @@ TEST_F(KeysFixture, TheKeyCallbackUnkeysAtOnceExactlyWhenTheReleaseWill) {
         test_support::CommandProbe worker(keyed);
         keyed.link.unkey_line->attach(*keyed.link.command_sender);
         keyed.tx_lock = c.lock;
-        keyed.transmitting = true;
+        keyed.radio.transmitting = true;
         keyed.ptt_held_by_space = c.held;
         on_space_released(keyed, c.inside, c.focused);
         EXPECT_EQ(worker.drain(), c.unkeys ? Commands{cmd::SetPtt{false}} : Commands{});
-        EXPECT_TRUE(keyed.transmitting);
+        EXPECT_TRUE(keyed.radio.transmitting);
         handle_space(keyed, SpaceInput{false, true, c.inside, c.focused});
-        EXPECT_EQ(keyed.transmitting, !c.unkeys);
+        EXPECT_EQ(keyed.radio.transmitting, !c.unkeys);
     }
 }
 

@@ -54,9 +54,9 @@ TEST(RecallMemory, SetsTheActiveVfoAndSendsFrequencyModeDataAndPreampInOrder) {
 TEST(RecallMemory, SendsNothingWhileDisconnected) {
     AppState app = test_support::quiet_app();
     EXPECT_TRUE(recall_memory(app, 50000000, Mode::Fm, false, 1, 0));
-    EXPECT_EQ(app.frequency, 50000000u);
-    EXPECT_EQ(app.frequency_a, 50000000u);
-    EXPECT_EQ(app.mode, Mode::Fm);
+    EXPECT_EQ(app.radio.active().hz, 50000000u);
+    EXPECT_EQ(app.radio.vfo[0].hz, 50000000u);
+    EXPECT_EQ(app.radio.active().mode, Mode::Fm);
     EXPECT_TRUE(test_support::stamped(app));
     EXPECT_FALSE(app.link.command_sender);
 }

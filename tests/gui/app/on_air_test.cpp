@@ -20,9 +20,9 @@ namespace {
 
 // What the radio's tuning is made of in the record.
 auto tuning(const AppState& app) {
-    return std::tuple(app.frequency, app.frequency_a, app.frequency_b, app.mode, app.mode_a, app.mode_b,
-                      app.is_data_mode, app.is_data_mode_a, app.is_data_mode_b, app.filter, app.active_vfo,
-                      app.split_active, app.preamp);
+    return std::tuple(app.radio.active().hz, app.radio.vfo[0].hz, app.radio.vfo[1].hz, app.radio.active().mode, app.radio.vfo[0].mode, app.radio.vfo[1].mode,
+                      app.radio.active().data, app.radio.vfo[0].data, app.radio.vfo[1].data, app.radio.active().filter, app.radio.active_vfo,
+                      app.radio.split, app.radio.preamp);
 }
 
 const struct {
@@ -44,21 +44,21 @@ TEST(OnAir, EveryControlThatRetunesIsRefusedWhileTransmittingAndWorksOnceUnkeyed
     for (const auto& control : kOnAirControls) {
         SCOPED_TRACE(control.name);
         AppState app = test_support::quiet_app();
-        app.frequency_b = 7074000;
+        app.radio.vfo[1].hz = 7074000;
         test_support::CommandProbe probe(app);
-        app.transmitting = true;
+        app.radio.transmitting = true;
         const auto before = tuning(app);
         control.act(app);
         EXPECT_EQ(tuning(app), before);
         EXPECT_TRUE(probe.drain().empty());
-        EXPECT_EQ(app.eibi_status, kRefusedOnAirText);
+        EXPECT_EQ(app.status_line, kRefusedOnAirText);
 
-        app.transmitting = false;
-        app.eibi_status.clear();
+        app.radio.transmitting = false;
+        app.status_line.clear();
         control.act(app);
         EXPECT_NE(tuning(app), before);
         EXPECT_FALSE(probe.drain().empty());
-        EXPECT_EQ(app.eibi_status, "");
+        EXPECT_EQ(app.status_line, "");
     }
 }
 
@@ -66,16 +66,16 @@ TEST(OnAir, EveryControlThatRetunesIsRefusedWhileTransmittingAndWorksOnceUnkeyed
 TEST(OnAir, TuningStaysAllowedWhileTransmitting) {
     AppState app = test_support::quiet_app();
     test_support::CommandProbe probe(app);
-    app.transmitting = true;
+    app.radio.transmitting = true;
     app.vfo_hovered = true;
     handle_tuning(app, TuningInput{.wheel = 1.0f});
     drag_knob(app, kKnobPointsPerStep, 0.0f);
     handle_tuning(app, TuningInput{.up = true});
-    EXPECT_EQ(app.frequency, 14074030u);
+    EXPECT_EQ(app.radio.active().hz, 14074030u);
     EXPECT_EQ(probe.drain(),
               (std::vector<RadioCommand>{cmd::SetFrequency{14074010}, cmd::SetFrequency{14074020},
                                          cmd::SetFrequency{14074030}}));
-    EXPECT_NE(app.eibi_status, kRefusedOnAirText);
+    EXPECT_NE(app.status_line, kRefusedOnAirText);
 }
 
 } // namespace

@@ -94,7 +94,7 @@ TEST_F(SettingsWhileRunning, AChangeIsWrittenWhenDueAndOnlyThen) {
     EXPECT_FALSE(save_settings_when_due(app, now + 1h));
     EXPECT_TRUE(load_settings().empty());
 
-    app.af_gain = 77;
+    app.radio.af_gain = 77;
     watch_settings(app, now);
     save_settings_when_due(app, now + 1s);
     EXPECT_TRUE(load_settings().empty()) << "written before it was due";
@@ -104,9 +104,9 @@ TEST_F(SettingsWhileRunning, AChangeIsWrittenWhenDueAndOnlyThen) {
     EXPECT_EQ(stored.at("af_gain"), "77");
 
     // Changed and changed back before it was due: nothing to write.
-    app.af_gain = 12;
+    app.radio.af_gain = 12;
     watch_settings(app, now + 3s);
-    app.af_gain = 77;
+    app.radio.af_gain = 77;
     watch_settings(app, now + 3500ms);
     EXPECT_EQ(settings_write_due(app.settings_store.timer), std::nullopt);
 }

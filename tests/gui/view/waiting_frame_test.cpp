@@ -48,7 +48,7 @@ TEST_F(StartShown, AFolderInPlaceOfTheDatabaseIsSaidInTheStatusLine) {
     AppState app;
     start_up(app, check_database());
     for (int i = 0; i < 2; ++i) frame([&] { draw_frame(app); });
-    EXPECT_TRUE(drawn_.find("Impossible d'utiliser la base (memories.db est un dossier)")) << app.eibi_status;
+    EXPECT_TRUE(drawn_.find("Impossible d'utiliser la base (memories.db est un dossier)")) << app.status_line;
     EXPECT_FALSE(drawn_.find("Prêt (memories.db actif)"));
 }
 
