@@ -5,6 +5,7 @@
 #include "csv_actions.h"
 #include "eibi_download.h"
 #include "level_controls.h"
+#include "radio/civ_opcodes.h"
 #include "scope/waterfall.h"
 #include "store_value.h"
 #include "vfo_reports.h"
@@ -17,21 +18,21 @@ namespace {
 template <class... F> struct Overloaded : F... { using F::operator()...; };
 template <class... F> Overloaded(F...) -> Overloaded<F...>;
 
+// Each meter the radio reports, and the field that shows it.
+struct MeterField {
+    std::uint8_t id;
+    std::uint8_t RadioState::*field;
+};
+constexpr MeterField kMeterFields[] = {
+    {radio::op::meter::kS, &RadioState::meter_s},     {radio::op::meter::kPo, &RadioState::meter_po},
+    {radio::op::meter::kSwr, &RadioState::meter_swr}, {radio::op::meter::kAlc, &RadioState::meter_alc},
+    {radio::op::meter::kComp, &RadioState::meter_comp},
+};
+
 bool apply_meter(AppState& app, const ev::Meter& meter) {
-    switch (meter.id) {
-    case 0x02:
-        return store(app.radio.meter_s, meter.value);
-    case 0x11:
-        return store(app.radio.meter_po, meter.value);
-    case 0x12:
-        return store(app.radio.meter_swr, meter.value);
-    case 0x13:
-        return store(app.radio.meter_alc, meter.value);
-    case 0x14:
-        return store(app.radio.meter_comp, meter.value);
-    default:
-        return false;
-    }
+    for (const MeterField& m : kMeterFields)
+        if (m.id == meter.id) return store(app.radio.*m.field, meter.value);
+    return false;
 }
 
 // A level reply goes to the field of the slider that sets the same level.
