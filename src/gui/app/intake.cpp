@@ -24,8 +24,8 @@ struct MeterField {
     std::uint8_t RadioState::*field;
 };
 constexpr MeterField kMeterFields[] = {
-    {radio::op::meter::kS, &RadioState::meter_s},     {radio::op::meter::kPo, &RadioState::meter_po},
-    {radio::op::meter::kSwr, &RadioState::meter_swr}, {radio::op::meter::kAlc, &RadioState::meter_alc},
+    {radio::op::meter::kS, &RadioState::meter_s},       {radio::op::meter::kPo, &RadioState::meter_po},
+    {radio::op::meter::kSwr, &RadioState::meter_swr},   {radio::op::meter::kAlc, &RadioState::meter_alc},
     {radio::op::meter::kComp, &RadioState::meter_comp},
 };
 
