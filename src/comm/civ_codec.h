@@ -3,6 +3,7 @@
 #pragma once
 
 #include "level_commands.h"
+#include "radio/civ_frame.h"
 #include "radio/civ_opcodes.h"
 #include "radio_command.h"
 #include "radio_event.h"
@@ -18,12 +19,6 @@
 #include <vector>
 
 namespace kestrane::civ {
-
-inline constexpr std::uint8_t kRadioAddress = 0x94;
-inline constexpr std::uint8_t kControllerAddress = 0xE0;
-inline constexpr std::uint8_t kBroadcastAddress = 0x00;
-inline constexpr std::uint8_t kPreamble = 0xFE;
-inline constexpr std::uint8_t kEndOfMessage = 0xFD;
 
 using Bytes = std::vector<std::uint8_t>;
 

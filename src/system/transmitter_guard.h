@@ -6,7 +6,8 @@
 // signal handler may read them.
 #pragma once
 
-#include "comm/civ_codec.h"
+#include "radio/civ_frame.h"
+#include "radio/civ_opcodes.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -16,9 +17,10 @@
 namespace kestrane {
 
 // PTT off, from the controller to the radio: the frame the guard writes.
-inline constexpr std::uint8_t kPttOffFrame[] = {
-    civ::kPreamble, civ::kPreamble, civ::kRadioAddress, civ::kControllerAddress, 0x1C,
-    0x00,           0x00,           civ::kEndOfMessage};
+inline constexpr std::uint8_t kPttOffFrame[] = {civ::kPreamble,       civ::kPreamble,
+                                                civ::kRadioAddress,   civ::kControllerAddress,
+                                                radio::op::kTransmit, radio::op::transmit::kPtt,
+                                                radio::op::kOff,      civ::kEndOfMessage};
 
 // The state the last PTT frame in `bytes` sets (true: keyed); none if they hold none.
 constexpr std::optional<bool> last_ptt_state(std::span<const std::uint8_t> bytes) {

@@ -2,6 +2,8 @@
 // PTT frame among them sets, and nothing from frames that only look alike.
 #include "system/transmitter_guard.h"
 
+#include "comm/civ_codec.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdint>
