@@ -1,6 +1,8 @@
 #include "system/transmitter_guard_state.h"
 
 #include <atomic>
+#include <cstdlib>
+#include <exception>
 
 namespace kestrane {
 namespace {
@@ -9,7 +11,24 @@ std::atomic<GuardedPort> g_port{kNoGuardedPort};
 std::atomic<bool> g_keyed{false};
 static_assert(std::atomic<GuardedPort>::is_always_lock_free && std::atomic<bool>::is_always_lock_free);
 
+std::terminate_handler g_previous_terminate = nullptr;
+
+[[noreturn]] void on_terminate() {
+    unkey_if_keyed();
+    if (g_previous_terminate) g_previous_terminate();
+    std::abort();
+}
+
+void at_exit() {
+    unkey_if_keyed();
+}
+
 } // namespace
+
+void guard_terminate_and_exit() {
+    g_previous_terminate = std::set_terminate(on_terminate);
+    std::atexit(at_exit);
+}
 
 GuardedPort take_keyed_port() {
     const GuardedPort port = g_port.load();

@@ -3,7 +3,6 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
-#include <exception>
 
 #include <poll.h>
 #include <signal.h>
@@ -11,8 +10,6 @@
 
 namespace kestrane {
 namespace {
-
-std::terminate_handler g_previous_terminate = nullptr;
 
 // The ones that end the process and may still run a handler (SIGKILL cannot).
 constexpr int kFatalSignals[] = {SIGSEGV, SIGABRT, SIGBUS, SIGFPE, SIGILL};
@@ -43,12 +40,6 @@ void on_fatal_signal(int signal) {
     raise(signal);
 }
 
-[[noreturn]] void on_terminate() {
-    unkey_if_keyed();
-    if (g_previous_terminate) g_previous_terminate();
-    std::abort();
-}
-
 void at_exit() {
     unkey_if_keyed();
 }
@@ -70,8 +61,7 @@ void guard_transmitter() {
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_RESETHAND | SA_NODEFER | SA_ONSTACK;
     for (const int signal : kFatalSignals) sigaction(signal, &action, nullptr);
-    g_previous_terminate = std::set_terminate(on_terminate);
-    std::atexit(at_exit);
+    guard_terminate_and_exit();
     std::at_quick_exit(at_exit);
 }
 

@@ -4,12 +4,10 @@
 
 #include <csignal>
 #include <cstdlib>
-#include <exception>
 
 namespace kestrane {
 namespace {
 
-std::terminate_handler g_previous_terminate = nullptr;
 LPTOP_LEVEL_EXCEPTION_FILTER g_previous_filter = nullptr;
 
 LONG WINAPI on_unhandled_exception(EXCEPTION_POINTERS* exception) {
@@ -19,16 +17,6 @@ LONG WINAPI on_unhandled_exception(EXCEPTION_POINTERS* exception) {
 
 // abort() raises SIGABRT first; the process ends when the handler returns.
 void on_abort(int) {
-    unkey_if_keyed();
-}
-
-[[noreturn]] void on_terminate() {
-    unkey_if_keyed();
-    if (g_previous_terminate) g_previous_terminate();
-    std::abort();
-}
-
-void at_exit() {
     unkey_if_keyed();
 }
 
@@ -45,8 +33,7 @@ void unkey_if_keyed() {
 void guard_transmitter() {
     g_previous_filter = SetUnhandledExceptionFilter(on_unhandled_exception);
     std::signal(SIGABRT, on_abort);
-    g_previous_terminate = std::set_terminate(on_terminate);
-    std::atexit(at_exit);
+    guard_terminate_and_exit();
 }
 
 } // namespace kestrane
