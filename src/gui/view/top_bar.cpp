@@ -95,18 +95,11 @@ float top_bar_height(const AppState& app) {
 // reachable.
 void draw_top_bar(AppState& app) {
     const ImGuiViewport* viewport = ImGui::GetMainViewport();
-    ImGui::SetNextWindowPos(viewport->Pos);
-    ImGui::SetNextWindowSize(ImVec2(viewport->Size.x, top_bar_height(app)));
-    ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(kPadding, kPadding));
-    ImGui::PushStyleVar(ImGuiStyleVar_WindowRounding, 0.0f);
-    ImGui::PushStyleVar(ImGuiStyleVar_WindowBorderSize, 0.0f);
-    ImGui::PushStyleColor(ImGuiCol_WindowBg, to_vec4(kBackground));
     constexpr ImGuiWindowFlags flags =
         ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoMove | ImGuiWindowFlags_NoSavedSettings |
         ImGuiWindowFlags_NoBringToFrontOnFocus | ImGuiWindowFlags_NoScrollWithMouse;
-    ImGui::Begin(kTopBarWindow, nullptr, flags);
-    ImGui::PopStyleColor();
-    ImGui::PopStyleVar(3);
+    begin_tiled_window(kTopBarWindow, viewport->Pos, ImVec2(viewport->Size.x, top_bar_height(app)),
+                       ImVec2(kPadding, kPadding), flags, &kBackground);
 
     // Buttons and labels share the power button's height, centred on the row.
     const ImGuiStyle& style = ImGui::GetStyle();

@@ -50,6 +50,12 @@ float card_height(const char* id);
 void begin_bare_block(const char* id);
 void end_bare_block(AppState& app);
 
+// One of the windows that tile the main viewport (top bar, main panel, status line):
+// placed at `pos`, `size` big, square and without border, `padding` inside, filled
+// with `background` unless it has none. End it with ImGui::End().
+void begin_tiled_window(const char* id, ImVec2 pos, ImVec2 size, ImVec2 padding, ImGuiWindowFlags flags,
+                        const Rgb* background);
+
 // A card's 13-point bold heading, light blue unless the card gives its own colour.
 inline constexpr Rgb kCardHeadingColour{100, 200, 255};
 void card_heading(const char* text, Rgb colour = kCardHeadingColour);
