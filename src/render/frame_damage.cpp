@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <optional>
 #include <string_view>
 
 namespace kestrane {
@@ -239,6 +240,96 @@ PixelBox scissor_box(const ImVec4& clip, const ImDrawData& frame) {
     return intersect({x, fb_height - y_up - h, x + w, fb_height - y_up}, {0, 0, fb_width, fb_height});
 }
 
+namespace {
+
+// The list drew exactly what the list at its place in the frame before drew.
+bool drew_as_before(const ImDrawList& list, std::uint64_t owner, const DrawnList& old,
+                    std::span<const ImTextureID> updated_textures) {
+    const ListRecord& kept = *old.record;
+    return old.owner == owner && same_items(list.VtxBuffer, kept.vertices) &&
+           same_items(list.IdxBuffer, kept.indices) && same_commands(list.CmdBuffer, kept.commands) &&
+           !draws_updated_texture(list, updated_textures);
+}
+
+// What every triangle of a command shares: its texture and its scissor.
+std::uint64_t command_key(const ImDrawCmd& cmd, const PixelBox& scissor) {
+    std::uint64_t key = mix(0x9e3779b97f4a7c15ULL, reinterpret_cast<std::uintptr_t>(cmd.TextureId));
+    key = mix(key, (static_cast<std::uint64_t>(static_cast<std::uint32_t>(scissor.x0)) << 32) |
+                       static_cast<std::uint32_t>(scissor.y0));
+    key = mix(key, (static_cast<std::uint64_t>(static_cast<std::uint32_t>(scissor.x1)) << 32) |
+                       static_cast<std::uint32_t>(scissor.y1));
+    return key;
+}
+
+// The triangle whose indices start at `first`, keyed and boxed in pixels; none
+// when an index points past the vertices.
+std::optional<DrawnTriangle> triangle_at(const ImDrawList& list, const ImDrawCmd& cmd, unsigned first,
+                                         std::uint64_t key, const ImDrawData& frame) {
+    const ImVec2 off = frame.DisplayPos, scale = frame.FramebufferScale;
+    float min_x = std::numeric_limits<float>::max(), min_y = min_x;
+    float max_x = std::numeric_limits<float>::lowest(), max_y = max_x;
+    for (unsigned corner = 0; corner < 3; ++corner) {
+        const unsigned v = cmd.VtxOffset + list.IdxBuffer[static_cast<int>(first + corner)];
+        if (v >= static_cast<unsigned>(list.VtxBuffer.Size)) return std::nullopt;
+        const ImDrawVert& vertex = list.VtxBuffer[static_cast<int>(v)];
+        key = vertex_key(key, vertex);
+        const float x = (vertex.pos.x - off.x) * scale.x, y = (vertex.pos.y - off.y) * scale.y;
+        min_x = std::min(min_x, x), max_x = std::max(max_x, x);
+        min_y = std::min(min_y, y), max_y = std::max(max_y, y);
+    }
+    // Whole pixels around it, with one to spare for the rasteriser's rounding.
+    const PixelBox around{static_cast<int>(std::floor(clamp_coordinate(min_x))) - 1,
+                          static_cast<int>(std::floor(clamp_coordinate(min_y))) - 1,
+                          static_cast<int>(std::ceil(clamp_coordinate(max_x))) + 1,
+                          static_cast<int>(std::ceil(clamp_coordinate(max_y))) + 1};
+    return DrawnTriangle{key, around, 0, first, false};
+}
+
+// Adds the triangles command `c` draws inside its scissor; `opaque` when it draws
+// what cannot be followed (a callback, an index past the vertices).
+void record_command(const ImDrawList& list, int c, const ImDrawData& frame,
+                    std::span<const ImTextureID> updated_textures, ListRecord& record, bool& opaque) {
+    const ImDrawCmd& cmd = list.CmdBuffer[c];
+    if (cmd.UserCallback) {
+        opaque = true;
+        return;
+    }
+    const PixelBox scissor = scissor_box(cmd.ClipRect, frame);
+    if (scissor.empty()) return;
+    const bool updated =
+        std::find(updated_textures.begin(), updated_textures.end(), cmd.TextureId) != updated_textures.end();
+    const std::uint64_t key = command_key(cmd, scissor);
+    const unsigned end =
+        std::min<unsigned>(cmd.IdxOffset + cmd.ElemCount, static_cast<unsigned>(list.IdxBuffer.Size));
+    for (unsigned i = cmd.IdxOffset; i + 3 <= end; i += 3) {
+        std::optional<DrawnTriangle> triangle = triangle_at(list, cmd, i, key, frame);
+        if (!triangle) {
+            opaque = true;
+            continue;
+        }
+        triangle->box = intersect(triangle->box, scissor);
+        if (triangle->box.empty()) continue;
+        triangle->command = static_cast<std::uint32_t>(c);
+        triangle->updated_texture = updated;
+        record.triangles.push_back(*triangle);
+    }
+}
+
+// A copy of the list and the triangles it draws.
+std::shared_ptr<ListRecord> record_list(const ImDrawList& list, const ImDrawData& frame,
+                                        std::span<const ImTextureID> updated_textures, bool& opaque) {
+    auto record = std::make_shared<ListRecord>();
+    record->vertices.assign(list.VtxBuffer.begin(), list.VtxBuffer.end());
+    record->indices.assign(list.IdxBuffer.begin(), list.IdxBuffer.end());
+    record->commands.assign(list.CmdBuffer.begin(), list.CmdBuffer.end());
+    record->triangles.reserve(static_cast<std::size_t>(list.IdxBuffer.Size / 3));
+    for (int c = 0; c < list.CmdBuffer.Size; ++c)
+        record_command(list, c, frame, updated_textures, *record, opaque);
+    return record;
+}
+
+} // namespace
+
 DrawnFrame record_frame(const ImDrawData& frame, std::span<const ImTextureID> updated_textures,
                         const DrawnFrame* before) {
     DrawnFrame out;
@@ -247,78 +338,18 @@ DrawnFrame record_frame(const ImDrawData& frame, std::span<const ImTextureID> up
     out.origin = frame.DisplayPos;
     out.scale = frame.FramebufferScale;
     out.lists.reserve(static_cast<std::size_t>(std::max(0, frame.CmdListsCount)));
-    const ImVec2 off = frame.DisplayPos, scale = frame.FramebufferScale;
     const bool comparable = before && !before->opaque && same_place(*before, frame, out.width, out.height);
     for (int n = 0; n < frame.CmdListsCount; ++n) {
         const ImDrawList& list = *frame.CmdLists[n];
         const std::uint64_t owner = name_key(list._OwnerName);
         if (comparable && static_cast<std::size_t>(n) < before->lists.size()) {
             const DrawnList& old = before->lists[static_cast<std::size_t>(n)];
-            const ListRecord& kept = *old.record;
-            if (old.owner == owner && same_items(list.VtxBuffer, kept.vertices) &&
-                same_items(list.IdxBuffer, kept.indices) && same_commands(list.CmdBuffer, kept.commands) &&
-                !draws_updated_texture(list, updated_textures)) {
+            if (drew_as_before(list, owner, old, updated_textures)) {
                 out.lists.push_back({owner, old.record, n});
                 continue;
             }
         }
-        auto record = std::make_shared<ListRecord>();
-        out.lists.push_back({owner, record, -1});
-        record->vertices.assign(list.VtxBuffer.begin(), list.VtxBuffer.end());
-        record->indices.assign(list.IdxBuffer.begin(), list.IdxBuffer.end());
-        record->commands.assign(list.CmdBuffer.begin(), list.CmdBuffer.end());
-        record->triangles.reserve(static_cast<std::size_t>(list.IdxBuffer.Size / 3));
-        for (int c = 0; c < list.CmdBuffer.Size; ++c) {
-            const ImDrawCmd& cmd = list.CmdBuffer[c];
-            if (cmd.UserCallback) {
-                out.opaque = true;
-                continue;
-            }
-            const PixelBox scissor = scissor_box(cmd.ClipRect, frame);
-            if (scissor.empty()) continue;
-            const bool updated = std::find(updated_textures.begin(), updated_textures.end(), cmd.TextureId) !=
-                                 updated_textures.end();
-            std::uint64_t command_key =
-                mix(0x9e3779b97f4a7c15ULL, reinterpret_cast<std::uintptr_t>(cmd.TextureId));
-            command_key =
-                mix(command_key, (static_cast<std::uint64_t>(static_cast<std::uint32_t>(scissor.x0)) << 32) |
-                                     static_cast<std::uint32_t>(scissor.y0));
-            command_key =
-                mix(command_key, (static_cast<std::uint64_t>(static_cast<std::uint32_t>(scissor.x1)) << 32) |
-                                     static_cast<std::uint32_t>(scissor.y1));
-            const unsigned end =
-                std::min<unsigned>(cmd.IdxOffset + cmd.ElemCount, static_cast<unsigned>(list.IdxBuffer.Size));
-            for (unsigned i = cmd.IdxOffset; i + 3 <= end; i += 3) {
-                std::uint64_t key = command_key;
-                float min_x = std::numeric_limits<float>::max(), min_y = min_x;
-                float max_x = std::numeric_limits<float>::lowest(), max_y = max_x;
-                bool valid = true;
-                for (unsigned corner = 0; corner < 3; ++corner) {
-                    const unsigned v = cmd.VtxOffset + list.IdxBuffer[static_cast<int>(i + corner)];
-                    if (v >= static_cast<unsigned>(list.VtxBuffer.Size)) {
-                        valid = false;
-                        break;
-                    }
-                    const ImDrawVert& vertex = list.VtxBuffer[static_cast<int>(v)];
-                    key = vertex_key(key, vertex);
-                    const float x = (vertex.pos.x - off.x) * scale.x, y = (vertex.pos.y - off.y) * scale.y;
-                    min_x = std::min(min_x, x), max_x = std::max(max_x, x);
-                    min_y = std::min(min_y, y), max_y = std::max(max_y, y);
-                }
-                if (!valid) {
-                    out.opaque = true;
-                    continue;
-                }
-                // Whole pixels around it, with one to spare for the rasteriser's rounding.
-                const PixelBox around{static_cast<int>(std::floor(clamp_coordinate(min_x))) - 1,
-                                      static_cast<int>(std::floor(clamp_coordinate(min_y))) - 1,
-                                      static_cast<int>(std::ceil(clamp_coordinate(max_x))) + 1,
-                                      static_cast<int>(std::ceil(clamp_coordinate(max_y))) + 1};
-                const PixelBox box = intersect(around, scissor);
-                if (box.empty()) continue;
-                record->triangles.push_back({key, box, static_cast<std::uint32_t>(c), i, updated});
-            }
-        }
+        out.lists.push_back({owner, record_list(list, frame, updated_textures, out.opaque), -1});
     }
     return out;
 }

@@ -20,6 +20,8 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -141,6 +143,127 @@ class Outbox {
     Bytes pending_;
 };
 
+// What the loop serves, and what it keeps from one turn to the next.
+struct Session {
+    Session(const Options& chosen, File log_file, Pty port)
+        : options(chosen), log(std::move(log_file)), pty(std::move(port)) {
+        sim.echo = options.echo;
+        sim.transceive = options.transceive;
+        sim.vfo_read = options.vfo_read;
+        sim.mode_with_data = options.mode_with_data;
+        sim.still = options.still;
+    }
+
+    const Options& options;
+    File log;
+    Pty pty;
+    Clock::time_point start = Clock::now();
+    Sim sim;
+    Console console;
+    ScopeSource scope{replay_sweeps(scope_capture())};
+    FrameReader reader;
+    LineBuffer lines;
+    Outbox outbox;
+    bool stdin_open = true;
+    Clock::time_point next_sweep = start;
+
+    void send(const Bytes& bytes) {
+        if (!console.silent && pty.is_open() && !bytes.empty()) outbox.add(bytes);
+    }
+    bool streaming() const { return pty.is_open() && scope_streaming(sim.state) && !console.silent; }
+    void close_port() {
+        pty.close();
+        outbox.clear();
+    }
+};
+
+// How long poll may wait: until the next sweep while the scope streams, else for ever.
+int poll_timeout(Session& s) {
+    if (!s.streaming()) return -1;
+    const Clock::time_point now = Clock::now();
+    if (s.next_sweep + kSweepPeriod < now) s.next_sweep = now; // resume, don't catch up
+    return static_cast<int>(
+        std::chrono::ceil<std::chrono::milliseconds>(std::max(s.next_sweep - now, Clock::duration::zero()))
+            .count());
+}
+
+// Runs one console command; false when it quits.
+bool run_console_command(Session& s, const std::string& command) {
+    const ConsoleOutcome outcome = run_command(s.sim, s.console, command);
+    if (!outcome.error.empty()) std::fprintf(stderr, "kestrane-sim: %s\n", outcome.error.c_str());
+    if (!outcome.output.empty()) {
+        std::printf("%s\n", outcome.output.c_str());
+        std::fflush(stdout);
+    }
+    s.send(outcome.to_port);
+    if (outcome.action == ConsoleOutcome::Action::Quit) return false;
+    if (outcome.action == ConsoleOutcome::Action::ClosePort) s.close_port();
+    return true;
+}
+
+// Reads what stdin has and runs the whole lines; false when stdin closed or a command quit.
+bool read_console(Session& s) {
+    char buffer[kConsoleReadChunk];
+    const ssize_t n = ::read(STDIN_FILENO, buffer, sizeof buffer);
+    if (n == 0) return false; // stdin closed
+    if (n < 0 && errno != EINTR && errno != EAGAIN) {
+        // Unreadable (a background job): keep serving, without commands.
+        std::perror("kestrane-sim: stdin");
+        s.stdin_open = false;
+    }
+    std::vector<std::string> commands;
+    if (n > 0) s.lines.feed(std::string_view(buffer, static_cast<std::size_t>(n)), commands);
+    for (const std::string& command : commands)
+        if (!run_console_command(s, command)) return false;
+    return true;
+}
+
+// Reads what the controller wrote and answers each whole frame.
+void read_port(Session& s) {
+    std::uint8_t buffer[kestrane::civ::kLineReadChunk];
+    const ssize_t n = ::read(s.pty.master(), buffer, sizeof buffer);
+    if (n <= 0) return;
+    std::vector<ReceivedFrame> frames;
+    s.reader.feed(std::span<const std::uint8_t>(buffer, static_cast<std::size_t>(n)), frames);
+    for (const ReceivedFrame& frame : frames) {
+        if (s.log) log_bytes(s.log.get(), s.start, "", raw_bytes(frame));
+        const Bytes answer = on_frame(s.sim, frame, s.pty.baud());
+        if (s.log && s.options.log_replies && !s.console.silent) log_answer(s.log.get(), s.start, answer);
+        s.send(answer);
+    }
+}
+
+// The scope's next sweep when its time has come, unless the line is still busy.
+void send_due_sweep(Session& s) {
+    if (!s.streaming() || Clock::now() < s.next_sweep) return;
+    if (s.outbox.size() < kSweepBacklog) s.send(s.scope.next_frames(scope_view(s.sim.state), s.sim.rng));
+    s.next_sweep += kSweepPeriod;
+}
+
+int serve(Session& s) {
+    for (;;) {
+        const int timeout_ms = poll_timeout(s);
+        if (!s.stdin_open && !s.pty.is_open()) return 0; // nothing left to serve or to listen to
+
+        pollfd fds[2] = {{s.stdin_open ? STDIN_FILENO : -1, POLLIN, 0},
+                         {s.pty.is_open() ? s.pty.master() : -1,
+                          static_cast<short>(POLLIN | (s.outbox.size() ? POLLOUT : 0)), 0}};
+        if (::poll(fds, 2, timeout_ms) < 0 && errno != EINTR) {
+            std::perror("kestrane-sim: poll");
+            return 1;
+        }
+        if ((fds[0].revents & (POLLIN | POLLHUP | POLLERR)) && !read_console(s)) return 0;
+        // The slave end is held open here, so a hang-up means the device is gone.
+        if (s.pty.is_open() && (fds[1].revents & (POLLERR | POLLHUP | POLLNVAL))) {
+            std::fprintf(stderr, "kestrane-sim: the pseudo-terminal failed\n");
+            s.close_port();
+        }
+        if (s.pty.is_open() && (fds[1].revents & POLLIN)) read_port(s);
+        send_due_sweep(s);
+        if (s.pty.is_open()) s.outbox.flush(s.pty.master());
+    }
+}
+
 int run(const Options& options) {
     File log;
     if (!options.log_path.empty()) {
@@ -158,100 +281,8 @@ int run(const Options& options) {
     }
     std::printf("%s\n", pty->path().c_str());
     std::fflush(stdout);
-
-    const Clock::time_point start = Clock::now();
-    Sim sim;
-    sim.echo = options.echo;
-    sim.transceive = options.transceive;
-    sim.vfo_read = options.vfo_read;
-    sim.mode_with_data = options.mode_with_data;
-    sim.still = options.still;
-    Console console;
-    ScopeSource scope(replay_sweeps(scope_capture()));
-    FrameReader reader;
-    LineBuffer lines;
-    Outbox outbox;
-    bool stdin_open = true;
-    Clock::time_point next_sweep = start;
-
-    auto send = [&](const Bytes& bytes) {
-        if (!console.silent && pty->is_open() && !bytes.empty()) outbox.add(bytes);
-    };
-
-    for (;;) {
-        const bool streaming = pty->is_open() && scope_streaming(sim.state) && !console.silent;
-        int timeout_ms = -1;
-        const Clock::time_point now = Clock::now();
-        if (streaming) {
-            if (next_sweep + kSweepPeriod < now) next_sweep = now; // resume, don't catch up
-            timeout_ms = static_cast<int>(std::chrono::ceil<std::chrono::milliseconds>(
-                                              std::max(next_sweep - now, Clock::duration::zero()))
-                                              .count());
-        }
-        if (!stdin_open && !pty->is_open()) return 0; // nothing left to serve or to listen to
-
-        pollfd fds[2] = {{stdin_open ? STDIN_FILENO : -1, POLLIN, 0},
-                         {pty->is_open() ? pty->master() : -1,
-                          static_cast<short>(POLLIN | (outbox.size() ? POLLOUT : 0)), 0}};
-        if (::poll(fds, 2, timeout_ms) < 0 && errno != EINTR) {
-            std::perror("kestrane-sim: poll");
-            return 1;
-        }
-
-        if (fds[0].revents & (POLLIN | POLLHUP | POLLERR)) {
-            char buffer[kConsoleReadChunk];
-            const ssize_t n = ::read(STDIN_FILENO, buffer, sizeof buffer);
-            if (n == 0) return 0; // stdin closed
-            if (n < 0 && errno != EINTR && errno != EAGAIN) {
-                // Unreadable (a background job): keep serving, without commands.
-                std::perror("kestrane-sim: stdin");
-                stdin_open = false;
-            }
-            std::vector<std::string> commands;
-            if (n > 0) lines.feed(std::string_view(buffer, static_cast<std::size_t>(n)), commands);
-            for (const std::string& command : commands) {
-                const ConsoleOutcome outcome = run_command(sim, console, command);
-                if (!outcome.error.empty()) std::fprintf(stderr, "kestrane-sim: %s\n", outcome.error.c_str());
-                if (!outcome.output.empty()) {
-                    std::printf("%s\n", outcome.output.c_str());
-                    std::fflush(stdout);
-                }
-                send(outcome.to_port);
-                if (outcome.action == ConsoleOutcome::Action::Quit) return 0;
-                if (outcome.action == ConsoleOutcome::Action::ClosePort) {
-                    pty->close();
-                    outbox.clear();
-                }
-            }
-        }
-
-        // The slave end is held open here, so a hang-up means the device is gone.
-        if (pty->is_open() && (fds[1].revents & (POLLERR | POLLHUP | POLLNVAL))) {
-            std::fprintf(stderr, "kestrane-sim: the pseudo-terminal failed\n");
-            pty->close();
-            outbox.clear();
-        }
-        if (pty->is_open() && (fds[1].revents & POLLIN)) {
-            std::uint8_t buffer[kestrane::civ::kLineReadChunk];
-            const ssize_t n = ::read(pty->master(), buffer, sizeof buffer);
-            if (n > 0) {
-                std::vector<ReceivedFrame> frames;
-                reader.feed(std::span<const std::uint8_t>(buffer, static_cast<std::size_t>(n)), frames);
-                for (const ReceivedFrame& frame : frames) {
-                    if (log) log_bytes(log.get(), start, "", raw_bytes(frame));
-                    const Bytes answer = on_frame(sim, frame, pty->baud());
-                    if (log && options.log_replies && !console.silent) log_answer(log.get(), start, answer);
-                    send(answer);
-                }
-            }
-        }
-
-        if (pty->is_open() && scope_streaming(sim.state) && !console.silent && Clock::now() >= next_sweep) {
-            if (outbox.size() < kSweepBacklog) send(scope.next_frames(scope_view(sim.state), sim.rng));
-            next_sweep += kSweepPeriod;
-        }
-        if (pty->is_open()) outbox.flush(pty->master());
-    }
+    Session session(options, std::move(log), std::move(*pty));
+    return serve(session);
 }
 
 } // namespace

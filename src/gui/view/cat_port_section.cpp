@@ -1,4 +1,5 @@
 #include "panels.h"
+#include "widgets.h"
 
 #include <imgui.h>
 
@@ -11,7 +12,6 @@ namespace {
 constexpr float kPortFieldWidth = 100.0f;
 constexpr Rgb kListening{0, 230, 118};
 constexpr Rgb kFailed{229, 57, 53};
-constexpr Rgb kStopped{160, 160, 160};
 constexpr int kMinPort = 1024;
 constexpr int kMaxPort = 65535;
 
@@ -44,7 +44,7 @@ void draw_cat_port_section(AppState& app) {
         cat.port = static_cast<std::uint32_t>(port);
     if (ImGui::IsItemHovered()) ImGui::SetTooltip("%s", "1024 à 65535, Entrée pour appliquer");
 
-    const Rgb colour = !cat.enabled ? kStopped : !cat.error.empty() ? kFailed : kListening;
+    const Rgb colour = !cat.enabled ? kTextGrey : !cat.error.empty() ? kFailed : kListening;
     ImGui::PushStyleColor(ImGuiCol_Text, to_vec4(colour));
     ImGui::TextUnformatted(cat_status_text(cat).c_str());
     ImGui::PopStyleColor();

@@ -18,8 +18,6 @@ constexpr Rgb kShadow{15, 15, 18};
 constexpr Rgb kIdleFace{50, 50, 55};
 constexpr Rgb kBevelRest{90, 90, 95};
 constexpr Rgb kBevelDown{10, 10, 12};
-constexpr Rgb kOutline{30, 30, 35};
-constexpr Rgb kText{255, 255, 255};
 // The hover lift, premultiplied RGBA(69, 69, 69, 15) over the face. ImGui blends
 // straight alpha, which cannot express it, so it is folded into the colours below it.
 constexpr Rgb lifted(Rgb c) {
@@ -66,13 +64,14 @@ bool coloured_button(const char* text, bool selected, Rgb accent, float width, f
     draw->AddLine(corner, ImVec2(face_max.x - 1.0f, corner.y), bevel, bevel_width);
     draw->AddLine(corner, ImVec2(corner.x, face_max.y - 1.0f), bevel, bevel_width);
 
-    draw->AddRect(face_min, face_max, shade(kOutline), kRounding, 0, 1.0f);
+    draw->AddRect(face_min, face_max, shade(kOutlineGrey), kRounding, 0, 1.0f);
 
     {
         FontScope font(kTextSize);
         const ImVec2 size = ImGui::CalcTextSize(label.c_str());
         const ImVec2 at((face_min.x + face_max.x - size.x) * 0.5f, (face_min.y + face_max.y - size.y) * 0.5f);
-        draw->AddText(ImVec2(std::floor(at.x + 0.5f), std::floor(at.y + 0.5f)), to_u32(kText), label.c_str());
+        draw->AddText(ImVec2(std::floor(at.x + 0.5f), std::floor(at.y + 0.5f)), to_u32(kTextWhite),
+                      label.c_str());
     }
     return clicked;
 }

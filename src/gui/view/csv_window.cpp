@@ -4,6 +4,7 @@
 #include "gui/app/csv_import_job.h"
 #include "panel_layout.h"
 #include "panels.h"
+#include "widgets.h"
 
 #include <imgui.h>
 #include <imgui_stdlib.h>
@@ -15,7 +16,6 @@ namespace kestrane {
 
 namespace {
 
-constexpr Rgb kTitleBlue{100, 200, 255};
 constexpr Rgb kStatusYellow{255, 255, 0};
 
 struct BackupGroup {
@@ -75,7 +75,7 @@ void draw_csv_window(AppState& app) {
     if (!app.show_csv_window) return;
     ImGui::SetNextWindowSize(ImVec2(420.0f, 360.0f), ImGuiCond_FirstUseEver);
     if (ImGui::Begin("Importateur / Exportateur CSV", &app.show_csv_window)) {
-        coloured_text(kTitleBlue, "Gestion des Backups CSV");
+        coloured_text(kCardHeadingColour, "Gestion des Backups CSV");
         for (const BackupGroup& group : kGroups) draw_group(app, group);
         ImGui::Separator();
         // Error texts can be long: the line wraps at the window's edge.

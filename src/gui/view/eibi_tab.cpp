@@ -7,6 +7,7 @@
 #include "gui/app/frequency_text.h"
 #include "panel_layout.h"
 #include "panels.h"
+#include "widgets.h"
 
 #include <imgui.h>
 #include <imgui_stdlib.h>
@@ -24,10 +25,7 @@ namespace {
 constexpr float kSearchWidth = 120.0f;
 constexpr float kProgressWidth = 150.0f;
 constexpr float kSpinnerRadius = 7.0f;
-constexpr Rgb kSpinnerColour{100, 200, 255};
 constexpr std::uint8_t kHoverAlpha = 12;
-constexpr Rgb kOnAir{0, 255, 0};
-constexpr Rgb kOffAir{160, 160, 160};
 // The rows' least height when the window leaves them less.
 constexpr float kRowsMinHeight = 150.0f;
 
@@ -40,7 +38,7 @@ void spinner() {
     const float start = static_cast<float>(ImGui::GetTime()) * 6.0f;
     ImDrawList* draw = ImGui::GetWindowDrawList();
     draw->PathArcTo(centre, kSpinnerRadius, start, start + 4.5f, 24);
-    draw->PathStroke(to_u32(kSpinnerColour), 0, 2.0f);
+    draw->PathStroke(to_u32(kCardHeadingColour), 0, 2.0f);
 }
 
 std::string kibibytes(std::uint64_t bytes) {
@@ -118,15 +116,15 @@ std::optional<std::uint64_t> draw_rows(const std::vector<EibiStation>& stations,
         float x = at.x + ImGui::CalcTextSize(label.c_str()).x;
         const std::string& mark = on_air ? on_air_mark : off_air_mark;
         const float small_y = at.y + (height - smaller->FontSize) * 0.5f;
-        draw->AddText(smaller, smaller->FontSize, ImVec2(x, small_y), to_u32(on_air ? kOnAir : kOffAir),
-                      mark.c_str());
+        draw->AddText(smaller, smaller->FontSize, ImVec2(x, small_y),
+                      to_u32(on_air ? kSignalGreen : kTextGrey), mark.c_str());
         x += smaller->CalcTextSizeA(smaller->FontSize, FLT_MAX, 0.0f, mark.c_str()).x + gap;
 
         const std::string when = display_text(broadcast_text(station));
         const float when_width = smaller->CalcTextSizeA(smaller->FontSize, FLT_MAX, 0.0f, when.c_str()).x;
         const float when_x = std::fmax(end.x - when_width - gap, x);
         draw->AddText(smaller, smaller->FontSize, ImVec2(when_x, small_y),
-                      on_air ? to_u32(kOnAir) : to_u32(kOffAir), when.c_str());
+                      on_air ? to_u32(kSignalGreen) : to_u32(kTextGrey), when.c_str());
         // The name gives way to the broadcast's text.
         draw->PushClipRect(at, ImVec2(std::fmax(when_x - gap, x), end.y), true);
         const std::string name = display_text(station.station);

@@ -19,7 +19,6 @@ constexpr float kTickHeight = 4.0f;
 constexpr float kLabelGap = 6.0f;
 constexpr Rgb kTick{120, 130, 120};
 constexpr Rgb kLabel{170, 175, 170};
-constexpr Rgb kMarker{255, 235, 59};
 constexpr float kMarkerSize = 5.0f;
 
 } // namespace
@@ -58,12 +57,12 @@ void draw_frequency_scale(const AppState& app) {
     const float x = min.x + static_cast<float>(std::clamp(f, 0.0, 1.0)) * width;
     if (f >= 0.0 && f <= 1.0) {
         draw->AddTriangleFilled(ImVec2(x, min.y), ImVec2(x - kMarkerSize, min.y + kMarkerSize + 1.0f),
-                                ImVec2(x + kMarkerSize, min.y + kMarkerSize + 1.0f), to_u32(kMarker));
+                                ImVec2(x + kMarkerSize, min.y + kMarkerSize + 1.0f), to_u32(kMarkerYellow));
     } else {
         const float out = f < 0.0 ? -1.0f : 1.0f;
         const float tip = x - out * 1.0f, base = x - out * (2.0f * kMarkerSize);
         draw->AddTriangleFilled(ImVec2(tip, min.y + kMarkerSize), ImVec2(base, min.y),
-                                ImVec2(base, min.y + 2.0f * kMarkerSize), to_u32(kMarker));
+                                ImVec2(base, min.y + 2.0f * kMarkerSize), to_u32(kMarkerYellow));
     }
     draw->PopClipRect();
 }

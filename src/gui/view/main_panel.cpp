@@ -78,12 +78,6 @@ constexpr Column kColumns[] = {left_column, middle_column, right_column};
 void draw_main_panel(AppState& app) {
     const ImGuiViewport* viewport = ImGui::GetMainViewport();
     const float top = top_bar_height(app);
-    ImGui::SetNextWindowPos(ImVec2(viewport->Pos.x, viewport->Pos.y + top));
-    ImGui::SetNextWindowSize(
-        ImVec2(viewport->Size.x, std::max(viewport->Size.y - top - status_line_height(), 1.0f)));
-    ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(kPadding, kPadding));
-    ImGui::PushStyleVar(ImGuiStyleVar_WindowRounding, 0.0f);
-    ImGui::PushStyleVar(ImGuiStyleVar_WindowBorderSize, 0.0f);
     // A scroll area: the columns scroll together when the window is too short.
     ImGuiWindowFlags flags = ImGuiWindowFlags_NoTitleBar | ImGuiWindowFlags_NoResize |
                              ImGuiWindowFlags_NoCollapse | ImGuiWindowFlags_NoMove |
@@ -93,8 +87,10 @@ void draw_main_panel(AppState& app) {
     // No fill of its own: the window clears to the panel colour, which saves a full-window
     // pass of the software renderer on every frame.
     flags |= ImGuiWindowFlags_NoBackground;
-    ImGui::Begin(kMainPanelWindow, nullptr, flags);
-    ImGui::PopStyleVar(3);
+    begin_tiled_window(
+        kMainPanelWindow, ImVec2(viewport->Pos.x, viewport->Pos.y + top),
+        ImVec2(viewport->Size.x, std::max(viewport->Size.y - top - status_line_height(), 1.0f)),
+        ImVec2(kPadding, kPadding), flags, nullptr);
 
     const float avail = ImGui::GetContentRegionAvail().x;
     const float width = std::max(std::floor((avail - kGutters) / 3.0f), 1.0f);

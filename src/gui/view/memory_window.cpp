@@ -7,6 +7,7 @@
 #include "gui/app/memory_recall.h"
 #include "memory_rows.h"
 #include "panels.h"
+#include "widgets.h"
 
 #include <imgui.h>
 #include <imgui_internal.h>
@@ -22,7 +23,6 @@ namespace kestrane {
 namespace {
 
 constexpr const char* kTitle = "Gestionnaire des Mémoires SQL";
-constexpr Rgb kFormTitle{100, 200, 255};
 constexpr Rgb kListHeading{220, 220, 220};
 constexpr Rgb kDetailGrey{96, 96, 96};
 constexpr Rgb kErrorRed{255, 82, 82};
@@ -70,7 +70,7 @@ void form_contents(AppState& app, float width) {
     const bool editing = form.editing_id.has_value();
     {
         FontScope font(13, true);
-        coloured_text(kFormTitle, editing ? "Modifier la mémoire" : "➕ Ajouter une mémoire");
+        coloured_text(kCardHeadingColour, editing ? "Modifier la mémoire" : "➕ Ajouter une mémoire");
     }
     const float column = std::max((width - kColumnGap) / 2.0f, 40.0f);
 

@@ -18,8 +18,6 @@ constexpr float kNameSize = 11.0f;
 constexpr float kTickHeight = 6.0f;
 constexpr float kTickReach = 3.0f; // a bare tick is hovered this close
 // As in "STATIONS PROBABLES": the green of a station on the air, the blue of "★ MEM".
-constexpr Rgb kStationColour{0, 255, 0};
-constexpr Rgb kMemoryColour{100, 200, 255};
 constexpr Rgb kDetailColour{200, 200, 200};
 
 float row_height(const ImFont* font) {
@@ -56,7 +54,7 @@ void draw_tooltip(const ScopeNames& names, const PlacedName& hovered) {
         separated = true;
         const std::vector<std::string> lines = name_details(e);
         for (std::size_t i = 0; i < lines.size(); ++i) {
-            const Rgb colour = i > 0 ? kDetailColour : e.memory ? kMemoryColour : kStationColour;
+            const Rgb colour = i > 0 ? kDetailColour : e.memory ? kCardHeadingColour : kSignalGreen;
             ImGui::PushStyleColor(ImGuiCol_Text, to_u32(colour));
             ImGui::TextUnformatted(display_text(lines[i]).c_str());
             ImGui::PopStyleColor();
@@ -88,7 +86,7 @@ void draw_spectrum_names(AppState& app) {
     ImDrawList* draw = ImGui::GetWindowDrawList();
     draw->PushClipRect(min, ImVec2(min.x + width, bottom), true);
     for (const PlacedName& p : names.placed) {
-        const ImU32 colour = to_u32(names.entries[p.entry].memory ? kMemoryColour : kStationColour);
+        const ImU32 colour = to_u32(names.entries[p.entry].memory ? kCardHeadingColour : kSignalGreen);
         const float x = std::floor(min.x + p.tick_x) + 0.5f;
         draw->AddLine(ImVec2(x, bottom - kTickHeight), ImVec2(x, bottom), colour, 1.0f);
         if (p.row < 0) continue;

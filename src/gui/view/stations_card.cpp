@@ -9,6 +9,7 @@
 #include "gui/app/web_search.h"
 #include "panel_layout.h"
 #include "panels.h"
+#include "widgets.h"
 
 #include <imgui.h>
 
@@ -22,10 +23,6 @@
 namespace kestrane {
 namespace {
 
-constexpr Rgb kHeading{100, 200, 255};
-constexpr Rgb kGrey{160, 160, 160};
-constexpr Rgb kWhite{255, 255, 255};
-constexpr Rgb kGreen{0, 255, 0};
 constexpr Rgb kYellow{255, 255, 0};
 constexpr float kListMaxHeight = 280.0f;
 constexpr float kRowHeight = 24.0f;
@@ -101,9 +98,9 @@ Choice draw_rows(AppState& app, const std::vector<const Memory*>& memories, int 
     int id = 0;
     for (const Memory* memory : memories) {
         ImGui::PushID(id++);
-        const Piece pieces[] = {{"★ MEM", kHeading, 10.0f},
-                                {padded_mhz(memory->frequency, 6), kWhite, 13.0f},
-                                {memory->name, kWhite, 11.0f}};
+        const Piece pieces[] = {{"★ MEM", kCardHeadingColour, 10.0f},
+                                {padded_mhz(memory->frequency, 6), kTextWhite, 13.0f},
+                                {memory->name, kTextWhite, 11.0f}};
         if (row(app, {kMemoryFill, kMemoryBorder}, {kMemoryHover, kMemoryBorder}, pieces, std::size(pieces),
                 memory->name, memory->frequency))
             choice = RecallMemory{*memory};
@@ -112,9 +109,9 @@ Choice draw_rows(AppState& app, const std::vector<const Memory*>& memories, int 
     for (const EibiStation& station : app.eibi_near) {
         ImGui::PushID(id++);
         const bool on_air = is_on_air(station.time, hour, minute);
-        const Piece pieces[] = {{on_air ? "●" : "○", on_air ? kGreen : kGrey, 10.0f},
+        const Piece pieces[] = {{on_air ? "●" : "○", on_air ? kSignalGreen : kTextGrey, 10.0f},
                                 {"[" + broadcast_text(station) + "]", kYellow, 10.0f},
-                                {station.station, on_air ? kWhite : kGrey, 11.0f}};
+                                {station.station, on_air ? kTextWhite : kTextGrey, 11.0f}};
         const RowLook rest = on_air ? RowLook{kOnAirFill, kOnAirBorder} : RowLook{};
         const RowLook hovered = on_air ? rest : RowLook{kHoverFill, std::nullopt};
         if (row(app, rest, hovered, pieces, std::size(pieces), station.station, station.frequency))
@@ -133,7 +130,7 @@ void draw_stations_card(AppState& app, int hour, int minute) {
 
     const std::vector<const Memory*> memories = memories_near(app.memories, app.radio.active().hz);
     if (memories.empty() && app.eibi_near.empty()) {
-        coloured_text(kGrey, "Aucune station à ±2 kHz.");
+        coloured_text(kTextGrey, "Aucune station à ±2 kHz.");
         return;
     }
     // As tall as the rows were on the last frame, up to 280 points; then it scrolls.

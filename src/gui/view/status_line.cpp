@@ -3,6 +3,7 @@
 #include "fonts.h"
 #include "panel_layout.h"
 #include "panels.h"
+#include "widgets.h"
 
 #include <imgui.h>
 
@@ -36,19 +37,13 @@ float status_line_height() {
 void draw_status_line(AppState& app) {
     const ImGuiViewport* viewport = ImGui::GetMainViewport();
     const float height = status_line_height();
-    ImGui::SetNextWindowPos(ImVec2(viewport->Pos.x, viewport->Pos.y + viewport->Size.y - height));
-    ImGui::SetNextWindowSize(ImVec2(viewport->Size.x, height));
-    ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(kPaddingX, kPaddingY));
-    ImGui::PushStyleVar(ImGuiStyleVar_WindowRounding, 0.0f);
-    ImGui::PushStyleVar(ImGuiStyleVar_WindowBorderSize, 0.0f);
-    ImGui::PushStyleColor(ImGuiCol_WindowBg, to_vec4(kMainPanelBackground));
     constexpr ImGuiWindowFlags flags =
         ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoMove | ImGuiWindowFlags_NoSavedSettings |
         ImGuiWindowFlags_NoBringToFrontOnFocus | ImGuiWindowFlags_NoScrollWithMouse |
         ImGuiWindowFlags_NoFocusOnAppearing;
-    ImGui::Begin(kStatusWindow, nullptr, flags);
-    ImGui::PopStyleColor();
-    ImGui::PopStyleVar(3);
+    begin_tiled_window(kStatusWindow, ImVec2(viewport->Pos.x, viewport->Pos.y + viewport->Size.y - height),
+                       ImVec2(viewport->Size.x, height), ImVec2(kPaddingX, kPaddingY), flags,
+                       &kMainPanelBackground);
     {
         FontScope font(kTextSize);
         const std::string text = display_text(app.status_line);

@@ -19,7 +19,6 @@ constexpr float kPadding = 8.0f;
 constexpr float kRowHeight = 22.0f;
 constexpr Rgb kBackground{20, 20, 25};
 constexpr Rgb kVersionGrey{96, 96, 96};
-constexpr Rgb kOnlineText{0, 255, 0};
 constexpr Rgb kOfflineText{220, 220, 220};
 
 struct LampColours {
@@ -29,7 +28,6 @@ struct LampColours {
 constexpr std::uint8_t kHaloAlpha = 40;
 constexpr LampColours kLampOn{{0, 99, 47}, {0, 230, 118}};
 constexpr LampColours kLampOff{{98, 19, 17}, {229, 57, 53}};
-constexpr Rgb kLampOutline{30, 30, 35};
 
 struct Toggle {
     const char* label;
@@ -75,7 +73,7 @@ void lamp(bool connected) {
         to_u32(premultiplied_over(kBackground, colours.halo.r, colours.halo.g, colours.halo.b, kHaloAlpha)),
         24);
     draw->AddCircleFilled(centre, 4.0f, to_u32(colours.fill), 16);
-    draw->AddCircle(centre, 4.0f, to_u32(kLampOutline), 16, 1.0f);
+    draw->AddCircle(centre, 4.0f, to_u32(kOutlineGrey), 16, 1.0f);
 }
 
 std::string link_text(const AppState& app) {
@@ -95,18 +93,11 @@ float top_bar_height(const AppState& app) {
 // reachable.
 void draw_top_bar(AppState& app) {
     const ImGuiViewport* viewport = ImGui::GetMainViewport();
-    ImGui::SetNextWindowPos(viewport->Pos);
-    ImGui::SetNextWindowSize(ImVec2(viewport->Size.x, top_bar_height(app)));
-    ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(kPadding, kPadding));
-    ImGui::PushStyleVar(ImGuiStyleVar_WindowRounding, 0.0f);
-    ImGui::PushStyleVar(ImGuiStyleVar_WindowBorderSize, 0.0f);
-    ImGui::PushStyleColor(ImGuiCol_WindowBg, to_vec4(kBackground));
     constexpr ImGuiWindowFlags flags =
         ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoMove | ImGuiWindowFlags_NoSavedSettings |
         ImGuiWindowFlags_NoBringToFrontOnFocus | ImGuiWindowFlags_NoScrollWithMouse;
-    ImGui::Begin(kTopBarWindow, nullptr, flags);
-    ImGui::PopStyleColor();
-    ImGui::PopStyleVar(3);
+    begin_tiled_window(kTopBarWindow, viewport->Pos, ImVec2(viewport->Size.x, top_bar_height(app)),
+                       ImVec2(kPadding, kPadding), flags, &kBackground);
 
     // Buttons and labels share the power button's height, centred on the row.
     const ImGuiStyle& style = ImGui::GetStyle();
@@ -146,7 +137,7 @@ void draw_top_bar(AppState& app) {
     const std::string link = link_text(app);
     const std::string state = app.link.connected ? "ONLINE" : "OFFLINE";
     saved += ImGui::CalcTextSize(link.c_str()).x - ImGui::CalcTextSize(state.c_str()).x;
-    text(app.link.connected ? kOnlineText : kOfflineText, fit == kShortened ? state : link);
+    text(app.link.connected ? kSignalGreen : kOfflineText, fit == kShortened ? state : link);
     if (fit == kShortened && ImGui::IsItemHovered()) ImGui::SetTooltip("%s", link.c_str());
 
     // The connection group places itself against the right edge.

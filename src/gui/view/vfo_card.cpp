@@ -16,16 +16,12 @@ namespace kestrane {
 namespace {
 
 constexpr Rgb kGreen{0, 230, 118};
-constexpr Rgb kWhite{255, 255, 255};
-constexpr Rgb kGrey{160, 160, 160};
 
 // VFO panels.
 constexpr Rgb kActiveFill{33, 33, 38};
 constexpr Rgb kIdleFill{18, 18, 22};
 constexpr Rgb kIdleBorder{45, 45, 50};
 constexpr Rgb kLampOff{80, 80, 85};
-constexpr Rgb kLampOutline{30, 30, 35};
-constexpr Rgb kActifText{0, 255, 0};
 // The lamp's halo, premultiplied RGBA(0, 99, 47, 40), only ever drawn on the active fill.
 constexpr Rgb kLampHalo = premultiplied_over(kActiveFill, 0, 99, 47, 40);
 const ImVec2 kPanelMargin{8.0f, 6.0f};
@@ -35,7 +31,6 @@ constexpr float kRowGap = 6.0f;
 constexpr Rgb kDisplayFill{5, 12, 8};
 constexpr Rgb kDisplayBorder{40, 40, 45};
 constexpr Rgb kDigit{120, 255, 180};
-constexpr Rgb kCursor{255, 235, 59};
 constexpr Rgb kCursorBlink{30, 45, 35};
 constexpr Rgb kDisplayLabel{80, 180, 120};
 const ImVec2 kDisplayMargin{14.0f, 18.0f};
@@ -106,20 +101,20 @@ void draw_vfo_panel(AppState& app, std::uint8_t vfo) {
     const ImVec2 lamp(x + 6.0f, middle);
     if (active) draw->AddCircleFilled(lamp, 5.5f, to_u32(kLampHalo));
     draw->AddCircleFilled(lamp, 3.5f, to_u32(active ? kGreen : kLampOff));
-    draw->AddCircle(lamp, 3.5f, to_u32(kLampOutline), 0, 1.0f);
+    draw->AddCircle(lamp, 3.5f, to_u32(kOutlineGrey), 0, 1.0f);
     x += 12.0f + kRowGap;
 
     // In a narrow card the texts give way to the right-aligned part rather than run under it.
     draw->PushClipRect(ImVec2(origin.x, origin.y), ImVec2(std::max(x, right_left - kRowGap), end.y), true);
-    name_face.draw(draw, ImVec2(x, middle - name_size.y * 0.5f), active ? kWhite : kGrey, name);
+    name_face.draw(draw, ImVec2(x, middle - name_size.y * 0.5f), active ? kTextWhite : kTextGrey, name);
     x += name_size.x + kRowGap;
-    frequency_face.draw(draw, ImVec2(x, middle - frequency_size.y * 0.5f), kWhite, frequency.c_str());
+    frequency_face.draw(draw, ImVec2(x, middle - frequency_size.y * 0.5f), kTextWhite, frequency.c_str());
     x += frequency_size.x + kRowGap;
-    small_face.draw(draw, ImVec2(x, middle - detail_size.y * 0.5f), kGrey, detail.c_str());
+    small_face.draw(draw, ImVec2(x, middle - detail_size.y * 0.5f), kTextGrey, detail.c_str());
     draw->PopClipRect();
 
     if (active) {
-        small_face.draw(draw, ImVec2(right_left, middle - actif_size.y * 0.5f), kActifText, "actif");
+        small_face.draw(draw, ImVec2(right_left, middle - actif_size.y * 0.5f), kSignalGreen, "actif");
     } else {
         ImGui::SetCursorScreenPos(ImVec2(right_left, middle - button_size.y * 0.5f));
         ImGui::PushFont(small_face.font);
@@ -186,7 +181,7 @@ void draw_frequency_display(AppState& app) {
         ImGui::PopID();
         if (ImGui::IsItemHovered()) ImGui::SetMouseCursor(ImGuiMouseCursor_Hand);
         Rgb colour = kDigit;
-        if (cursor == i) colour = blink_dark ? kCursorBlink : kCursor;
+        if (cursor == i) colour = blink_dark ? kCursorBlink : kMarkerYellow;
         digit_face.draw(draw, ImVec2(x, top), colour, glyph);
         x += size.x + kSpacing;
     }

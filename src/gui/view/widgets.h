@@ -50,8 +50,22 @@ float card_height(const char* id);
 void begin_bare_block(const char* id);
 void end_bare_block(AppState& app);
 
-// A card's 13-point bold heading, light blue unless the card gives its own colour.
+// One of the windows that tile the main viewport (top bar, main panel, status line):
+// placed at `pos`, `size` big, square and without border, `padding` inside, filled
+// with `background` unless it has none. End it with ImGui::End().
+void begin_tiled_window(const char* id, ImVec2 pos, ImVec2 size, ImVec2 padding, ImGuiWindowFlags flags,
+                        const Rgb* background);
+
+// The colours the cards share. Light blue: headings and titles (and the EiBi
+// spinner, the memories on the scope).
 inline constexpr Rgb kCardHeadingColour{100, 200, 255};
+inline constexpr Rgb kTextWhite{255, 255, 255};
+inline constexpr Rgb kTextGrey{160, 160, 160};    // the quiet texts: off air, stopped, labels
+inline constexpr Rgb kSignalGreen{0, 255, 0};     // on air, online, the active VFO
+inline constexpr Rgb kMarkerYellow{255, 235, 59}; // the tuned digit, the frequency marker
+inline constexpr Rgb kOutlineGrey{30, 30, 35};    // keys and lamps
+
+// A card's 13-point bold heading, light blue unless the card gives its own colour.
 void card_heading(const char* text, Rgb colour = kCardHeadingColour);
 
 // True once after a frame in which a card's content no longer matched its height:

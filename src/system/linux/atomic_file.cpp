@@ -1,7 +1,6 @@
-#include "system/atomic_file.h"
+#include "system/atomic_file_steps.h"
 
 #include "support/error_text.h"
-#include "support/stale_temporaries.h"
 #include "support/unique_fd.h"
 
 #include <cerrno>
@@ -19,15 +18,6 @@ namespace {
 std::string system_message(int error) {
     return system_error_text(error);
 }
-
-// Closes the descriptor and removes the temporary file unless released.
-struct TempFile {
-    UniqueFd fd;
-    std::string path;
-    ~TempFile() {
-        if (!path.empty()) ::unlink(path.c_str());
-    }
-};
 
 // Read without changing it: umask() itself would briefly affect other threads' new files.
 // Read once: the program never changes its umask.
@@ -56,45 +46,34 @@ bool write_all(int fd, std::string_view content) {
     return true;
 }
 
-// Writes the content to a new temporary file beside `path`; the file is fully on disk on success.
-std::optional<std::string> write_temp(const std::filesystem::path& path, std::string_view content,
-                                      TempFile& temp) {
+} // namespace
+
+std::optional<std::string> write_temporary(const std::filesystem::path& path, std::string_view content,
+                                           std::filesystem::path& temporary) {
     std::string pattern = path.string() + ".tmp-XXXXXX";
     std::vector<char> name(pattern.begin(), pattern.end());
     name.push_back('\0');
-    temp.fd.reset(::mkostemp(name.data(), O_CLOEXEC));
-    if (!temp.fd) return system_message(errno);
-    temp.path = name.data();
+    UniqueFd fd(::mkostemp(name.data(), O_CLOEXEC));
+    if (!fd) return system_message(errno);
+    temporary = name.data();
     // mkstemp makes the file private; give it the mode an ordinary new file gets.
     const mode_t mask = process_umask();
     struct stat old {};
     const mode_t mode = ::stat(path.c_str(), &old) == 0 ? (old.st_mode & 07777) : (0666 & ~mask);
-    if (::fchmod(temp.fd.get(), mode) != 0) return system_message(errno);
-    if (!write_all(temp.fd.get(), content)) return system_message(errno);
-    if (::fsync(temp.fd.get()) != 0) return system_message(errno);
-    if (!temp.fd.close()) return system_message(errno);
+    if (::fchmod(fd.get(), mode) != 0) return system_message(errno);
+    if (!write_all(fd.get(), content)) return system_message(errno);
+    if (::fsync(fd.get()) != 0) return system_message(errno);
+    if (!fd.close()) return system_message(errno);
     return std::nullopt;
 }
 
-} // namespace
-
-std::optional<std::string> replace_file_atomically(const std::filesystem::path& path,
-                                                   std::string_view content) {
-    TempFile temp;
-    if (auto error = write_temp(path, content, temp)) return error;
-    if (::rename(temp.path.c_str(), path.c_str()) != 0) return system_message(errno);
-    temp.path.clear();
-    remove_stale_temporaries(path); // those of writes killed before their rename
-    return std::nullopt;
-}
-
-std::optional<std::string> create_file_atomically(const std::filesystem::path& path,
-                                                  std::string_view content) {
-    TempFile temp;
-    if (auto error = write_temp(path, content, temp)) return error;
+std::optional<std::string> place_temporary(const std::filesystem::path& temporary,
+                                           const std::filesystem::path& path, bool replace) {
     // link() fails when the name exists, so an existing file is never replaced.
-    if (::link(temp.path.c_str(), path.c_str()) != 0) return system_message(errno);
-    return std::nullopt; // the temporary name is removed by TempFile
+    const int placed =
+        replace ? ::rename(temporary.c_str(), path.c_str()) : ::link(temporary.c_str(), path.c_str());
+    if (placed != 0) return system_message(errno);
+    return std::nullopt;
 }
 
 } // namespace kestrane

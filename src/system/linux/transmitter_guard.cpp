@@ -1,24 +1,15 @@
-#include "system/transmitter_guard.h"
+#include "system/transmitter_guard_state.h"
 
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
-#include <exception>
 
 #include <poll.h>
 #include <signal.h>
 #include <unistd.h>
 
-#include <atomic>
-
 namespace kestrane {
 namespace {
-
-std::atomic<int> g_port{-1};
-std::atomic<bool> g_keyed{false};
-static_assert(std::atomic<int>::is_always_lock_free && std::atomic<bool>::is_always_lock_free);
-
-std::terminate_handler g_previous_terminate = nullptr;
 
 // The ones that end the process and may still run a handler (SIGKILL cannot).
 constexpr int kFatalSignals[] = {SIGSEGV, SIGABRT, SIGBUS, SIGFPE, SIGILL};
@@ -49,12 +40,6 @@ void on_fatal_signal(int signal) {
     raise(signal);
 }
 
-[[noreturn]] void on_terminate() {
-    unkey_if_keyed();
-    if (g_previous_terminate) g_previous_terminate();
-    std::abort();
-}
-
 void at_exit() {
     unkey_if_keyed();
 }
@@ -62,8 +47,8 @@ void at_exit() {
 } // namespace
 
 void unkey_if_keyed() {
-    const int fd = g_port.load();
-    if (fd >= 0 && g_keyed.exchange(false)) write_ptt_off(fd);
+    const GuardedPort port = take_keyed_port();
+    if (port != kNoGuardedPort) write_ptt_off(static_cast<int>(port));
 }
 
 void guard_transmitter() {
@@ -76,28 +61,8 @@ void guard_transmitter() {
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_RESETHAND | SA_NODEFER | SA_ONSTACK;
     for (const int signal : kFatalSignals) sigaction(signal, &action, nullptr);
-    g_previous_terminate = std::set_terminate(on_terminate);
-    std::atexit(at_exit);
+    guard_terminate_and_exit();
     std::at_quick_exit(at_exit);
-}
-
-void guarded_port_opened(GuardedPort port) {
-    g_keyed.store(false);
-    g_port.store(static_cast<int>(port));
-}
-
-void guarded_port_writing(GuardedPort port, std::span<const std::uint8_t> bytes) {
-    if (g_port.load() == static_cast<int>(port) && last_ptt_state(bytes) == true) g_keyed.store(true);
-}
-
-void guarded_port_written(GuardedPort port, std::span<const std::uint8_t> bytes) {
-    if (g_port.load() == static_cast<int>(port) && last_ptt_state(bytes) == false) g_keyed.store(false);
-}
-
-void guarded_port_closing(GuardedPort port) {
-    // Nothing may be written to a descriptor about to be closed (and maybe reused).
-    int open = static_cast<int>(port);
-    if (g_port.compare_exchange_strong(open, -1)) g_keyed.store(false);
 }
 
 } // namespace kestrane

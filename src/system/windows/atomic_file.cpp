@@ -1,7 +1,6 @@
 // Whole-file writes on Windows: a temporary file beside the target, flushed to
 // disk, then moved over it (MoveFileExW replaces in one step on NTFS).
-#include "system/atomic_file.h"
-#include "support/stale_temporaries.h"
+#include "system/atomic_file_steps.h"
 
 #include "wide_text.h"
 
@@ -14,13 +13,6 @@
 namespace kestrane {
 namespace {
 
-struct TempFile {
-    std::filesystem::path path;
-    ~TempFile() {
-        if (!path.empty()) DeleteFileW(path.c_str());
-    }
-};
-
 // "<name>.tmp-" and six letters or digits, as mkstemp names them on Linux, so that
 // the temporaries of killed writes are found the same way.
 std::wstring temporary_suffix(std::mt19937_64& random) {
@@ -31,8 +23,10 @@ std::wstring temporary_suffix(std::mt19937_64& random) {
     return suffix;
 }
 
-std::optional<std::string> write_temp(const std::filesystem::path& path, std::string_view content,
-                                      TempFile& temp) {
+} // namespace
+
+std::optional<std::string> write_temporary(const std::filesystem::path& path, std::string_view content,
+                                           std::filesystem::path& temporary) {
     std::random_device seed;
     std::mt19937_64 random(seed());
     HANDLE file = INVALID_HANDLE_VALUE;
@@ -42,7 +36,7 @@ std::optional<std::string> write_temp(const std::filesystem::path& path, std::st
         file = CreateFileW(candidate.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL,
                            nullptr);
         if (file != INVALID_HANDLE_VALUE) {
-            temp.path = candidate;
+            temporary = candidate;
             break;
         }
         if (GetLastError() != ERROR_FILE_EXISTS || attempt == 100) return windows_error_text(GetLastError());
@@ -65,30 +59,12 @@ std::optional<std::string> write_temp(const std::filesystem::path& path, std::st
     return std::nullopt;
 }
 
-std::optional<std::string> move_into_place(const std::filesystem::path& path, TempFile& temp, DWORD flags) {
-    if (!MoveFileExW(temp.path.c_str(), path.c_str(), flags | MOVEFILE_WRITE_THROUGH))
-        return windows_error_text(GetLastError());
-    temp.path.clear();
-    return std::nullopt;
-}
-
-} // namespace
-
-std::optional<std::string> replace_file_atomically(const std::filesystem::path& path,
-                                                   std::string_view content) {
-    TempFile temp;
-    if (auto error = write_temp(path, content, temp)) return error;
-    if (auto error = move_into_place(path, temp, MOVEFILE_REPLACE_EXISTING)) return error;
-    remove_stale_temporaries(path); // those of writes killed before their rename
-    return std::nullopt;
-}
-
-std::optional<std::string> create_file_atomically(const std::filesystem::path& path,
-                                                  std::string_view content) {
-    TempFile temp;
-    if (auto error = write_temp(path, content, temp)) return error;
+std::optional<std::string> place_temporary(const std::filesystem::path& temporary,
+                                           const std::filesystem::path& path, bool replace) {
     // Without MOVEFILE_REPLACE_EXISTING an existing file is never replaced.
-    return move_into_place(path, temp, 0);
+    const DWORD flags = (replace ? MOVEFILE_REPLACE_EXISTING : 0) | MOVEFILE_WRITE_THROUGH;
+    if (!MoveFileExW(temporary.c_str(), path.c_str(), flags)) return windows_error_text(GetLastError());
+    return std::nullopt;
 }
 
 } // namespace kestrane
