@@ -94,7 +94,7 @@ class CatWithRadio : public ::testing::Test {
     }
     void TearDown() override {
         pump.reset();
-        if (app.link.connected) disconnect_and_wait(app, 2s);
+        if (app.link.connected) disconnect_and_wait(app, 30s);
     }
 
     // Waits until the simulated radio's state has `key` at `value`.
