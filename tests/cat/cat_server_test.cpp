@@ -20,7 +20,7 @@ using namespace std::chrono_literals;
 using test_support::FakeListener;
 using test_support::FakeWire;
 
-bool eventually(const std::function<bool()>& done, std::chrono::milliseconds limit = 5s) {
+bool eventually(const std::function<bool()>& done, std::chrono::milliseconds limit = 30s) {
     const auto deadline = std::chrono::steady_clock::now() + limit;
     while (std::chrono::steady_clock::now() < deadline) {
         if (done()) return true;
@@ -96,7 +96,10 @@ struct ServerOnFakes {
 // Out of file handles, accept fails and the listener stays ready: the loop must
 // not spin on it, and takes connections again once it can.
 TEST(CatServerRules, AFailedAcceptPausesNewConnectionsInsteadOfSpinning) {
-    CatServerOptions options;
+    // The server's time stands still until the test moves it: the pause lasts
+    // however slow the machine is.
+    ManualClock clock;
+    CatServerOptions options = clock.options();
     options.accept_pause = 400ms;
     ServerOnFakes s(options);
     const auto served = s.listener->connect();
@@ -106,17 +109,19 @@ TEST(CatServerRules, AFailedAcceptPausesNewConnectionsInsteadOfSpinning) {
     const std::size_t attempts = s.listener->accept_attempts();
     s.listener->fail_accepts(true);
     const auto refused = s.listener->connect();
-    std::this_thread::sleep_for(200ms);
-    EXPECT_EQ(s.listener->accept_attempts(), attempts + 1) << "accept retried within the pause";
+    ASSERT_TRUE(eventually([&] {
+        const auto waits = s.listener->waits();
+        return s.listener->accept_attempts() > attempts && !waits.empty() && !waits.back().listen;
+    }));
     const auto waits = s.listener->waits();
-    ASSERT_FALSE(waits.empty());
-    EXPECT_FALSE(waits.back().listen);
     EXPECT_LE(waits.back().timeout, 400ms);
     // The connections already taken are served meanwhile.
     s.listener->client_sends(*served, "\\chk_vfo\n");
-    EXPECT_TRUE(eventually([&] { return output_of(*served) == "1\n1\n"; }, 150ms));
+    EXPECT_TRUE(eventually([&] { return output_of(*served) == "1\n1\n"; }));
+    EXPECT_EQ(s.listener->accept_attempts(), attempts + 1) << "accept retried within the pause";
 
     s.listener->fail_accepts(false);
+    clock.advance(400ms);
     s.listener->client_sends(*refused, "\\chk_vfo\n");
     EXPECT_TRUE(eventually([&] { return output_of(*refused) == "1\n"; }));
 }

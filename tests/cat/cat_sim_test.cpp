@@ -79,6 +79,19 @@ RunResult run(std::vector<std::string> args, std::chrono::milliseconds limit = 3
     return result;
 }
 
+// The first frame from `from` on that starts with `prefix` and carries a value (a set,
+// not the poll of the same command).
+std::optional<std::size_t> wait_for_set(const SimRadio& sim, const std::string& prefix, std::size_t from) {
+    const auto deadline = std::chrono::steady_clock::now() + 30s;
+    for (;;) {
+        const auto frames = sim.frames();
+        for (std::size_t i = from; i < frames.size(); ++i)
+            if (frames[i].starts_with(prefix) && frames[i] != prefix + "FD") return i;
+        if (std::chrono::steady_clock::now() > deadline) return std::nullopt;
+        std::this_thread::sleep_for(20ms);
+    }
+}
+
 class CatWithRadio : public ::testing::Test {
   protected:
     void SetUp() override {
@@ -94,11 +107,11 @@ class CatWithRadio : public ::testing::Test {
     }
     void TearDown() override {
         pump.reset();
-        if (app.link.connected) disconnect_and_wait(app, 2s);
+        if (app.link.connected) disconnect_and_wait(app, 30s);
     }
 
     // Waits until the simulated radio's state has `key` at `value`.
-    bool sim_has(const std::string& key, const std::string& value, std::chrono::milliseconds limit = 10s) {
+    bool sim_has(const std::string& key, const std::string& value, std::chrono::milliseconds limit = 30s) {
         const auto deadline = std::chrono::steady_clock::now() + limit;
         do {
             if (sim.state()[key] == value) return true;
@@ -242,7 +255,7 @@ TEST_F(CatWithRadio, ASetRepeatedAfterTheFrontPanelChangedItReachesTheRadio) {
         ASSERT_TRUE(sim.command(c.front_panel));
         ASSERT_NE(sim.state()[c.key], c.value);
         EXPECT_EQ(client.ask(c.set, 1), "RPRT 0\n");
-        EXPECT_TRUE(sim_has(c.key, c.value, 3s));
+        EXPECT_TRUE(sim_has(c.key, c.value));
     }
 }
 
@@ -273,9 +286,13 @@ TEST_F(CatWithRadio, AnHttpRequestDrivesNothing) {
     EXPECT_NE(result, CURLE_OK) << curl_easy_strerror(result);
     EXPECT_TRUE(received.empty());
 
-    std::this_thread::sleep_for(500ms);
+    // A set from a later client reaches the radio behind anything the request drove.
+    CatClient marker(port);
+    ASSERT_EQ(marker.ask("L VFOA AF 0.5", 1), "RPRT 0\n");
+    const auto marked = wait_for_set(sim, "FE FE 94 E0 14 01 ", before);
+    ASSERT_TRUE(marked.has_value());
     const std::vector<std::string> frames = sim.frames();
-    for (std::size_t i = before; i < frames.size(); ++i) {
+    for (std::size_t i = before; i < *marked; ++i) {
         EXPECT_NE(frames[i].rfind("FE FE 94 E0 05 ", 0), 0u) << frames[i];
         EXPECT_NE(frames[i], "FE FE 94 E0 1C 00 01 FD");
         EXPECT_FALSE(frames[i].rfind("FE FE 94 E0 14 0A ", 0) == 0 && frames[i] != "FE FE 94 E0 14 0A FD")
@@ -334,28 +351,38 @@ TEST_F(CatWithRadio, AnyClientsUnkeyWins) {
     EXPECT_TRUE(sim_has("ptt", "1"));
     EXPECT_EQ(other.ask("T VFOA 0", 1), "RPRT 0\n");
     EXPECT_TRUE(sim_has("ptt", "0"));
-    // A PTT poll answered just before the unkey may report "on" once more; the next one
-    // (every 80 ms) settles it.
-    std::this_thread::sleep_for(300ms);
+    // A PTT poll answered just before the unkey may report "on" once more; the
+    // second poll after the unkey is written once the first, "off", is answered.
+    const auto unkeyed = sim.wait_for_frame("FE FE 94 E0 1C 00 00 FD", 30s);
+    ASSERT_TRUE(unkeyed.has_value());
+    const auto polled = sim.wait_for_frame("FE FE 94 E0 1C 00 FD", 30s, *unkeyed + 1);
+    ASSERT_TRUE(polled.has_value());
+    ASSERT_TRUE(sim.wait_for_frame("FE FE 94 E0 1C 00 FD", 30s, *polled + 1).has_value());
     EXPECT_TRUE(pump->wait_for([](AppState& a) { return !a.radio.transmitting; }));
     pump->settle();
     EXPECT_EQ(keyer.ask("t VFOA", 1), "0\n");
     // The keyer no longer holds the transmitter: its leaving sends nothing more.
     const std::size_t frames = sim.frames().size();
     keyer.close();
-    std::this_thread::sleep_for(300ms);
-    for (std::size_t i = frames; i < sim.frames().size(); ++i)
+    // Once the server has seen it go, a later set marks the end of what it drove.
+    ASSERT_TRUE(pump->wait_for([](AppState& a) { return a.cat.clients == 1; }, 30s));
+    ASSERT_EQ(other.ask("L VFOA AF 0.5", 1), "RPRT 0\n");
+    const auto marked = wait_for_set(sim, "FE FE 94 E0 14 01 ", frames);
+    ASSERT_TRUE(marked.has_value());
+    for (std::size_t i = frames; i < *marked; ++i)
         EXPECT_NE(sim.frames()[i], "FE FE 94 E0 1C 00 00 FD") << sim.frames()[i];
 }
 
 TEST_F(CatWithRadio, ASilentKeyerIsUnkeyedAfterTenSeconds) {
     CatClient keyer(port);
+    // Taken before the key is sent: the server's ten seconds start later, however
+    // long the key takes to reach it.
+    const auto start = std::chrono::steady_clock::now();
     EXPECT_EQ(keyer.ask("T VFOA 1", 1), "RPRT 0\n");
     EXPECT_TRUE(sim_has("ptt", "1"));
     // Another program polling keeps nothing alive but itself.
     CatClient poller(port);
-    const auto start = std::chrono::steady_clock::now();
-    while (sim.state()["ptt"] == "1" && std::chrono::steady_clock::now() - start < 20s) {
+    while (sim.state()["ptt"] == "1" && std::chrono::steady_clock::now() - start < 40s) {
         EXPECT_EQ(poller.ask("f VFOA", 1), "14074000\n");
         std::this_thread::sleep_for(500ms);
     }
@@ -384,30 +411,31 @@ TEST_F(CatWithRadio, LinkLossUnkeysAndClientsStayConnected) {
 
 TEST_F(CatWithRadio, ReadsAddNoTrafficToTheRadio) {
     // The frames the polling rotation (21 queries, 150 ms apart) writes by itself.
-    const std::size_t before = sim.frames().size();
-    std::this_thread::sleep_for(5s);
+    // A whole turn: from one frequency query (the rotation's first) to the next.
+    const auto first = sim.wait_for_frame("FE FE 94 E0 03 FD", 30s, sim.frames().size());
+    ASSERT_TRUE(first.has_value());
+    const auto next = sim.wait_for_frame("FE FE 94 E0 03 FD", 30s, *first + 1);
+    ASSERT_TRUE(next.has_value());
     std::vector<std::string> frames = sim.frames();
-    const std::set<std::string> rotation(frames.begin() + static_cast<long>(before), frames.end());
+    const std::set<std::string> rotation(frames.begin() + static_cast<long>(*first),
+                                         frames.begin() + static_cast<long>(*next));
     ASSERT_FALSE(rotation.empty());
 
     std::vector<std::unique_ptr<CatClient>> clients;
     for (int i = 0; i < 3; ++i) clients.push_back(std::make_unique<CatClient>(port));
     const std::size_t start = sim.frames().size();
-    const auto end = std::chrono::steady_clock::now() + 3s;
-    int polls = 0;
-    while (std::chrono::steady_clock::now() < end) {
+    // Eleven rounds of the three clients: over thirty polls, however long they take.
+    for (int round = 0; round < 11; ++round) {
         for (auto& c : clients) {
             EXPECT_EQ(c->ask("v", 1), "VFOA\n");
             EXPECT_EQ(c->ask("f VFOA", 1), "14074000\n");
             EXPECT_EQ(c->ask("m VFOA", 2), "USB\n3000\n");
             EXPECT_EQ(c->ask("l STRENGTH", 1).empty(), false);
-            ++polls;
         }
     }
     frames = sim.frames();
     for (std::size_t i = start; i < frames.size(); ++i)
         EXPECT_TRUE(rotation.count(frames[i])) << "not a polling frame: " << frames[i];
-    EXPECT_GT(polls, 30);
 }
 
 } // namespace

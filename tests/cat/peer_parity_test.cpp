@@ -188,7 +188,7 @@ class PeerParity : public ::testing::Test {
     // poll, so it is asked again (bounded) until it agrees or the time is up.
     std::string panel_agrees(const Exchange& e, const std::string& expected) {
         std::string got = panel->ask(e.read, e.lines);
-        for (int i = 0; i < 40 && compared(got, e) != compared(expected, e); ++i) {
+        for (int i = 0; i < 120 && compared(got, e) != compared(expected, e); ++i) {
             std::this_thread::sleep_for(250ms);
             got = panel->ask(e.read, e.lines);
         }

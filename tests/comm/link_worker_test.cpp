@@ -89,6 +89,17 @@ struct Rig {
             if (auto* lost = std::get_if<ev::LinkLost>(&e)) return *lost;
         return std::nullopt;
     }
+    // The writes once there are at least `count`, or all there are after a bound no
+    // loaded machine reaches.
+    std::vector<test_support::Write> wait_writes(std::size_t count) {
+        const auto end = Clock::now() + 30s;
+        auto writes = port->writes();
+        while (writes.size() < count && Clock::now() < end) {
+            std::this_thread::sleep_for(5ms);
+            writes = port->writes();
+        }
+        return writes;
+    }
     bool wait_ended(Clock::duration timeout) {
         const auto end = Clock::now() + timeout;
         while (!ended && Clock::now() < end) std::this_thread::sleep_for(5ms);
@@ -111,8 +122,6 @@ TEST(LinkWorker, QueuedCommandsThenPowerOnAreWrittenInOrderOneWriteEach) {
     sequence.push_back(cmd::SetPower{true});
     for (const RadioCommand& c : sequence) rig.send(c);
     rig.start();
-    std::this_thread::sleep_for(1500ms);
-    const std::vector<test_support::Write> writes = rig.port->writes();
 
     std::vector<Bytes> expected;
     std::uint8_t last_filter = 1;
@@ -121,6 +130,8 @@ TEST(LinkWorker, QueuedCommandsThenPowerOnAreWrittenInOrderOneWriteEach) {
         if (const auto* m = std::get_if<cmd::SetMode>(&c)) last_filter = m->filter;
     }
     ASSERT_EQ(expected.size(), 31u); // SetScope writes two frames
+    // The queue and the first poll behind it.
+    const std::vector<test_support::Write> writes = rig.wait_writes(expected.size() + 1);
     ASSERT_GE(writes.size(), expected.size());
     for (std::size_t i = 0; i < expected.size(); ++i)
         EXPECT_EQ(writes[i].bytes, expected[i]) << "write " << i;
@@ -140,8 +151,7 @@ TEST(LinkWorker, DataModeOnUsesTheLastFilterWritten) {
     rig.send(cmd::SetMode{0x01, 3});
     rig.send(cmd::SetDataMode{true});
     rig.start();
-    std::this_thread::sleep_for(300ms);
-    const auto writes = rig.port->writes();
+    const auto writes = rig.wait_writes(3);
     ASSERT_GE(writes.size(), 3u);
     EXPECT_EQ(writes[0].bytes, (Bytes{0xFE, 0xFE, 0x94, 0xE0, 0x1A, 0x06, 0x01, 0x01, 0xFD}));
     EXPECT_EQ(writes[2].bytes, (Bytes{0xFE, 0xFE, 0x94, 0xE0, 0x1A, 0x06, 0x01, 0x03, 0xFD}));

@@ -132,7 +132,7 @@ class LinkEndToEnd : public ::testing::Test {
 
     void TearDown() override {
         // No worker outlives its test.
-        if (app.link.connected) disconnect_and_wait(app, 2s);
+        if (app.link.connected) disconnect_and_wait(app, 30s);
     }
 
     TempFolder dir;
@@ -236,18 +236,22 @@ TEST_F(LinkEndToEnd, QuittingWhileTransmittingSendsPttOffBeforeThePortCloses) {
         app, [] { return false; }, 100ms);
     ASSERT_TRUE(app.radio.transmitting);
 
-    shut_down(app);
+    // A bound no loaded machine reaches; an unconfirmed unkey would be said here.
+    std::FILE* errors = std::tmpfile();
+    ASSERT_NE(errors, nullptr);
+    shut_down(app, 30s, errors);
+    EXPECT_EQ(std::ftell(errors), 0) << "the worker had not ended when shut_down returned";
+    std::fclose(errors);
     EXPECT_FALSE(app.link.connected);
-    const auto unkeyed = sim.wait_for_frame("FE FE 94 E0 1C 00 00 FD", 5s, *keyed + 1);
+    const auto unkeyed = sim.wait_for_frame("FE FE 94 E0 1C 00 00 FD", 30s, *keyed + 1);
     ASSERT_TRUE(unkeyed.has_value()) << "the transmitter was left keyed";
     EXPECT_EQ(sim.state()["ptt"], "0");
 
-    // The worker has ended: nothing more reaches the radio (no polls, the port is closed).
-    std::this_thread::sleep_for(300ms);
-    const auto settled = sim.frames().size();
-    std::this_thread::sleep_for(500ms);
-    EXPECT_EQ(sim.frames().size(), settled);
-    EXPECT_EQ(sim.frames()[*unkeyed], "FE FE 94 E0 1C 00 00 FD");
+    // The worker has ended: a marker behind all it wrote shows nothing keyed again.
+    const auto marker = sim.mark(30s);
+    ASSERT_TRUE(marker.has_value());
+    const auto frames = sim.frames();
+    for (std::size_t i = *unkeyed; i < *marker; ++i) EXPECT_NE(frames[i], "FE FE 94 E0 1C 00 01 FD");
 }
 
 // The radio answers every transmit-state poll "receiving", as a poll written just
@@ -281,15 +285,19 @@ TEST(LinkUnkey, DisconnectOrQuitJustAfterAKeyAlwaysUnkeys) {
         set_transmit(app, true); // the space bar, the TX button or a client
         run_frames_until(
             app, [] { return false; }, std::chrono::milliseconds(delay));
+        // Bounds far above the worker's need: a loaded machine must not end it early.
         if (quit)
-            shut_down(app);
+            shut_down(app, 30s);
         else
-            ASSERT_TRUE(disconnect_and_wait(app, 2s));
+            ASSERT_TRUE(disconnect_and_wait(app, 30s));
+        EXPECT_FALSE(app.link.connected);
 
-        // Whatever was written after the key, the last PTT frame unkeys.
-        const auto frames = sim.wait_for_frames(keyed_at + 1, 2s);
+        // The worker has ended: a marker behind all it wrote shows the whole of it.
+        const auto marker = sim.mark(30s);
+        ASSERT_TRUE(marker.has_value());
+        const auto frames = sim.frames();
         std::string last_ptt;
-        for (std::size_t i = keyed_at; i < frames.size(); ++i)
+        for (std::size_t i = keyed_at; i < *marker; ++i)
             if (frames[i] == kKey || frames[i] == kUnkey) last_ptt = frames[i];
         EXPECT_EQ(last_ptt, kUnkey) << "the transmitter was left keyed";
         EXPECT_EQ(sim.state()["ptt"], "0");
@@ -378,8 +386,13 @@ TEST_F(LinkEndToEnd, SecondConnectStartsNoSecondWorker) {
     connect_and_wait(app);
     EXPECT_EQ(connect(app), std::nullopt);
     EXPECT_TRUE(app.link.connected);
-    std::this_thread::sleep_for(1500ms);
-    const auto frames = sim.frames();
+    // A later command goes to the worker the record now holds: a second worker
+    // would have written its sequence ahead of it.
+    set_frequency(app, 14123000);
+    const auto marker = sim.wait_for_frame("FE FE 94 E0 05 00 30 12 14 00 FD", 30s, kSequenceFrames);
+    ASSERT_TRUE(marker.has_value());
+    auto frames = sim.frames();
+    frames.resize(*marker);
     const auto mode_frames = std::count_if(frames.begin(), frames.end(), [](const std::string& f) {
         return f.rfind("FE FE 94 E0 06 ", 0) == 0;
     });
@@ -393,10 +406,9 @@ TEST_F(LinkEndToEnd, ReconnectAfterUnkeyingSendsAFreshUnkeyedSequence) {
     app.radio.transmitting = true;
     send_if_connected(app, cmd::SetPtt{true});
     ASSERT_TRUE(sim.wait_for_frame("FE FE 94 E0 1C 00 01 FD", 5s).has_value());
-    disconnect(app);
+    ASSERT_TRUE(disconnect_and_wait(app, 30s)); // the first worker has ended
     EXPECT_FALSE(app.link.connected);
-    ASSERT_TRUE(sim.wait_for_frame("FE FE 94 E0 1C 00 00 FD", 5s, kSequenceFrames + 1).has_value());
-    std::this_thread::sleep_for(300ms); // the first worker has ended
+    ASSERT_TRUE(sim.wait_for_frame("FE FE 94 E0 1C 00 00 FD", 30s, kSequenceFrames + 1).has_value());
 
     const auto before = sim.frames().size();
     ASSERT_EQ(connect(app), std::nullopt);

@@ -62,7 +62,7 @@ TEST(OnAirWithRadio, ImportRecallAndBandWaitForTheUnkey) {
     const auto frames_up_to_a_marker = [&](std::uint8_t level, std::size_t from) {
         send_if_connected(app, cmd::SetAfGain{level});
         const auto marker = sim.wait_for_frame(
-            test_support::hex(civ::command_frames(cmd::SetAfGain{level}, 1).front()), 10s, from);
+            test_support::hex(civ::command_frames(cmd::SetAfGain{level}, 1).front()), 30s, from);
         EXPECT_TRUE(marker);
         const auto frames = sim.frames();
         return std::vector<std::string>(frames.begin() + static_cast<long>(from),
@@ -71,8 +71,9 @@ TEST(OnAirWithRadio, ImportRecallAndBandWaitForTheUnkey) {
     };
     for (const auto& click : clicks) {
         SCOPED_TRACE(click.name);
+        const std::size_t before_key = sim.frames().size(); // taken first: the key may be logged at once
         set_transmit(app, true);
-        const auto keyed = sim.wait_for_frame("FE FE 94 E0 1C 00 01 FD", 10s, sim.frames().size());
+        const auto keyed = sim.wait_for_frame("FE FE 94 E0 1C 00 01 FD", 30s, before_key);
         ASSERT_TRUE(keyed);
         const std::string frequency = sim.state()["freq_a"];
         click.click(app);
@@ -83,7 +84,7 @@ TEST(OnAirWithRadio, ImportRecallAndBandWaitForTheUnkey) {
         EXPECT_EQ(sim.state()["freq_a"], frequency);
 
         set_transmit(app, false);
-        const auto unkeyed = sim.wait_for_frame("FE FE 94 E0 1C 00 00 FD", 10s, *keyed);
+        const auto unkeyed = sim.wait_for_frame("FE FE 94 E0 1C 00 00 FD", 30s, *keyed);
         ASSERT_TRUE(unkeyed);
         app.status_line.clear();
         click.click(app);

@@ -237,6 +237,18 @@ std::optional<std::size_t> SimRadio::wait_for_frame(const std::string& frame, mi
     }
 }
 
+std::optional<std::size_t> SimRadio::mark(milliseconds limit) {
+    static constexpr char kMarker[] = "FE FE 70 E0 00 FD";
+    static constexpr std::uint8_t kBytes[] = {0xFE, 0xFE, 0x70, 0xE0, 0x00, 0xFD};
+    const std::size_t from = frames().size();
+    const int fd = ::open(device_.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) return std::nullopt;
+    const bool written = ::write(fd, kBytes, sizeof kBytes) == static_cast<ssize_t>(sizeof kBytes);
+    ::close(fd);
+    if (!written) return std::nullopt;
+    return wait_for_frame(kMarker, limit, from);
+}
+
 std::string hex(const std::vector<std::uint8_t>& bytes) {
     static const char kHex[] = "0123456789ABCDEF";
     std::string out;

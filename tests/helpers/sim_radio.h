@@ -62,6 +62,10 @@ class SimRadio {
     // Waits until a received frame from index `from` on equals `frame`; returns its index.
     std::optional<std::size_t> wait_for_frame(const std::string& frame, std::chrono::milliseconds limit,
                                               std::size_t from = 0) const;
+    // Writes a frame addressed to no radio (logged, never answered) through the
+    // device and waits for it: once the link's port is closed, every frame it wrote
+    // is in the log ahead of the returned index. nullopt when it did not arrive.
+    std::optional<std::size_t> mark(std::chrono::milliseconds limit);
 
   private:
     std::string start(const std::vector<std::string>& args);

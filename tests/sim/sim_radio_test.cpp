@@ -847,9 +847,13 @@ TEST(SimRadioExit, EndsCleanlyWhenStdinCloses) {
         port.send(frame({0x27, 0x10, 0x01}));
         port.send(frame({0x27, 0x11, 0x01})); // streaming into a port nobody reads
     }
-    std::this_thread::sleep_for(300ms);
+    // Streaming by the time stdin closes.
+    const auto until = std::chrono::steady_clock::now() + 30s;
+    while (sim.state()["scope_out"] != "1" && std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for(20ms);
+    ASSERT_EQ(sim.state()["scope_out"], "1");
     sim.close_stdin();
-    EXPECT_EQ(sim.wait_exit(5s), 0);
+    EXPECT_EQ(sim.wait_exit(30s), 0);
 }
 
 // The controller closing and reopening the device finds it answering, in raw mode.

@@ -159,9 +159,9 @@ TEST_F(RealWindow, HeldSpaceIsReleasedByAFocusLossAndByAQuitSignal) {
     ASSERT_TRUE(again) << "not keyed again after the refocus";
     // A broken pipe (its standard error piped to a reader that went away) must
     // not end it behind the exit hook's back.
+    // Pending together, the lower signal is delivered first: had SIGPIPE ended it,
+    // the exit status below would say so.
     ASSERT_EQ(kill(program.pid(), SIGPIPE), 0);
-    std::this_thread::sleep_for(500ms);
-    EXPECT_FALSE(program.exited()) << "ended by SIGPIPE with the transmitter keyed";
     ASSERT_EQ(kill(program.pid(), SIGTERM), 0);
     const auto status = program.wait_exit(60s);
     x_->run("xdotool keyup space");
@@ -244,6 +244,22 @@ std::unique_ptr<Program> program_with_schedule_at(const XServer& x, const fs::pa
     return program;
 }
 
+// Clicks the EIBI tab and waits until it is drawn (the download button's area
+// changes), however long the frame takes.
+bool open_eibi_tab(const Program& program) {
+    const auto before = program.screenshot();
+    if (!before) return false;
+    program.click(kEibiTab[0], kEibiTab[1]);
+    return wait_until(30s, [&] {
+        const auto now = program.screenshot();
+        if (!now || now->width != before->width || now->height != before->height) return false;
+        for (int y = kDownloadButton[1] - 8; y < kDownloadButton[1] + 8; ++y)
+            for (int x = kDownloadButton[0] - 30; x < kDownloadButton[0] + 30; ++x)
+                if (!(now->at(x, y) == before->at(x, y))) return true;
+        return false;
+    });
+}
+
 TEST_F(RealWindow, DownloadsTheScheduleAndShowsTheStationsNearTheFrequency) {
     const fs::path work = folder("eibi");
     std::ifstream schedule(fs::path(KESTRANE_TEST_DATA) / "eibi" / "sked-a25.csv", std::ios::binary);
@@ -254,8 +270,7 @@ TEST_F(RealWindow, DownloadsTheScheduleAndShowsTheStationsNearTheFrequency) {
     auto program = program_with_schedule_at(*x_, work, server.url());
     ASSERT_TRUE(program->shown(60s)) << program->log();
 
-    program->click(kEibiTab[0], kEibiTab[1]);
-    std::this_thread::sleep_for(1s);
+    ASSERT_TRUE(open_eibi_tab(*program)) << "the EIBI tab did not open";
     program->click(kDownloadButton[0], kDownloadButton[1]);
     ASSERT_TRUE(wait_until(180s, [&] { return eibi_rows(work / "memories.db") == 9750; }))
         << "rows: " << eibi_rows(work / "memories.db") << "\n"
@@ -292,8 +307,7 @@ TEST_F(RealWindow, QuittingDuringADownloadNeitherHangsNorLosesTheSettings) {
     store_setting(work, "frequency_a", "7100000");
     auto program = program_with_schedule_at(*x_, work, server.url());
     ASSERT_TRUE(program->shown(60s)) << program->log();
-    program->click(kEibiTab[0], kEibiTab[1]);
-    std::this_thread::sleep_for(1s);
+    ASSERT_TRUE(open_eibi_tab(*program)) << "the EIBI tab did not open";
     program->click(kDownloadButton[0], kDownloadButton[1]);
     ASSERT_TRUE(wait_until(30s, [&] { return server.requests() == 1; })) << "no download started";
 

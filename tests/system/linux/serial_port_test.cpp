@@ -234,7 +234,8 @@ TEST(SerialPort, ASecondOpenerIsToldThePortIsInUse) {
         std::this_thread::sleep_for(200ms);
         first.port.reset();
     });
-    const OpenResult third = open_serial_port(pty.name(), 115200);
+    // A wait far longer than the release takes on a loaded machine.
+    const OpenResult third = open_serial_port(pty.name(), 115200, lines, 30s);
     release.join();
     EXPECT_NE(third.port, nullptr) << third.error;
 }
