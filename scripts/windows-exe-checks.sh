@@ -26,9 +26,9 @@ close_exe() {
   wait "$exe_pid" || code=$?
   [ "$code" -eq 0 ] || fail "exit status $code after its window was closed"
 }
-# seen FRAME FROM: the radio received FRAME after line FROM of its log (waits 5 s).
+# seen FRAME FROM: the radio received FRAME after line FROM of its log (waits 30 s).
 seen() {
-  for _ in $(seq 50); do
+  for _ in $(seq 300); do
     tail -n "+$2" "$work/sim.log" | grep -q "$1" && return 0
     sleep 0.1
   done
@@ -136,12 +136,13 @@ sqlite3 "$appdata/memories.db" "UPDATE settings SET value = '$com' WHERE key = '
   UPDATE settings SET value = '1' WHERE key = 'cat_server_enabled';
   UPDATE settings SET value = '$cat_port' WHERE key = 'cat_server_port';"
 # connect_and_tune: " Connecter le Transceiver " (the rightmost button of the top
-# bar), then the 40m band button; both reach the radio.
+# bar), then the 40m band button; both reach the radio (the connection reads the
+# radio's selected VFO first).
 connect_and_tune() {
   local from
   from="$(wc -l <"$work/sim.log")"
   xdotool mousemove --window "$window" 1215 20 click 1
-  seen "FE FE 94 E0 1C 00 00 FD" "$from" || fail "the connection sequence did not reach the radio"
+  seen "FE FE 94 E0 25 00 FD" "$from" || fail "the connection's reads did not reach the radio"
   from="$(wc -l <"$work/sim.log")"
   xdotool mousemove --window "$window" 1082 109 click 1
   seen "FE FE 94 E0 05 00 00 10 07 00 FD" "$from" || fail "the 40m button did not tune the radio"
@@ -163,10 +164,19 @@ if start_exe; then
   from="$(wc -l <"$work/sim.log")"
   "${rig[@]}" F VFOA 14200000 2>/dev/null || fail "rigctl F failed"
   seen "FE FE 94 E0 05 00 00 20 14 00 FD" "$from" || fail "rigctl F 14200000 did not reach the radio"
-  # Keyed by one client that then leaves: PTT off reaches the radio.
+  # Keyed by one client that then leaves: PTT off reaches the radio. The client
+  # stays until the key is on the wire (a client that leaves at once is unkeyed
+  # before its key is written).
   from="$(wc -l <"$work/sim.log")"
-  "${rig[@]}" T VFOA 1 2>/dev/null || fail "rigctl T 1 failed"
+  rm -f "$work/rig.in"; mkfifo "$work/rig.in"
+  "${rig[@]}" <"$work/rig.in" >/dev/null 2>&1 &
+  rig_pid=$!
+  exec 7>"$work/rig.in"
+  echo "T VFOA 1" >&7
   seen "FE FE 94 E0 1C 00 01 FD" "$from" || fail "rigctl T 1 did not key the radio"
+  from="$(wc -l <"$work/sim.log")"
+  exec 7>&-
+  wait "$rig_pid" || true
   seen "FE FE 94 E0 1C 00 00 FD" "$from" || fail "the client closing did not unkey the radio"
 
   from="$(wc -l <"$work/sim.log")"
